@@ -1,0 +1,9 @@
+// KELP's entry point: starts the program and runs the main loop, which
+// ends only through exitProgram.
+#include "core/loop.h"
+
+int main() {
+  kelp::startUp();
+  kelp::runMainLoop();
+  return 0;
+}

@@ -1,0 +1,47 @@
+// Controls of the headless backend, for the tests and the data tools: a
+// clock the caller drives, a scripted mouse and keyboard, and a look at the
+// visible page. Each mouse query takes the next scripted state (the last one
+// repeats when the script runs out); each key query reads the current key
+// step, which advances with the mouse script.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kelp {
+
+struct ScriptStep {
+  MouseState mouse;                // what this mouse query reports
+  std::vector<int> keysHeld;       // scan codes held during this step
+  std::string typed;               // typed keys delivered in this step, one per query
+  double advanceClock = 0.0;       // seconds added to the clock when the step is taken
+};
+
+// Empties the script and the typed-key queue; the mouse rests outside the window.
+void headlessReset();
+// Appends steps to the script.
+void headlessScript(const std::vector<ScriptStep>& steps);
+void headlessPush(const ScriptStep& step);
+// Number of scripted steps not yet taken.
+int headlessStepsLeft();
+// Sets and advances the fixed clock (seconds).
+void headlessSetClock(double seconds);
+void headlessAdvanceClock(double seconds);
+// Each clock read also advances the clock by this much (0 by default), so
+// busy waits on the clock end.
+void headlessSetClockTick(double seconds);
+// Counts of mouse queries and presents since the last reset.
+long headlessMouseQueries();
+long headlessPresents();
+// Writes the visible page as a 24-bit BMP; false on failure.
+bool headlessWriteVisibleBmp(const std::string& path);
+// Makes the next exitProcess throw HeadlessExit instead of ending the process.
+struct HeadlessExit {
+  int code;
+};
+// Marks the window as closed by the user.
+void headlessRequestClose();
+
+}  // namespace kelp

@@ -1,0 +1,205 @@
+// Screen, input and file services: the one door to the window, keyboard,
+// mouse, clock and files. The pages, shapes, images, text, BMP and block
+// files, numbers and files are plain code shared by both backends; a
+// backend (SDL window, or headless in memory for the tests) supplies only
+// what touches the outside: presenting a page, input, clock, clipboard.
+// No SDL type appears here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelp {
+
+// ---- screen -------------------------------------------------------------
+
+constexpr int kScreenWidth = 1280;   // pixels
+constexpr int kScreenHeight = 819;   // pixels
+constexpr int kPageCount = 3;        // 0 and 1 for display and drawing, 2 scratch
+constexpr uint32_t kMaskColour = 0xFF00FF;  // skipped by blended image drawing
+
+// Opens the window (or the headless screen) with three cleared pages.
+void openScreen(int width, int height, int pages, const std::string& title);
+// Sets the window title.
+void setWindowTitle(const std::string& title);
+// Chooses the page drawn on.
+void setDrawPage(int page);
+// Chooses the page shown.
+void setVisiblePage(int page);
+int drawPage();
+int visiblePage();
+// Returns the pixels of the drawn page, rows of kScreenWidth words.
+uint32_t* pagePixels();
+// Returns the pixels of any page.
+uint32_t* pagePixelsOf(int page);
+// Holds back presenting while the caller draws.
+void lockScreen();
+// Ends the lock and marks the visible page for presenting.
+void unlockScreen();
+// Marks the visible page changed; it reaches the window at most ~120 times
+// a second, and always when the program waits on the user.
+void markScreenDirty();
+
+int screenWidth();
+int screenHeight();
+// Sets one pixel of the drawn page (clipped).
+void setPixel(int x, int y, uint32_t colour);
+// Reads one pixel of the drawn page (0 outside).
+uint32_t getPixel(int x, int y);
+// Draws a line between two points, both ends included.
+void drawLine(int x0, int y0, int x1, int y1, uint32_t colour);
+// Draws a rectangle outline with corners (x0, y0) and (x1, y1) included.
+void drawRect(int x0, int y0, int x1, int y1, uint32_t colour);
+// Fills a rectangle with corners (x0, y0) and (x1, y1) included.
+void fillRect(int x0, int y0, int x1, int y1, uint32_t colour);
+// Draws a circle outline of radius r.
+void drawCircle(int cx, int cy, int r, uint32_t colour);
+// Fills a disc of radius r.
+void fillCircle(int cx, int cy, int r, uint32_t colour);
+// Clears the drawn page to a colour.
+void clearPage(uint32_t colour);
+
+// ---- images -------------------------------------------------------------
+
+struct Image {
+  int width = 0;                 // pixels
+  int height = 0;                // pixels
+  std::vector<uint32_t> pixels;  // rows top to bottom, 0x00RRGGBB
+};
+
+// Copies a rectangle of the drawn page into an image (clipped to the page).
+void grabImage(Image& image, int x, int y, int width, int height);
+// Draws an image opaque at (x, y) on the drawn page.
+void drawImage(const Image& image, int x, int y);
+// Draws an image blended with uniform opacity 0..255, skipping kMaskColour.
+void drawImageBlend(const Image& image, int x, int y, int opacity);
+
+// ---- picture and block files -------------------------------------------
+
+// Loads a picture file (BMP, or a block file holding width, height and
+// pixels) onto the drawn page at (0, 0). False when missing or malformed.
+bool loadPicture(const std::string& path);
+// Loads a picture file into an image. False (image emptied) on failure.
+bool loadPictureImage(const std::string& path, Image& image);
+// Decodes BMP bytes (24 or 32 bit, bottom-up or top-down). False when malformed.
+bool decodeBmp(const std::vector<uint8_t>& bytes, Image& image);
+// Writes a block file: byte 0xFE, 32-bit little-endian count, the bytes.
+bool writeBlockFile(const std::string& path, const void* data, uint32_t size);
+// Reads a block file back. False when missing or malformed.
+bool readBlockFile(const std::string& path, std::vector<uint8_t>& data);
+
+// ---- text in the 8 x 8 grid (160 columns x 102 rows, both from 1) -------
+
+constexpr int kTextColumns = 160;
+constexpr int kTextRows = 102;
+
+// Sets the text and background colours.
+void setTextColours(uint32_t foreground, uint32_t background);
+// Moves the text cursor to row r, column c.
+void locateText(int row, int column);
+// Prints a text at the cursor, optionally ending the line.
+void printText(const std::string& text, bool lineEnd = false);
+// Prints a text at (row, column) in the current colours.
+void printAt(int row, int column, const std::string& text);
+// Reads one typed line at the cursor with echo; Enter ends it.
+std::string readLine(int maxLength);
+// Returns the 8 bytes of the glyph of a character (bit 7 = leftmost pixel).
+const uint8_t* glyphOf(unsigned char c);
+
+// ---- keys and mouse -----------------------------------------------------
+
+// Whether the key of a PC set-1 scan code is held (a short tap is held
+// until one query has reported it).
+bool keyHeld(int scanCode);
+// The pending typed key: "" when none, one character, or "\xFF" + scan code.
+std::string typedKey();
+
+struct MouseState {
+  int x = -1;        // window pixels; -1 while outside the window
+  int y = -1;
+  int wheel = -1;    // running wheel count
+  int buttons = -1;  // bit 1 left, bit 2 right
+};
+// Queries the mouse (a short click is held until one query has seen it).
+MouseState queryMouse();
+
+// Whether the user asked the window manager to close the window; the
+// program then ends as Esc ends it.
+bool windowCloseRequested();
+
+// ---- clock --------------------------------------------------------------
+
+// Monotonic clock in seconds.
+double clockSeconds();
+// Waits a number of milliseconds (and lets the window present).
+void waitMilliseconds(int ms);
+
+// ---- clipboard ----------------------------------------------------------
+
+std::string clipboardText();
+void setClipboardText(const std::string& text);
+
+// ---- files --------------------------------------------------------------
+
+// The executable's folder without a trailing separator.
+std::string exeFolder();
+// Sets the folder that exeFolder reports (tests and tools).
+void setExeFolder(const std::string& folder);
+// Joins the executable's folder and a relative path given with '\' or '/'.
+std::string dataPath(const std::string& relative);
+// Lists the names matching a wildcard pattern (folder part plus '*' and
+// '?' in the name): first call, then next until "".
+std::string listFirst(const std::string& pattern);
+std::string listNext();
+
+// Creates (truncates) a file; returns a handle, or -1.
+int fileCreate(const std::string& path);
+// Writes bytes at a byte position; false on failure.
+bool fileWrite(int handle, uint64_t position, const void* data, size_t size);
+bool fileWriteU32(int handle, uint64_t position, uint32_t value);
+bool fileWriteU16(int handle, uint64_t position, uint16_t value);
+// Closes a file; false when the data could not be flushed.
+bool fileClose(int handle);
+// Closes all open files.
+void closeAllFiles();
+// Renames a file over another (atomic replace in one folder).
+bool fileRename(const std::string& from, const std::string& to);
+bool fileRemove(const std::string& path);
+bool fileExists(const std::string& path);
+// Reads a whole file; false when missing.
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
+// Makes the n-th write from now fail (0 = never); tests use it.
+void failNthWrite(int n);
+// Ends the process with an exit code.
+[[noreturn]] void exitProcess(int code);
+
+// ---- numbers ------------------------------------------------------------
+
+// Text of a single with up to 7 significant digits, no trailing point.
+std::string textOfSingle(float value);
+// Text of a double with up to 15 significant digits, no trailing point.
+std::string textOfDouble(double value);
+// Number of a text; 0 for text that is no number.
+double numberOfText(const std::string& text);
+
+// ---- backend ------------------------------------------------------------
+// Implemented once per backend (backend_sdl.cpp, backend_headless.cpp).
+
+// Opens the backend's window for the given size.
+void backendOpen(int width, int height, const std::string& title);
+void backendSetTitle(const std::string& title);
+// Hands the visible page to the window now (the caller paces it).
+void backendPresent(const uint32_t* pixels, int width, int height);
+// Pumps window events into the input state; true once the window was closed.
+bool backendPump();
+bool backendKeyHeld(int scanCode);
+std::string backendTypedKey();
+MouseState backendMouse();
+double backendClock();
+void backendWait(int ms);
+std::string backendClipboard();
+void backendSetClipboard(const std::string& text);
+[[noreturn]] void backendExit(int code);
+
+}  // namespace kelp
