@@ -1,0 +1,10 @@
+// Pieces of the benchmark program kept in their own files.
+#pragma once
+
+namespace kelp {
+
+// Times the repaint of every colour mode at every zoom level with the given
+// thread counts, and prints each against the full-grid step of the same threads.
+void benchRepaint(int rounds, const int threadCounts[3], const double fullStepSeconds[3]);
+
+}  // namespace kelp

@@ -1,0 +1,156 @@
+// Start-up and the main loop. One pass steps the field once (inject, probe,
+// sweep), polls, repaints, prints the step status and then carries out the
+// captures, saves and loads that the poll only flagged, so none of them runs
+// in the middle of a sweep.
+#include "core/loop.h"
+
+#include <cmath>
+
+#include "core/defaults.h"
+#include "core/workers.h"
+#include "engine/field.h"
+#include "engine/region.h"
+#include "files/capture.h"
+#include "files/movie.h"
+#include "files/project.h"
+#include "platform/platform.h"
+#include "render/status.h"
+#include "render/view.h"
+#include "scene/observer.h"
+#include "scene/panel.h"
+#include "scene/sources.h"
+#include "ui/editors.h"
+#include "ui/poll.h"
+#include "ui/toolbar.h"
+
+namespace kelp {
+
+int paused = 0;
+long stepCount = 0;
+float simTime = 0.0f;
+float timeStep = 1.0f;
+float dopplerShift = 0.0f;
+int observerEnabled = 0;
+int renderEveryStep = 1;
+int renderCounter = 0;
+int movieRecording = 0;
+long autoCaptureInterval = 1000000;
+long lastCaptureStep = 0;
+int captureRequested = 0;
+int saveRequested = 0;
+int loadRequested = 0;
+float runStartTime = 0.0f;
+std::string statusText;
+
+// Prepares the observer backdrop, the about picture and the background.
+static void preparePictures() {
+  setDrawPage(2);
+  clearPage(0x103020);
+  grabImage(observerBackdrop, 0, 0, 256, 96);
+  loadPictureImage(dataPath("datas/about.bml"), aboutImage);
+  setDrawPage(0);
+  setVisiblePage(0);
+  loadPicture(dataPath("datas/fnd.bmm"));
+}
+
+// Writes the title on the status line and in the window's title bar.
+static void writeTitle() {
+  setTextColours(0xFFFFFF, 0x230000);
+  printAt(2, 2, std::string(110, ' '));
+  std::string title = "KELP 3.4 " + std::to_string(gridWidthTitle) + "x" + std::to_string(gridHeightTitle);
+  printAt(2, 2, title);
+  setWindowTitle(title);
+}
+
+// Starts the program up to the first pass of the main loop.
+void startUp() {
+  startWorkers(0);
+  allocatePlanes();
+  setMovieDefaults();
+  openScreen(kScreenWidth, kScreenHeight, kPageCount, "KELP 3.4 10000x7000");
+  preparePictures();
+  writeTitle();
+  loadToolbar();
+  initPanelFields();
+  resetDefaults();
+  resetAll();
+  applyAbsorbingBorder();
+  resetRegion();
+  showProperties();
+  statusText = "intro";
+  loadNamedProject();
+}
+
+// Repaints after the step as the scanning-rate switch says.
+static void repaintAfterStep() {
+  if (renderEveryStep == 1) {
+    renderCounter = 0;
+    renderView();
+    if (movieRecording == 1) recordMovieFrame();
+  } else if (++renderCounter >= 16) {
+    renderCounter = 0;
+    renderView();
+  }
+}
+
+// Runs one pass of the main loop.
+void mainLoopPass() {
+  if (paused == 1) {
+    pollInput();
+    renderView();
+    return;
+  }
+  ++stepCount;
+  parity ^= 1;
+  simTime += timeStep;
+  dopplerShift += dopplerSpeed;
+  injectSources();
+  if (observerEnabled == 1) sampleObserver();
+  advanceField();
+  pollInput();
+  repaintAfterStep();
+  showStepStatus();
+  if (stepCount >= autoCaptureInterval + lastCaptureStep) captureRequested = 1;
+  if (captureRequested == 1) {
+    captureRequested = 0;
+    captureView();
+  }
+  if (saveRequested == 1) saveProject();
+  if (loadRequested == 1) loadProject();
+  growRegion();
+}
+
+// Runs the main loop forever.
+void runMainLoop() {
+  for (;;) mainLoopPass();
+}
+
+// Formats an integer with a sign position: a blank, or "-" for negatives.
+std::string signedNumberText(long value) {
+  return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value);
+}
+
+// Prints the step counter and the elapsed seconds.
+void showStepStatus() {
+  setTextColours(0xFFFFFF, 0x230000);
+  printAt(2, 141, std::string(17, ' '));
+  long seconds = std::lrint(clockSeconds() - runStartTime);
+  printAt(2, 141, signedNumberText(stepCount) + " -" + signedNumberText(seconds) + "s");
+}
+
+// Finishes a movie, closes the files and ends the program.
+void finishAndExit() {
+  if (movieRecording == 1) finishMovie();
+  closeAllFiles();
+  exitProcess(0);
+}
+
+// Shows the exit hint and ends the program when a mouse button is down.
+void exitProgram() {
+  statusText = "Exit the program";
+  printStatus();
+  if (mouseButtons <= 0) return;
+  finishAndExit();
+}
+
+}  // namespace kelp

@@ -1,0 +1,48 @@
+// The simulation grid and the time step: two field planes that alternate by
+// parity, the index map K and the damping map D, and the sweep that advances
+// the field over the active region, yielding to the input poll every
+// rowsPerPoll + 1 rows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kelp {
+
+constexpr int kGridRows = 7168;     // rows, y, top to bottom
+constexpr int kGridCols = 10240;    // columns, x, left to right
+constexpr size_t kPlaneCells = static_cast<size_t>(kGridRows) * kGridCols;
+constexpr float kFieldFloor = 1e-26f;  // what resets write; marks an armed trigger
+
+extern float* fieldA;      // FieldPlane A (current when parity is 0)
+extern float* fieldB;      // FieldPlane B (current when parity is 1)
+extern float* indexMap;    // K, multiplier of the spatial operator (1/48 plain)
+extern float* dampingMap;  // D, multiplier of the change per step (1 lossless, 0 frozen)
+
+extern int parity;          // 0 or 1, toggled at the start of every step
+extern int rowsPerPoll;     // rows between two polls, minus one (255)
+extern int rowPollCounter;  // rows swept since the last poll; persists across steps
+extern int gridWidthTitle;   // 10000, shown in the window title only
+extern int gridHeightTitle;  // 7000, shown in the window title only
+
+// Allocates the four planes once (aligned, huge pages requested). Safe to call again.
+void allocatePlanes();
+// Returns the cell index of (row, column).
+inline size_t cellIndex(int row, int col) { return static_cast<size_t>(row) * kGridCols + col; }
+// The plane the stencil reads and sources write: A when parity is 0, B when 1.
+float* currentPlane();
+// The plane that holds the previous field and receives the new one.
+float* destinationPlane();
+// The plane holding the newest field after a step (the destination plane).
+float* newestPlane();
+
+// Updates cells [c0, c0 + count) of one row from cur into dst with the
+// thirteen-point rule, four cells at a time with double intermediates.
+void updateRowCells(const float* cur, float* dst, const float* k, const float* d, int row, int c0,
+                    int count);
+// Sweeps the active region once, polling the input between bands of rows.
+void advanceField();
+// Counts the polls made by the sweep since start (for the tests).
+extern long sweepPollCount;
+
+}  // namespace kelp

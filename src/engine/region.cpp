@@ -1,0 +1,296 @@
+// The active region, the area fills, the absorbing border and the
+// medium-wide coefficients. The fills write 32-cell blocks from the area's
+// first column on, so the last block of a row may run into the first cells
+// of the next row; the grid's rows are split over the worker pool.
+#include "engine/region.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/defaults.h"
+#include "core/loop.h"
+#include "core/workers.h"
+#include "engine/field.h"
+#include "platform/platform.h"
+#include "render/view.h"
+#include "scene/medium.h"
+#include "scene/sources.h"
+#include "ui/prompt.h"
+
+namespace kelp {
+
+ActiveRegion activeRegion;
+SourceBounds sourceBounds;
+int boundsMode = 0;              // 0 or 1
+FillArea fillArea;
+float regionLow = -0.001f;       // field units
+float regionHigh = 0.001f;       // field units
+float reactionBase = 1.0f / 48;  // IndexMap units
+float indexFill = 1.0f / 48;     // IndexMap units
+float dampingFill = 1.0f;        // 0..1
+float dopplerVc = 0.0f;          // -3..3
+float dopplerSpeed = 0.0f;       // cells per step
+
+// Resets the run: step counter, simulation time and the start of the run's clock.
+void resetRun() {
+  simTime = 0.0f;
+  stepCount = 0;
+  runStartTime = static_cast<float>(clockSeconds());
+}
+
+// Recomputes the region from the sources' bounds sweep.
+void resetRegion() {
+  dopplerShift = 0.0f;
+  sourceBounds = SourceBounds{};
+  boundsMode = 1;
+  simTime = 0.0f;
+  const float s = timeStep;
+  if (s > 0) {
+    while (simTime <= 100.0f) {
+      injectSources();
+      simTime += s;
+    }
+  } else if (s < 0) {
+    while (simTime >= 100.0f) {
+      injectSources();
+      simTime += s;
+    }
+  }
+  boundsMode = 0;
+  const SourceBounds& b = sourceBounds;
+  activeRegion.colMin = b.colMin == 100000 ? 5086 : b.colMin - 128;
+  activeRegion.colMax = b.colMax == -100000 ? 5150 : b.colMax + 128;
+  activeRegion.rowMin = b.rowMin == 100000 ? 3550 : b.rowMin - 128;
+  activeRegion.rowMax = b.rowMax == -100000 ? 3614 : b.rowMax + 128;
+  simTime = 0.0f;
+  growRegion();
+}
+
+// Whether a field value lies outside the growth thresholds.
+static inline bool beyondThreshold(float v) { return v < regionLow || v > regionHigh; }
+
+// Whether any cell of row r, columns c0..c1, of plane A is beyond the thresholds.
+static bool rowBeyond(int r, int c0, int c1) {
+  const float* p = fieldA + cellIndex(r, 0);
+  bool hit = false;
+  for (int c = c0; c <= c1; ++c) hit |= beyondThreshold(p[c]);
+  return hit;
+}
+
+// Whether any cell of column c, rows r0..r1, of plane A is beyond the thresholds.
+static bool columnBeyond(int c, int r0, int r1) {
+  for (int r = r0; r <= r1; ++r)
+    if (beyondThreshold(fieldA[cellIndex(r, c)])) return true;
+  return false;
+}
+
+// One growth pass of the region.
+void growRegion() {
+  ActiveRegion& g = activeRegion;
+  const int a0 = g.colMin + 32, a1 = g.colMax - 32;
+  const int b0 = g.rowMin + 32, b1 = g.rowMax - 32;
+  if (a0 <= a1) {
+    if (rowBeyond(b0, a0, a1)) g.rowMin = b0 - 64;
+    if (rowBeyond(b1, a0, a1)) g.rowMax = b1 + 64;
+  }
+  if (b0 <= b1) {
+    if (columnBeyond(a0, b0, b1)) g.colMin = a0 - 64;
+    if (columnBeyond(a1, b0, b1)) g.colMax = a1 + 64;
+  }
+  g.colMin = std::max(g.colMin, kRegionColLow);
+  g.colMax = std::min(g.colMax, kRegionColHigh);
+  g.rowMin = std::max(g.rowMin, kRegionRowLow);
+  g.rowMax = std::min(g.rowMax, kRegionRowHigh);
+}
+
+// Selects the whole grid.
+void selectWholeGrid() { fillArea = FillArea{0, 7165, 0, 10237}; }
+
+// Clamps the fill area to the grid's interior.
+void clampArea() {
+  fillArea.areaColMin = std::max(fillArea.areaColMin, 2);
+  fillArea.areaRowMin = std::max(fillArea.areaRowMin, 2);
+  fillArea.areaColMax = std::min(fillArea.areaColMax, 10237);
+  fillArea.areaRowMax = std::min(fillArea.areaRowMax, 7165);
+}
+
+// Selects the active region.
+void selectActiveArea() {
+  fillArea = FillArea{activeRegion.rowMin, activeRegion.rowMax, activeRegion.colMin, activeRegion.colMax};
+  clampArea();
+}
+
+// Rounds to the nearest integer, ties to even.
+static int roundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+// Selects the cells shown in the view at the current zoom level.
+void selectVisibleArea() {
+  double spanX = 638.5, spanY = 359;
+  if (zoomLevel == -1) spanX = 2554, spanY = 1438;
+  if (zoomLevel == 0) spanX = 1277, spanY = 719;
+  fillArea.areaColMin = roundEven(viewX);
+  fillArea.areaRowMin = roundEven(viewY);
+  fillArea.areaColMax = roundEven(viewX + spanX);
+  fillArea.areaRowMax = roundEven(viewY + spanY);
+  clampArea();
+}
+
+// What the rows of the current fill write; set before the workers run.
+static float* fillPlanes[4];
+static float fillValues[4];
+static int fillPlaneCount = 0;
+
+// Fills rows [begin, end) of the area in 32-cell blocks.
+static void fillRows(int begin, int end) {
+  const int c0 = fillArea.areaColMin, c1 = fillArea.areaColMax;
+  for (int r = begin; r < end; ++r) {
+    const size_t rowStart = cellIndex(r, 0);
+    for (int c = c0; c <= c1; c += 32)
+      for (int p = 0; p < fillPlaneCount; ++p) std::fill_n(fillPlanes[p] + rowStart + c, 32, fillValues[p]);
+  }
+}
+
+// Runs the prepared fill over the area's rows.
+static void runFill() {
+  if (fillArea.areaColMax < fillArea.areaColMin) return;
+  runOnWorkers(fillRows, fillArea.areaRowMin, fillArea.areaRowMax + 1);
+}
+
+// Prepares one plane and its value for the next fill.
+static void fillWith(float* plane, float value) {
+  fillPlanes[fillPlaneCount] = plane;
+  fillValues[fillPlaneCount] = value;
+  ++fillPlaneCount;
+}
+
+// Writes the field floor into both field planes over the area.
+void clearField() {
+  fillPlaneCount = 0;
+  fillWith(fieldA, kFieldFloor);
+  fillWith(fieldB, kFieldFloor);
+  runFill();
+  resetRun();
+}
+
+// Writes indexFill into the IndexMap over the area.
+void fillIndexMap() {
+  fillPlaneCount = 0;
+  fillWith(indexMap, indexFill);
+  runFill();
+}
+
+// Writes dampingFill into the DampingMap over the area.
+void fillDampingMap() {
+  fillPlaneCount = 0;
+  fillWith(dampingMap, dampingFill);
+  runFill();
+}
+
+// Clears the whole field and arms the triggers.
+void clearWholeField() {
+  selectWholeGrid();
+  clearField();
+  armTriggers();
+}
+
+// Clears the field of the active region and arms the triggers.
+void clearActiveField() {
+  selectActiveArea();
+  clearField();
+  armTriggers();
+}
+
+void resetIndexMap() {
+  selectWholeGrid();
+  fillIndexMap();
+}
+
+void resetIndexMapVisible() {
+  selectVisibleArea();
+  fillIndexMap();
+}
+
+void resetDampingMap() {
+  selectWholeGrid();
+  fillDampingMap();
+}
+
+void resetDampingMapVisible() {
+  selectVisibleArea();
+  fillDampingMap();
+}
+
+// Resets all four planes over the whole grid in one pass.
+void resetAll() {
+  selectWholeGrid();
+  fillPlaneCount = 0;
+  fillWith(fieldA, kFieldFloor);
+  fillWith(fieldB, kFieldFloor);
+  fillWith(indexMap, indexFill);
+  fillWith(dampingMap, dampingFill);
+  runFill();
+  armTriggers();
+  resetRun();
+}
+
+// Writes the damping ramp as 128 concentric rings.
+void applyAbsorbingBorder() {
+  for (int i = 0; i < 128; ++i) {
+    const float v = dampingRamp[i];
+    std::fill(dampingMap + cellIndex(2 + i, 2 + i), dampingMap + cellIndex(2 + i, 10237 - i) + 1, v);
+    std::fill(dampingMap + cellIndex(7165 - i, 2 + i), dampingMap + cellIndex(7165 - i, 10237 - i) + 1, v);
+    for (int r = 2 + i; r <= 7165 - i; ++r) {
+      dampingMap[cellIndex(r, 2 + i)] = v;
+      dampingMap[cellIndex(r, 10237 - i)] = v;
+    }
+  }
+}
+
+// Asks for a number with a prompt; true with the value unless the prompt was cancelled.
+static bool promptNumber(const char* question, double& value) {
+  statusText = question;
+  if (!promptLine()) return false;
+  value = numberOfText(statusText);
+  return true;
+}
+
+// Sets the IndexMap value of plain medium from a reaction coefficient.
+void applyReactionCoefficient(double value) {
+  value = std::clamp(value, 0.001, 1.0);
+  indexFill = static_cast<float>(reactionBase * value);
+  resetIndexMap();
+  rebuildMedium();
+}
+
+// Sets the DampingMap value of plain medium.
+void applyAttenuationCoefficient(double value) {
+  dampingFill = static_cast<float>(std::clamp(value, 0.0, 1.0));
+  resetDampingMap();
+  rebuildDamping();
+}
+
+// Sets the Doppler drift of every source.
+void applyDopplerCoefficient(double value) {
+  dopplerVc = static_cast<float>(std::clamp(value, -3.0, 3.0));
+  dopplerSpeed = kDopplerScale * dopplerVc;
+  clearActiveField();
+  resetRegion();
+  simTime = 0.0f;
+}
+
+void setReactionCoefficient() {
+  double v;
+  if (promptNumber("Enter a new reaction coefficient between 0.001 and 1", v)) applyReactionCoefficient(v);
+}
+
+void setAttenuationCoefficient() {
+  double v;
+  if (promptNumber("Enter a new attenuation coefficient between 0 and 1", v)) applyAttenuationCoefficient(v);
+}
+
+void setDopplerCoefficient() {
+  double v;
+  if (promptNumber("Enter a new coefficient v/c betwwen 0 and 3", v)) applyDopplerCoefficient(v);
+}
+
+}  // namespace kelp

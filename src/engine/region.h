@@ -1,0 +1,90 @@
+// The active region that the sweep covers, its reset from the sources and
+// its growth with the waves; the rectangular fills of the field planes and
+// the two maps; the absorbing border; the medium-wide coefficients.
+#pragma once
+
+namespace kelp {
+
+struct ActiveRegion {
+  int colMin = 5086;  // first swept column, >= 3
+  int colMax = 5150;  // last swept column, <= 10236
+  int rowMin = 3550;  // first swept row, >= 3
+  int rowMax = 3614;  // last swept row, <= 7164
+};
+
+struct SourceBounds {
+  int colMin = 100000;   // 100000 while empty
+  int colMax = -100000;  // -100000 while empty
+  int rowMin = 100000;
+  int rowMax = -100000;
+};
+
+struct FillArea {
+  int areaRowMin = 0;  // inclusive rows and columns of the next fill
+  int areaRowMax = 0;
+  int areaColMin = 0;
+  int areaColMax = 0;
+};
+
+constexpr int kRegionColLow = 3;
+constexpr int kRegionColHigh = 10236;
+constexpr int kRegionRowLow = 3;
+constexpr int kRegionRowHigh = 7164;
+constexpr float kDopplerScale = 0.50096f;  // v/c to cells per step
+
+extern ActiveRegion activeRegion;
+extern SourceBounds sourceBounds;
+extern int boundsMode;       // 1 while the sources only record the cells they would write
+extern FillArea fillArea;
+extern float regionLow;      // -0.001: growth threshold below
+extern float regionHigh;     // 0.001: growth threshold above
+extern float reactionBase;   // 1/48: IndexMap value of a reaction coefficient of 1
+extern float indexFill;      // value written by IndexMap fills
+extern float dampingFill;    // value written by DampingMap fills (1 lossless)
+extern float dopplerVc;      // Doppler v/c, -3..3
+extern float dopplerSpeed;   // cells per step added to dopplerShift
+
+// Recomputes the region from the sources' bounds sweep over 101 time units.
+void resetRegion();
+// Widens each side of the region where the field 32 cells inside it exceeds the thresholds.
+void growRegion();
+
+// Selects the whole grid, rows 0..7165 and columns 0..10237.
+void selectWholeGrid();
+// Selects the active region, clamped.
+void selectActiveArea();
+// Selects the cells shown in the view, clamped.
+void selectVisibleArea();
+// Clamps the fill area to rows 2..7165 and columns 2..10237.
+void clampArea();
+
+// Writes the field floor into both field planes over the area and resets the run.
+void clearField();
+// Writes indexFill into the IndexMap over the area.
+void fillIndexMap();
+// Writes dampingFill into the DampingMap over the area.
+void fillDampingMap();
+
+void clearWholeField();
+void clearActiveField();
+void resetIndexMap();
+void resetIndexMapVisible();
+void resetDampingMap();
+void resetDampingMapVisible();
+// Resets both field planes and both maps over the whole grid in one pass,
+// arms the triggers and resets the run.
+void resetAll();
+// Writes the 128 rings of the damping ramp into the DampingMap.
+void applyAbsorbingBorder();
+// Resets the run: step counter, simulation time, start time.
+void resetRun();
+
+// The three coefficient commands, split into their prompt and their effect.
+void setReactionCoefficient();
+void setAttenuationCoefficient();
+void setDopplerCoefficient();
+void applyReactionCoefficient(double value);
+void applyAttenuationCoefficient(double value);
+void applyDopplerCoefficient(double value);
+
+}  // namespace kelp

@@ -1,0 +1,44 @@
+// The scene object table and the one way objects enter it.
+#include "scene/objects.h"
+
+#include <cstring>
+
+namespace kelp {
+
+char objectTypeName[kSlotCount][kNameBytes];
+char objectKind[kSlotCount][kNameBytes];
+int32_t objectLastParam[kSlotCount];
+int32_t objectSelected[kSlotCount];
+float objectParams[kParamCount][kSlotCount];
+int32_t objectCount = 0;    // 0..1022
+int32_t currentObject = 0;  // 0..objectCount
+
+// Copies a text into a fixed 33-byte name, cut to 32 characters.
+static void storeName(char (&field)[kNameBytes], const std::string& text) {
+  size_t n = text.size() < kNameBytes - 1 ? text.size() : kNameBytes - 1;
+  std::memset(field, 0, kNameBytes);
+  std::memcpy(field, text.data(), n);
+}
+
+// Stores a slot's type name.
+void setObjectTypeName(int slot, const std::string& name) { storeName(objectTypeName[slot], name); }
+
+// Stores a slot's kind.
+void setObjectKind(int slot, const std::string& kind) { storeName(objectKind[slot], kind); }
+
+// Whether a slot's type name equals a text.
+bool typeIs(int slot, const char* name) { return std::strncmp(objectTypeName[slot], name, kNameBytes) == 0; }
+
+// Whether a slot's kind equals a text.
+bool kindIs(int slot, const char* kind) { return std::strncmp(objectKind[slot], kind, kNameBytes) == 0; }
+
+// Adds an object at the end of the table.
+int addObject(const std::string& typeName, const std::string& kind) {
+  if (objectCount < kMaxObjects) ++objectCount;
+  int slot = objectCount;
+  setObjectTypeName(slot, typeName);
+  setObjectKind(slot, kind);
+  return slot;
+}
+
+}  // namespace kelp

@@ -1,0 +1,38 @@
+// The scene object table: parallel arrays over 1024 slots holding every
+// source, surface, bitmap object, attenuation area and the observer. The
+// arrays keep the layout the project files store: fixed 33-byte names, then
+// per-slot integers, then 32 blocks of 1024 parameters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kelp {
+
+constexpr int kSlotCount = 1024;    // slots 0..1023; slot 0 is never an object
+constexpr int kMaxObjects = 1022;   // objects occupy slots 1..objectCount
+constexpr int kParamCount = 32;     // parameters per slot
+constexpr int kNameBytes = 33;      // 32 characters and a terminating zero
+
+extern char objectTypeName[kSlotCount][kNameBytes];  // type name; "" = empty slot
+extern char objectKind[kSlotCount][kNameBytes];      // "source", "objet", "objetbmp", "attenuateur", "observ"
+extern int32_t objectLastParam[kSlotCount];          // last parameter index the type uses
+extern int32_t objectSelected[kSlotCount];           // 1 = in the mouse multi-selection
+extern float objectParams[kParamCount][kSlotCount];  // block k holds parameter k of every slot
+extern int32_t objectCount;                          // highest used slot, 0..1022
+extern int32_t currentObject;                        // object shown in the panel; 0 = none
+
+// Parameter k of a slot.
+inline float& objectParam(int k, int slot) { return objectParams[k][slot]; }
+// Stores a type name, cut to 32 characters.
+void setObjectTypeName(int slot, const std::string& name);
+// Stores a kind, cut to 32 characters.
+void setObjectKind(int slot, const std::string& kind);
+// Whether a slot's type name is the given text.
+bool typeIs(int slot, const char* name);
+// Whether a slot's kind is the given text.
+bool kindIs(int slot, const char* kind);
+// Takes the next slot (slot 1022 again when the table is full) and stores the names.
+int addObject(const std::string& typeName, const std::string& kind);
+
+}  // namespace kelp

@@ -1,0 +1,9 @@
+// The property editors.
+#include "ui/editors.h"
+
+namespace kelp {
+
+// Prepares the editable fields of the panel.
+void initPanelFields() {}
+
+}  // namespace kelp

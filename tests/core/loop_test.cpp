@@ -1,0 +1,86 @@
+// The main loop's order of work: pause, repaint rate, automatic captures,
+// parity of the first step, and the status line's step text.
+#include "core/loop.h"
+
+#include <gtest/gtest.h>
+
+#include "../support.h"
+#include "engine/field.h"
+#include "engine/region.h"
+#include "platform/headless.h"
+
+namespace kelp {
+namespace {
+
+TEST(MainLoop, PausedPassesChangeNothing) {
+  freshProgram();
+  paused = 1;
+  fieldA[cellIndex(3580, 5100)] = 0.3f;
+  for (int i = 0; i < 20; ++i) mainLoopPass();
+  EXPECT_EQ(stepCount, 0);
+  EXPECT_EQ(simTime, 0.0f);
+  EXPECT_EQ(fieldA[cellIndex(3580, 5100)], 0.3f);
+  paused = 0;
+}
+
+TEST(MainLoop, StepsAdvanceTimeAndAlternateParity) {
+  freshProgram();
+  parity = 0;
+  mainLoopPass();
+  EXPECT_EQ(parity, 1);  // the first step after start-up runs with parity 1
+  EXPECT_EQ(stepCount, 1);
+  EXPECT_EQ(simTime, 1.0f);
+  mainLoopPass();
+  EXPECT_EQ(parity, 0);
+  EXPECT_EQ(simTime, 2.0f);
+}
+
+TEST(MainLoop, SlowScanRepaintsEvery16thStep) {
+  freshProgram();
+  renderEveryStep = 0;
+  renderCounter = 0;
+  long presents = headlessPresents();
+  std::vector<long> repaintSteps;
+  for (int i = 0; i < 48; ++i) {
+    mainLoopPass();
+    if (renderCounter == 0) repaintSteps.push_back(stepCount);
+  }
+  EXPECT_EQ(repaintSteps, (std::vector<long>{16, 32, 48}));
+  renderEveryStep = 1;
+  renderCounter = 5;
+  mainLoopPass();
+  EXPECT_EQ(renderCounter, 0);
+  EXPECT_GE(headlessPresents(), presents);
+}
+
+TEST(MainLoop, AutomaticCapturesFollowTheInterval) {
+  freshProgram();
+  autoCaptureInterval = 2;
+  lastCaptureStep = 0;
+  std::vector<long> captured;
+  for (int i = 0; i < 5; ++i) {
+    long before = lastCaptureStep;
+    mainLoopPass();
+    if (lastCaptureStep != before) captured.push_back(stepCount);
+  }
+  EXPECT_EQ(captured, (std::vector<long>{2, 4}));
+  // A reset of the run keeps the last capture step.
+  lastCaptureStep = 5000;
+  autoCaptureInterval = 1000;
+  resetRun();
+  stepCount = 5998;
+  mainLoopPass();
+  EXPECT_EQ(lastCaptureStep, 5000);
+  mainLoopPass();
+  EXPECT_EQ(lastCaptureStep, 6000);
+}
+
+TEST(MainLoop, StepNumbersHaveASignPosition) {
+  EXPECT_EQ(signedNumberText(1234), " 1234");
+  EXPECT_EQ(signedNumberText(0), " 0");
+  EXPECT_EQ(signedNumberText(-7), "-7");
+  EXPECT_EQ(signedNumberText(1234) + " -" + signedNumberText(56) + "s", " 1234 - 56s");
+}
+
+}  // namespace
+}  // namespace kelp

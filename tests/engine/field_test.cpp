@@ -1,0 +1,171 @@
+// The time step: the cell rule, the plane roles, the band polls, the block
+// overhang and the result's independence of the number of threads.
+#include "engine/field.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "../support.h"
+#include "core/workers.h"
+#include "engine/region.h"
+
+namespace kelp {
+namespace {
+
+// Sets the region to a rectangle.
+void setRegion(int c0, int c1, int r0, int r1) { activeRegion = ActiveRegion{c0, c1, r0, r1}; }
+
+// The cell rule written out plainly, for comparison.
+float referenceCell(const float* cur, const float* dst, int r, int c) {
+  auto at = [&](int rr, int cc) { return static_cast<double>(cur[cellIndex(rr, cc)]); };
+  double l = 16.0 * (((at(r - 1, c) + at(r, c - 1)) + at(r, c + 1)) + at(r + 1, c)) + -60.0 * at(r, c);
+  l -= at(r - 2, c);
+  l -= at(r, c - 2);
+  l -= at(r, c + 2);
+  l -= at(r + 2, c);
+  size_t i = cellIndex(r, c);
+  double k = indexMap[i], d = dampingMap[i], p = dst[i], cc = at(r, c);
+  return static_cast<float>(((k * l - p) + cc) * d + cc);
+}
+
+// Fills a rectangle of both field planes with random values.
+void randomField(int r0, int r1, int c0, int c1, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+  for (int r = r0; r <= r1; ++r)
+    for (int c = c0; c <= c1; ++c) {
+      fieldA[cellIndex(r, c)] = dist(gen);
+      fieldB[cellIndex(r, c)] = dist(gen);
+    }
+}
+
+TEST(TimeStep, UniformFloorFieldStaysExactlyAtTheFloor) {
+  freshProgram();
+  setRegion(1000, 1400, 1000, 1300);
+  for (int s = 0; s < 3; ++s) {
+    parity ^= 1;
+    advanceField();
+  }
+  for (float* plane : {fieldA, fieldB})
+    for (int r = 998; r <= 1302; r += 7)
+      for (int c = 998; c <= 1404; c += 3) ASSERT_EQ(plane[cellIndex(r, c)], kFieldFloor);
+}
+
+TEST(TimeStep, VectorKernelMatchesThePlainRuleBitForBit) {
+  freshProgram();
+  randomField(500, 540, 500, 700, 7);
+  // Varied coefficients, including frozen and ballistic cells.
+  for (int r = 500; r <= 540; ++r)
+    for (int c = 500; c <= 700; ++c) {
+      indexMap[cellIndex(r, c)] = (c % 5 == 0) ? 0.0f : 0.01f + 0.001f * (c % 7);
+      dampingMap[cellIndex(r, c)] = (r % 9 == 0) ? 0.0f : 1.0f - 0.01f * (c % 3);
+    }
+  parity = 1;
+  std::vector<float> expected;
+  for (int r = 503; r <= 537; ++r)
+    for (int c = 503; c <= 503 + 4 * 40 - 1; ++c) expected.push_back(referenceCell(fieldB, fieldA, r, c));
+  setRegion(503, 503 + 4 * 39 + 1, 503, 537);  // last block starts at colMax - 1
+  advanceField();
+  size_t n = 0;
+  for (int r = 503; r <= 537; ++r)
+    for (int c = 503; c <= 503 + 4 * 40 - 1; ++c) ASSERT_EQ(fieldA[cellIndex(r, c)], expected[n++]) << r << "," << c;
+}
+
+TEST(TimeStep, FrozenAndBallisticCells) {
+  freshProgram();
+  randomField(2000, 2020, 2000, 2020, 3);
+  const size_t frozen = cellIndex(2010, 2010), ballistic = cellIndex(2010, 2014);
+  dampingMap[frozen] = 0.0f;
+  indexMap[ballistic] = 0.0f;
+  setRegion(2004, 2016, 2004, 2016);
+  fieldA[frozen] = fieldB[frozen] = 0.25f;
+  for (int s = 0; s < 6; ++s) {
+    parity ^= 1;
+    const float c = currentPlane()[ballistic], p = destinationPlane()[ballistic];
+    advanceField();
+    EXPECT_EQ(destinationPlane()[ballistic], static_cast<float>(2.0 * c - p));
+  }
+  // The frozen cell keeps its value while its neighbours move.
+  EXPECT_EQ(fieldA[frozen], 0.25f);
+  EXPECT_EQ(fieldB[frozen], 0.25f);
+  EXPECT_NE(fieldA[frozen + 1], fieldB[frozen + 1]);
+}
+
+TEST(TimeStep, ParityChoosesThePlanes) {
+  struct Case {
+    int parity;
+    float* current;
+    float* destination;
+  };
+  freshProgram();
+  for (const Case& k : {Case{0, fieldA, fieldB}, Case{1, fieldB, fieldA}}) {
+    parity = k.parity;
+    EXPECT_EQ(currentPlane(), k.current);
+    EXPECT_EQ(destinationPlane(), k.destination);
+    EXPECT_EQ(newestPlane(), k.destination);
+    // A disturbance in the current plane spreads into the destination plane only.
+    setRegion(3000, 3100, 3000, 3100);
+    k.current[cellIndex(3050, 3050)] = 1.0f;
+    advanceField();
+    EXPECT_NE(k.destination[cellIndex(3050, 3051)], kFieldFloor);
+    EXPECT_EQ(k.current[cellIndex(3050, 3051)], kFieldFloor);
+    freshProgram();
+  }
+}
+
+TEST(TimeStep, SweepPollsAfterEvery256RowsAcrossSteps) {
+  freshProgram();
+  rowPollCounter = 0;
+  long before = sweepPollCount;
+  setRegion(100, 200, 100, 399);  // 300 rows
+  advanceField();
+  EXPECT_EQ(sweepPollCount - before, 1);
+  EXPECT_EQ(rowPollCounter, 44);
+  // The counter carries into the next step: 212 more rows reach the next poll.
+  setRegion(100, 200, 100, 311);
+  advanceField();
+  EXPECT_EQ(sweepPollCount - before, 2);
+  EXPECT_EQ(rowPollCounter, 0);
+}
+
+TEST(TimeStep, LastBlockOfAFullRowReachesColumn10238) {
+  freshProgram();
+  parity = 1;
+  const int r = 4000;
+  for (int c = 10230; c < 10240; ++c) fieldA[cellIndex(r, c)] = 0.5f;  // destination: P
+  setRegion(3, 10236, r, r);
+  advanceField();
+  // With C = floor everywhere, the new value is C + (C - P)·D: P changes it.
+  for (int c : {10235, 10236, 10237, 10238}) EXPECT_NE(fieldA[cellIndex(r, c)], 0.5f) << c;
+  EXPECT_EQ(fieldA[cellIndex(r, 10239)], 0.5f);
+}
+
+TEST(TimeStep, ResultDoesNotDependOnTheNumberOfThreads) {
+  auto run = [](int threads) {
+    startWorkers(threads);
+    freshProgram();
+    // A few wave packets in a large region, stepped many times.
+    for (int k = 0; k < 5; ++k) {
+      int r = 1500 + 700 * k, c = 2000 + 1300 * k;
+      for (int dr = -3; dr <= 3; ++dr)
+        for (int dc = -3; dc <= 3; ++dc) fieldA[cellIndex(r + dr, c + dc)] = std::cos(0.3f * (dr * dr + dc * dc));
+    }
+    setRegion(1000, 9000, 1000, 5000);
+    for (int s = 0; s < 40; ++s) {
+      parity ^= 1;
+      advanceField();
+    }
+    return hashPlane(fieldA, 998, 5002, 998, 9004) ^ (hashPlane(fieldB, 998, 5002, 998, 9004) << 1);
+  };
+  const uint64_t one = run(1);
+  const uint64_t all = run(0);
+  const uint64_t three = run(3);
+  startWorkers(0);
+  EXPECT_EQ(one, all);
+  EXPECT_EQ(one, three);
+}
+
+}  // namespace
+}  // namespace kelp

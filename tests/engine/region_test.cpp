@@ -1,0 +1,169 @@
+// The active region, its growth and limits, the fills' 32-cell blocks, the
+// absorbing border and the medium-wide coefficients.
+#include "engine/region.h"
+
+#include <gtest/gtest.h>
+
+#include "../support.h"
+#include "core/defaults.h"
+#include "core/loop.h"
+#include "engine/field.h"
+#include "render/view.h"
+
+namespace kelp {
+namespace {
+
+bool sameRegion(const ActiveRegion& a, const ActiveRegion& b) {
+  return a.colMin == b.colMin && a.colMax == b.colMax && a.rowMin == b.rowMin && a.rowMax == b.rowMax;
+}
+
+TEST(Region, EmptySceneGivesTheCentralBox) {
+  freshProgram();
+  EXPECT_TRUE(sameRegion(activeRegion, ActiveRegion{5086, 5150, 3550, 3614}));
+  EXPECT_EQ(simTime, 0.0f);
+  EXPECT_EQ(boundsMode, 0);
+}
+
+TEST(Region, GrowthNeedsAValueStrictlyBeyondTheThreshold) {
+  struct Case {
+    const char* side;
+    int row, col;  // a cell of the inner band of that side
+    ActiveRegion expected;
+  };
+  const ActiveRegion start{1000, 2000, 1000, 2000};
+  const Case cases[] = {
+      {"top", 1032, 1500, {1000, 2000, 968, 2000}},
+      {"bottom", 1968, 1500, {1000, 2000, 1000, 2032}},
+      {"left", 1500, 1032, {968, 2000, 1000, 2000}},
+      {"right", 1500, 1968, {1000, 2032, 1000, 2000}},
+  };
+  for (const Case& k : cases) {
+    for (float v : {0.001f, -0.001f, 0.0011f, -0.0011f}) {
+      freshProgram();
+      activeRegion = start;
+      fieldA[cellIndex(k.row, k.col)] = v;
+      growRegion();
+      bool beyond = v > 0.001f || v < -0.001f;
+      EXPECT_TRUE(sameRegion(activeRegion, beyond ? k.expected : start)) << k.side << " " << v;
+    }
+  }
+}
+
+TEST(Region, GrowthReadsPlaneAWhateverTheParity) {
+  freshProgram();
+  activeRegion = ActiveRegion{1000, 2000, 1000, 2000};
+  parity = 0;
+  fieldB[cellIndex(1032, 1500)] = 0.5f;
+  growRegion();
+  EXPECT_EQ(activeRegion.rowMin, 1000);
+}
+
+TEST(Region, GrowthStopsAtTheLimits) {
+  freshProgram();
+  activeRegion = ActiveRegion{3, 10236, 3, 7164};
+  for (int c = 0; c < kGridCols; ++c) fieldA[cellIndex(35, c)] = fieldA[cellIndex(7132, c)] = 1.0f;
+  for (int r = 0; r < kGridRows; ++r) fieldA[cellIndex(r, 35)] = fieldA[cellIndex(r, 10204)] = 1.0f;
+  growRegion();
+  EXPECT_TRUE(sameRegion(activeRegion, ActiveRegion{3, 10236, 3, 7164}));
+  // A narrow region's empty bands do not move its sides.
+  activeRegion = ActiveRegion{5000, 5060, 3000, 3060};
+  fieldA[cellIndex(3032, 5030)] = 1.0f;
+  growRegion();
+  EXPECT_TRUE(sameRegion(activeRegion, ActiveRegion{5000, 5060, 3000, 3060}));
+}
+
+TEST(Fills, WriteWholeBlocksOf32FromTheFirstColumn) {
+  freshProgram();
+  fillArea = FillArea{100, 101, 10, 50};  // blocks at 10 and 42, the last to 73
+  indexFill = 0.5f;
+  fillIndexMap();
+  EXPECT_EQ(indexMap[cellIndex(100, 9)], reactionBase);
+  EXPECT_EQ(indexMap[cellIndex(100, 10)], 0.5f);
+  EXPECT_EQ(indexMap[cellIndex(101, 73)], 0.5f);
+  EXPECT_EQ(indexMap[cellIndex(101, 74)], reactionBase);
+  EXPECT_EQ(indexMap[cellIndex(102, 10)], reactionBase);
+  // At the right edge the last block runs into the first cells of the next row.
+  fillArea = FillArea{200, 200, 2, 10237};  // last block 10210..10241
+  fillIndexMap();
+  EXPECT_EQ(indexMap[cellIndex(201, 0)], 0.5f);
+  EXPECT_EQ(indexMap[cellIndex(201, 1)], 0.5f);
+  EXPECT_EQ(indexMap[cellIndex(201, 2)], reactionBase);
+}
+
+TEST(Fills, ClearFieldResetsTheRunAndBothPlanes) {
+  freshProgram();
+  stepCount = 77;
+  simTime = 12;
+  fieldA[cellIndex(3580, 5100)] = 1.0f;
+  fieldB[cellIndex(3580, 5100)] = -1.0f;
+  clearActiveField();
+  EXPECT_EQ(fieldA[cellIndex(3580, 5100)], kFieldFloor);
+  EXPECT_EQ(fieldB[cellIndex(3580, 5100)], kFieldFloor);
+  EXPECT_EQ(stepCount, 0);
+  EXPECT_EQ(simTime, 0.0f);
+}
+
+TEST(Fills, VisibleAreaFollowsTheZoomAndIsClamped) {
+  struct Case {
+    int zoom;
+    float x, y;
+    FillArea expected;
+  };
+  const Case cases[] = {
+      {1, 4800, 3404, {3404, 3763, 4800, 5438}},   // 4800 + 638.5 rounds to even
+      {0, 4481, 3225, {3225, 3944, 4481, 5758}},
+      {-1, 3841, 2865, {2865, 4303, 3841, 6395}},
+      {-1, 0, 0, {2, 1438, 2, 2554}},
+      {0, 9500, 7000, {7000, 7165, 9500, 10237}},
+  };
+  freshProgram();
+  for (const Case& k : cases) {
+    zoomLevel = k.zoom;
+    viewX = k.x;
+    viewY = k.y;
+    selectVisibleArea();
+    EXPECT_EQ(fillArea.areaRowMin, k.expected.areaRowMin) << k.zoom;
+    EXPECT_EQ(fillArea.areaRowMax, k.expected.areaRowMax) << k.zoom;
+    EXPECT_EQ(fillArea.areaColMin, k.expected.areaColMin) << k.zoom;
+    EXPECT_EQ(fillArea.areaColMax, k.expected.areaColMax) << k.zoom;
+  }
+}
+
+TEST(Border, RingsRiseFromFrozenToLossless) {
+  freshProgram();
+  struct Probe {
+    int row, col;
+    float expected;
+  };
+  const Probe probes[] = {
+      {2, 5000, 0.0f},           {7165, 5000, 0.0f},       {3000, 2, 0.0f},
+      {3000, 10237, 0.0f},       {3, 5000, dampingRamp[1]}, {3000, 10236, dampingRamp[1]},
+      {2 + 32, 4000, dampingRamp[32]}, {129, 129, dampingRamp[127]}, {130, 4000, 1.0f},
+      {1, 5000, 1.0f},  // outside the frame the fill stays
+  };
+  for (const Probe& p : probes) EXPECT_EQ(dampingMap[cellIndex(p.row, p.col)], p.expected) << p.row << "," << p.col;
+  EXPECT_FLOAT_EQ(dampingRamp[32], 0.620917f);
+}
+
+TEST(Coefficients, AnswersAreClampedNotRefused) {
+  freshProgram();
+  struct Case {
+    double answer;
+    float indexFill;
+  };
+  for (const Case& k : {Case{5, 1.0f / 48}, Case{0, 0.001f / 48}, Case{0.5, 0.5f / 48}}) {
+    applyReactionCoefficient(k.answer);
+    EXPECT_FLOAT_EQ(indexFill, k.indexFill) << k.answer;
+    EXPECT_EQ(indexMap[cellIndex(3000, 3000)], indexFill);
+  }
+  applyDopplerCoefficient(-5);
+  EXPECT_EQ(dopplerVc, -3.0f);
+  EXPECT_FLOAT_EQ(dopplerSpeed, -1.50288f);
+  applyAttenuationCoefficient(0.5);
+  EXPECT_EQ(dampingMap[cellIndex(3000, 3000)], 0.5f);
+  EXPECT_EQ(dampingMap[cellIndex(2, 3000)], 0.0f);
+  EXPECT_EQ(dampingMap[cellIndex(129, 3000)], dampingRamp[127]);
+}
+
+}  // namespace
+}  // namespace kelp

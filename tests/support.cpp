@@ -1,0 +1,44 @@
+// Shared set-up for the tests.
+#include "support.h"
+
+#include <cstring>
+
+#include "core/defaults.h"
+#include "core/workers.h"
+#include "engine/field.h"
+#include "engine/region.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+
+namespace kelp {
+
+// Brings the program to its state right after start-up, without a project.
+void freshProgram() {
+  static bool opened = false;
+  if (!opened) {
+    setExeFolder(KELP_RUNTIME_DIR);
+    startWorkers(0);
+    allocatePlanes();
+    openScreen(kScreenWidth, kScreenHeight, kPageCount, "KELP 3.4 10000x7000");
+    opened = true;
+  }
+  headlessReset();
+  resetDefaults();
+  resetAll();
+  applyAbsorbingBorder();
+  resetRegion();
+}
+
+// Hashes the bits of a rectangle of a plane.
+uint64_t hashPlane(const float* plane, int row0, int row1, int col0, int col1) {
+  uint64_t h = 1469598103934665603ull;
+  for (int r = row0; r <= row1; ++r)
+    for (int c = col0; c <= col1; ++c) {
+      uint32_t bits;
+      std::memcpy(&bits, plane + cellIndex(r, c), 4);
+      h = (h ^ bits) * 1099511628211ull;
+    }
+  return h;
+}
+
+}  // namespace kelp

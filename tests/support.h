@@ -1,0 +1,15 @@
+// Shared set-up for the tests: the grid is allocated once for the whole
+// run, and each case starts from the defaults with a cleared grid.
+#pragma once
+
+#include <cstdint>
+
+namespace kelp {
+
+// Allocates the grid if needed, opens the headless screen, resets every
+// setting and the whole grid, lays the border and resets the region.
+void freshProgram();
+// Hashes a rectangle of a plane (FNV-1a over the bits).
+uint64_t hashPlane(const float* plane, int row0, int row1, int col0, int col1);
+
+}  // namespace kelp
