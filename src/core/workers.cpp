@@ -4,7 +4,7 @@
 // rows of the planes.
 #include "core/workers.h"
 
-#include <atomic>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -66,6 +66,9 @@ void stopWorkers() {
 
 // Starts the pool with the given number of threads in all.
 void startWorkers(int threads) {
+  // The threads are joined before the pool's statics go away at exit.
+  static bool joinAtExit = (std::atexit(stopWorkers), true);
+  (void)joinAtExit;
   stopWorkers();
   if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
   if (threads < 1) threads = 1;
