@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/workers.h"
 #include "engine/region.h"
@@ -65,61 +66,67 @@ float* destinationPlane() { return parity == 0 ? fieldB : fieldA; }
 // Returns the plane that holds the newest field after a step.
 float* newestPlane() { return destinationPlane(); }
 
-// The vector helpers are inlined into each clone; their ABI note does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-typedef float Float4 __attribute__((vector_size(16)));
-typedef double Double4 __attribute__((vector_size(32)));
-
-// Loads four floats as four doubles.
-static inline Double4 load4(const float* p) {
-  Float4 f;
-  std::memcpy(&f, p, sizeof f);
-  return __builtin_convertvector(f, Double4);
-}
-
-// Updates one row's cells; cloned for AVX2 so the doubles go four to a register.
-__attribute__((target_clones("avx2", "default"))) void updateRowCells(
-    const float* cur, float* dst, const float* k, const float* d, int row, int c0, int count) {
-  const size_t w = kGridCols;
-  size_t i = cellIndex(row, c0);
-  const Double4 sixteen = {16.0, 16.0, 16.0, 16.0};
-  const Double4 minusSixty = {-60.0, -60.0, -60.0, -60.0};
-  int c = 0;
-  for (; c + 4 <= count; c += 4, i += 4) {
-    Double4 cc = load4(cur + i);
-    Double4 l = sixteen * (((load4(cur + i - w) + load4(cur + i - 1)) + load4(cur + i + 1)) +
-                           load4(cur + i + w)) +
-                minusSixty * cc;
-    l -= load4(cur + i - 2 * w);
-    l -= load4(cur + i - 2);
-    l -= load4(cur + i + 2);
-    l -= load4(cur + i + 2 * w);
-    Double4 next = ((load4(k + i) * l - load4(dst + i)) + cc) * load4(d + i) + cc;
-    Float4 out = __builtin_convertvector(next, Float4);
-    std::memcpy(dst + i, &out, sizeof out);
-  }
-  for (; c < count; ++c, ++i) {
-    double cc = cur[i];
-    double l = 16.0 * (((static_cast<double>(cur[i - w]) + cur[i - 1]) + cur[i + 1]) + cur[i + w]) +
-               -60.0 * cc;
-    l -= cur[i - 2 * w];
-    l -= cur[i - 2];
-    l -= cur[i + 2];
-    l -= cur[i + 2 * w];
-    dst[i] = static_cast<float>(((static_cast<double>(k[i]) * l - dst[i]) + cc) * d[i] + cc);
-  }
-}
-
 // What the band being swept covers; set by the main thread before the workers run.
 static const float* bandCur = nullptr;
 static float* bandDst = nullptr;
 static int bandCol0 = 0;
 static int bandCount = 0;
 
-// Sweeps rows [begin, end) of the current band.
+constexpr int kRingRows = 5;                 // rows r-2 .. r+2 of the current plane
+constexpr int kRingStride = kGridCols + 16;  // doubles per ring row
+
+// Converts cells [c0 - 2, c0 + count + 2) of a row of the current plane to doubles.
+static inline void convertRow(const float* cur, int row, int c0, int count, double* out) {
+  const float* src = cur + cellIndex(row, c0) - 2;
+  for (int i = 0; i < count + 4; ++i) out[i] = src[i];
+}
+
+// Updates one row from five converted rows: each value of the current plane is
+// converted to double once per row instead of once per neighbour that reads it.
+// Cloned for AVX2, where the doubles go four to a register.
+__attribute__((target_clones("avx2", "default"))) static void updateRowFromRing(
+    const double* const rows[kRingRows], float* dst, const float* k, const float* d, int row, int c0, int count) {
+  const double* nn = rows[0] + 2;
+  const double* n = rows[1] + 2;
+  const double* m = rows[2] + 2;
+  const double* s = rows[3] + 2;
+  const double* ss = rows[4] + 2;
+  const size_t base = cellIndex(row, c0);
+  float* out = dst + base;
+  const float* kk = k + base;
+  const float* dd = d + base;
+  for (int c = 0; c < count; ++c) {
+    const double cc = m[c];
+    double l = 16.0 * (((n[c] + m[c - 1]) + m[c + 1]) + s[c]) + -60.0 * cc;
+    l -= nn[c];
+    l -= m[c - 2];
+    l -= m[c + 2];
+    l -= ss[c];
+    out[c] = static_cast<float>(((static_cast<double>(kk[c]) * l - out[c]) + cc) * dd[c] + cc);
+  }
+}
+
+// Sweeps rows [begin, end) of one strip of columns with a ring of converted rows.
+static void sweepStrip(int begin, int end, int c0, int count) {
+  static thread_local std::vector<double> ring(static_cast<size_t>(kRingRows) * kRingStride);
+  double* slot[kRingRows];
+  for (int i = 0; i < kRingRows; ++i) slot[i] = ring.data() + static_cast<size_t>(i) * kRingStride;
+  for (int r = begin - 2; r < begin + 2; ++r) convertRow(bandCur, r, c0, count, slot[(r + 10) % kRingRows]);
+  for (int r = begin; r < end; ++r) {
+    convertRow(bandCur, r + 2, c0, count, slot[(r + 12) % kRingRows]);
+    const double* rows[kRingRows];
+    for (int i = 0; i < kRingRows; ++i) rows[i] = slot[(r - 2 + i + 10) % kRingRows];
+    updateRowFromRing(rows, bandDst, indexMap, dampingMap, r, c0, count);
+  }
+}
+
+// Strips are at most this many columns wide, so a strip's ring stays in the nearest caches.
+constexpr int kStripColumns = 2048;
+
+// Sweeps rows [begin, end) of the current band, strip by strip.
 static void sweepBandRows(int begin, int end) {
-  for (int r = begin; r < end; ++r)
-    updateRowCells(bandCur, bandDst, indexMap, dampingMap, r, bandCol0, bandCount);
+  for (int first = 0; first < bandCount; first += kStripColumns)
+    sweepStrip(begin, end, bandCol0 + first, std::min(kStripColumns, bandCount - first));
 }
 
 // Bands smaller than this many cells run on the main thread alone: waking
