@@ -2,7 +2,13 @@
 // clock the caller drives, a scripted mouse and keyboard, and a look at the
 // visible page. Each mouse query takes the next scripted state (the last one
 // repeats when the script runs out); each key query reads the current key
-// step, which advances with the mouse script.
+// step, which advances with the mouse script. The typed keys of a step join
+// a queue when the step is taken and come out one per typedKey call
+// ("\xFF" + scan code counts as one key). readLine queries the mouse once
+// per turn, so a script can type a line. The clock moves only when the
+// caller moves it, by a step's advanceClock, by waitMilliseconds (which
+// adds its milliseconds at once) and by the tick of each clockSeconds read;
+// presents are paced on this clock like the window's.
 #pragma once
 
 #include <string>
@@ -19,7 +25,9 @@ struct ScriptStep {
   double advanceClock = 0.0;       // seconds added to the clock when the step is taken
 };
 
-// Empties the script and the typed-key queue; the mouse rests outside the window.
+// Empties the script and the typed-key queue; the mouse rests outside the
+// window, no key is held, the counters start from 0 and the close request
+// is dropped. The clock and its tick stay as they are.
 void headlessReset();
 // Appends steps to the script.
 void headlessScript(const std::vector<ScriptStep>& steps);
@@ -37,7 +45,11 @@ long headlessMouseQueries();
 long headlessPresents();
 // Writes the visible page as a 24-bit BMP; false on failure.
 bool headlessWriteVisibleBmp(const std::string& path);
-// Makes the next exitProcess throw HeadlessExit instead of ending the process.
+// Returns the window title set by openScreen or setWindowTitle.
+std::string headlessWindowTitle();
+// Under the headless backend exitProcess never ends the process: it closes
+// all files and throws HeadlessExit with the exit code, which a test can
+// catch to check the code.
 struct HeadlessExit {
   int code;
 };

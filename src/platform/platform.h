@@ -73,6 +73,8 @@ void grabImage(Image& image, int x, int y, int width, int height);
 // Draws an image opaque at (x, y) on the drawn page.
 void drawImage(const Image& image, int x, int y);
 // Draws an image blended with uniform opacity 0..255, skipping kMaskColour.
+// Each channel becomes (src * op + dst * (255 - op) + 127) / 255, so
+// opacity 0 leaves the page and 255 copies the image exactly.
 void drawImageBlend(const Image& image, int x, int y, int opacity);
 
 // ---- picture and block files -------------------------------------------
@@ -113,6 +115,11 @@ const uint8_t* glyphOf(unsigned char c);
 // until one query has reported it).
 bool keyHeld(int scanCode);
 // The pending typed key: "" when none, one character, or "\xFF" + scan code.
+// Characters are Latin-1 bytes. Backspace comes as "\b" (8), Enter as "\r"
+// (13), Tab as "\t" (9) and Esc as "\x1B" (27); Ctrl with a letter gives
+// its control code (Ctrl+C 3, Ctrl+V 22). The arrows, Home, End, Page Up,
+// Page Down, Insert, Delete and F1..F12 come as "\xFF" + scan code, for
+// example Left "\xFF" "K" (75) and Delete "\xFF" "S" (83).
 std::string typedKey();
 
 struct MouseState {
@@ -180,7 +187,9 @@ void failNthWrite(int n);
 std::string textOfSingle(float value);
 // Text of a double with up to 15 significant digits, no trailing point.
 std::string textOfDouble(double value);
-// Number of a text; 0 for text that is no number.
+// Number of a text; 0 for text that is no number. Blanks around it are
+// ignored; a number followed by other text gives the leading number
+// ("12abc" is 12), as a BASIC reader would.
 double numberOfText(const std::string& text);
 
 // ---- backend ------------------------------------------------------------
@@ -197,6 +206,9 @@ bool backendKeyHeld(int scanCode);
 std::string backendTypedKey();
 MouseState backendMouse();
 double backendClock();
+// Reads the clock for pacing the presents; unlike backendClock it never
+// moves the headless clock on.
+double backendPaceClock();
 void backendWait(int ms);
 std::string backendClipboard();
 void backendSetClipboard(const std::string& text);

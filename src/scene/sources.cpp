@@ -1,13 +1,19 @@
 // The source drive. Sources are applied in slot order; where patches
 // overlap, later slots add to (or overwrite, for hard sources) what earlier
-// ones wrote in the same step.
+// ones wrote in the same step. No value that is not a finite number is ever
+// written into the field: a signal that cannot be computed (a zero
+// wavelength, an undefined depth) leaves the source silent.
 #include "scene/sources.h"
 
 #include <cmath>
 
 #include "core/defaults.h"
+#include "core/loop.h"
 #include "engine/field.h"
 #include "engine/region.h"
+#include "scene/editing.h"
+#include "scene/medium.h"
+#include "scene/panel.h"
 
 namespace kelp {
 
@@ -19,60 +25,159 @@ float srcOffset = 0;
 int srcPolarity = 0;
 float triggerState[kSlotCount][kSubSources];
 
-// Writes every source into the current plane; the types come with the sources.
-void injectSources() {}
+constexpr float kTwoPi = 6.28318530717959f;
+
+// Rounds to the nearest integer, ties to even.
+int roundToInt(float v) { return static_cast<int>(std::nearbyint(v)); }
+
+// Angular frequency of a wavelength; 0 when it has none.
+float angularFrequency(float lambda) {
+  float w = kTwoPi * (1.0f / lambda);
+  return std::isfinite(w) ? w : 0.0f;
+}
+
+// Value of a signal at drive time tau.
+float signalAt(const SourceSignal& s, float tau) {
+  const float carrier = s.omega * tau + s.phase;
+  switch (s.kind) {
+    case SignalKind::AmplitudeModulated:
+      return s.amplitude * std::sin(carrier) * (s.depth * std::sin(s.modOmega * tau) + 1.0f);
+    case SignalKind::FrequencyModulated:
+      return s.amplitude * std::sin(carrier + s.modIndex * std::sin(s.modOmega * tau));
+    case SignalKind::Sine:
+      break;
+  }
+  return s.amplitude * std::sin(carrier);
+}
+
+// Evaluates the drive at tau and deposits it, unless it is not a number.
+static void emitAt(const SourceSignal& s, float tau) {
+  srcValue = signalAt(s, tau);
+  srcIncrement = srcValue - signalAt(s, tau - timeStep);
+  if (std::isfinite(srcValue) && std::isfinite(srcIncrement)) depositSource();
+}
+
+// Whether the drive point lies where the trigger may look at the field.
+static bool triggerCellInside() { return 2 < srcX && srcX < 10237 && 2 < srcY && srcY < 7165; }
+
+// Fires an armed trigger when the older field at the drive point reaches the level.
+static void testTrigger(float& state, float level) {
+  if (state != kFieldFloor || !triggerCellInside()) return;
+  float v = destinationPlane()[cellIndex(static_cast<int>(srcY), static_cast<int>(srcX))];
+  if (std::fabs(v) >= level) state = simTime;
+}
+
+// The common emission logic of a source.
+void driveSource(int slot, int j, float level, float lambda, float periods, bool rearm, const SourceSignal& s) {
+  const float length = lambda * periods;
+  if (level == 0) {
+    if (simTime < length) emitAt(s, simTime);
+    return;
+  }
+  float& state = triggerState[slot][j];
+  if (rearm && state < 0 && simTime > -state + length) state = kFieldFloor;
+  testTrigger(state, level);
+  if (state > kFieldFloor) {
+    float tau = simTime - state;
+    if (tau < length)
+      emitAt(s, tau);
+    else if (rearm)
+      state = -simTime;
+  }
+}
+
+// Type names in the order the injection compares them, with their injections.
+struct SourceType {
+  const char* name;
+  void (*inject)(int slot);
+};
+static const SourceType kSourceTypes[] = {
+    {"source ponctuelle", injectPointSource},       {"sources alignees", injectLineSource},
+    {"source en rotation", injectRotatingSource},   {"source en translation", injectTranslatingSource},
+    {"source circulaire", injectCircularSource},    {"source AM", injectAmSource},
+    {"source FM", injectFmSource},                  {"source offset", injectOffsetSource},
+};
+
+// Writes every source into the current plane, in slot order.
+void injectSources() {
+  for (int slot = 1; slot <= objectCount; ++slot) {
+    for (const SourceType& t : kSourceTypes)
+      if (typeIs(slot, t.name)) {
+        t.inject(slot);
+        break;
+      }
+  }
+}
 
 // Arms every source's trigger.
 void armTriggers() {
-  static const char* const single[] = {"source ponctuelle",     "sources alignees", "source en rotation",
-                                       "source en translation", "source AM",        "source FM",
-                                       "source offset"};
   for (int slot = 0; slot <= kMaxObjects; ++slot) {
-    for (const char* name : single)
-      if (typeIs(slot, name)) triggerState[slot][0] = kFieldFloor;
     if (typeIs(slot, "source circulaire")) {
       float n = objectParam(4, slot);
       n = n < 1 ? 1 : (n > 512 ? 512 : n);
+      if (!(n == n)) n = 1;
       objectParam(4, slot) = n;
-      int last = static_cast<int>(std::nearbyint(n - 1));
-      for (int j = 0; j <= last; ++j) triggerState[slot][j] = kFieldFloor;
+      for (int j = 0; j <= roundToInt(n - 1); ++j) triggerState[slot][j] = kFieldFloor;
+      continue;
     }
+    for (const SourceType& t : kSourceTypes)
+      if (typeIs(slot, t.name)) triggerState[slot][0] = kFieldFloor;
   }
 }
 
 // Writes the prepared values around the drive point.
 void depositSource() {
   float lc = srcWavelength < 16 ? 16 : (srcWavelength > 192 ? 192 : srcWavelength);
-  float g = wavelengthGain[static_cast<int>(std::nearbyint(lc))];
+  if (!(lc == lc)) return;
+  float g = wavelengthGain[roundToInt(lc)];
   float a = srcIncrement / g;
   float b = srcValue / g;
   if ((srcPolarity == 1 && b <= 0) || (srcPolarity == 2 && b >= 0)) a = b = 0;
   depositPatch(static_cast<int>(std::floor(srcX)), static_cast<int>(std::floor(srcY)), a, b);
 }
 
+// Records a written cell in the bounds of the bounds sweep.
+static void recordBounds(int px, int py) {
+  SourceBounds& s = sourceBounds;
+  if (px < s.colMin) s.colMin = px;
+  if (px > s.colMax) s.colMax = px;
+  if (py < s.rowMin) s.rowMin = py;
+  if (py > s.rowMax) s.rowMax = py;
+}
+
 // Writes the 21-cell patch around (cx, cy), or records its cells in bounds mode.
 void depositPatch(int cx, int cy, float a, float b) {
   float* plane = currentPlane();
+  const bool hard = srcOffset != 0;
+  const float forced = b + srcOffset;
   for (int dy = -2; dy <= 2; ++dy) {
-    int half = (dy == -2 || dy == 2) ? 1 : 2;
+    const int half = (dy == -2 || dy == 2) ? 1 : 2;
     for (int dx = -half; dx <= half; ++dx) {
-      int px = cx + dx, py = cy + dy;
+      const int px = cx + dx, py = cy + dy;
       if (!(194 < px && px < 10045 && 194 < py && py < 6973)) continue;
       if (boundsMode == 1) {
-        SourceBounds& s = sourceBounds;
-        if (px < s.colMin) s.colMin = px;
-        if (px > s.colMax) s.colMax = px;
-        if (py < s.rowMin) s.rowMin = py;
-        if (py > s.rowMax) s.rowMax = py;
+        recordBounds(px, py);
         continue;
       }
       float& cell = plane[cellIndex(py, px)];
-      if (srcOffset != 0)
-        cell = b + srcOffset;
-      else
-        cell = cell + depositKernel[dy + 2][dx + 2] * a;
+      const float next = hard ? forced : cell + depositKernel[dy + 2][dx + 2] * a;
+      if (std::isfinite(next)) cell = next;
     }
   }
+}
+
+// Adds a source with its defaults and runs the add sequence.
+int addSourceWithDefaults(const char* typeName, int last, const float* defaults) {
+  const int slot = addObject(typeName, "source");
+  placeNewObject(slot);
+  for (int k = 2; k <= last; ++k) objectParam(k, slot) = defaults[k - 2];
+  objectLastParam[slot] = last;
+  clearActiveField();
+  resetRegion();
+  currentObject = objectCount;
+  showProperties();
+  viewCurrentObject();
+  return slot;
 }
 
 }  // namespace kelp

@@ -18,13 +18,56 @@ extern float srcOffset;           // 0 = soft source, else hard
 extern int srcPolarity;           // 0 both, 1 positive only, 2 negative only
 extern float triggerState[kSlotCount][kSubSources];  // [slot][j]: 1e-26 armed, >1e-26 triggered at, <0 resting, 0 silent
 
+// The signal a source's drive evaluates at drive time tau.
+enum class SignalKind { Sine, AmplitudeModulated, FrequencyModulated };
+struct SourceSignal {
+  SignalKind kind = SignalKind::Sine;
+  float amplitude = 0;   // A, or the mean amplitude of an AM source
+  float omega = 0;       // carrier angular frequency, radians per time unit
+  float phase = 0;       // radians
+  float depth = 0;       // AM depth m
+  float modOmega = 0;    // modulation angular frequency (0 = no modulation)
+  float modIndex = 0;    // FM index, delta f / fm
+};
+
+// Value of a signal at drive time tau.
+float signalAt(const SourceSignal& s, float tau);
+// Runs the common emission logic for sub-source j of a slot: free running
+// or triggered with level T, emission length lambda * n, re-arming for point sources.
+void driveSource(int slot, int j, float level, float lambda, float periods, bool rearm, const SourceSignal& s);
 // Writes every source into the current plane (or records its cells in bounds mode).
 void injectSources();
 // Arms every source's trigger.
 void armTriggers();
 // Writes the prepared source values around (srcX, srcY).
 void depositSource();
-// Writes already scaled values into the 21-cell patch around (cx, cy).
+// Writes already scaled values a (soft) or b (hard) into the 21-cell patch around (cx, cy).
 void depositPatch(int cx, int cy, float a, float b);
+// Angular frequency 2 pi / lambda; 0 for a zero or non-finite wavelength (a silent signal).
+float angularFrequency(float lambda);
+// Rounds to the nearest integer, ties to even.
+int roundToInt(float v);
+
+// The per-type injections.
+void injectPointSource(int slot);
+void injectOffsetSource(int slot);
+void injectLineSource(int slot);
+void injectRotatingSource(int slot);
+void injectTranslatingSource(int slot);
+void injectCircularSource(int slot);
+void injectAmSource(int slot);
+void injectFmSource(int slot);
+
+// The toolbar's add commands.
+void addPointSource();
+void addOffsetSource();
+void addLineSource();
+void addRotatingSource();
+void addTranslatingSource();
+void addCircularSource();
+void addAmSource();
+void addFmSource();
+// Adds a source of a type with its defaults (parameters 2..last) and runs the add sequence.
+int addSourceWithDefaults(const char* typeName, int last, const float* defaults);
 
 }  // namespace kelp

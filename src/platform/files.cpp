@@ -1,0 +1,260 @@
+// Files: the executable's folder and paths beside it, wildcard listings of
+// a folder, binary files written at byte positions through handles, block
+// files, and whole-file reads. Owns the table of open files and the write
+// counter that lets a test make one write fail. Each handle keeps one run
+// of pending bytes so that many small writes in a row cost one system call.
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace kelp {
+
+namespace {
+
+constexpr size_t kPendingLimit = 1 << 16;  // bytes gathered before a write goes out
+constexpr int kMaxFiles = 64;              // open files at once
+
+// One open file: its descriptor and the run of bytes not yet written.
+struct OpenFile {
+  int fd = -1;
+  bool failed = false;          // a write to the system failed
+  uint64_t pendingAt = 0;       // file position of pending[0]
+  std::vector<uint8_t> pending;
+};
+
+OpenFile gFiles[kMaxFiles];           // indexed by handle
+std::string gExeFolder;               // "" until first asked or set
+std::vector<std::string> gListing;    // names of the last listFirst, sorted
+size_t gListingNext = 0;              // next name listNext returns
+int gWritesUntilFailure = 0;          // the write that makes this 1 fails; 0 never
+
+// Counts one write; true when it is the write chosen to fail.
+bool writeShouldFail() {
+  if (gWritesUntilFailure <= 0) return false;
+  return --gWritesUntilFailure == 0;
+}
+
+// Writes bytes at a position, all of them; false on failure.
+bool writeAt(int fd, uint64_t position, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd, data, size, off_t(position));
+    if (n <= 0) return false;
+    data += n;
+    size -= size_t(n);
+    position += uint64_t(n);
+  }
+  return true;
+}
+
+// Writes a file's pending run out; false when the system refused it.
+bool flushPending(OpenFile& f) {
+  if (!f.pending.empty()) {
+    if (!writeAt(f.fd, f.pendingAt, f.pending.data(), f.pending.size())) f.failed = true;
+    f.pending.clear();
+  }
+  return !f.failed;
+}
+
+// Returns the open file of a handle, or nullptr.
+OpenFile* fileOf(int handle) {
+  if (handle < 0 || handle >= kMaxFiles || gFiles[handle].fd < 0) return nullptr;
+  return &gFiles[handle];
+}
+
+// Tells whether a name matches a pattern of '*' and '?' (ASCII case ignored).
+bool wildcardMatch(const std::string& name, const std::string& pattern) {
+  size_t n = 0, p = 0, starP = std::string::npos, starN = 0;
+  auto same = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  };
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || (pattern[p] != '*' && same(pattern[p], name[n])))) {
+      ++n;
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::string::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+// The executable's folder without a trailing separator.
+std::string exeFolder() {
+  if (gExeFolder.empty()) {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    std::filesystem::path folder = ec ? std::filesystem::path(".") : exe.parent_path();
+    if (folder.empty()) folder = "/";
+    gExeFolder = folder.string();
+  }
+  return gExeFolder;
+}
+
+// Sets the folder that exeFolder reports (trailing separators dropped).
+void setExeFolder(const std::string& folder) {
+  gExeFolder = folder;
+  while (gExeFolder.size() > 1 && (gExeFolder.back() == '/' || gExeFolder.back() == '\\'))
+    gExeFolder.pop_back();
+}
+
+// Joins the executable's folder and a relative path given with '\' or '/'.
+std::string dataPath(const std::string& relative) {
+  std::string rest = relative;
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  const size_t start = rest.find_first_not_of('/');
+  rest.erase(0, start == std::string::npos ? rest.size() : start);
+  const std::string folder = exeFolder();
+  if (rest.empty()) return folder;
+  return folder == "/" ? "/" + rest : folder + "/" + rest;
+}
+
+// Lists the files matching a pattern, sorted by name, and returns the first.
+std::string listFirst(const std::string& pattern) {
+  gListing.clear();
+  gListingNext = 0;
+  std::string path = pattern;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string namePattern = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string name = it->path().filename().string();
+    if (wildcardMatch(name, namePattern)) gListing.push_back(name);
+  }
+  std::sort(gListing.begin(), gListing.end());
+  return listNext();
+}
+
+// Returns the next name of the listing, or "" at its end.
+std::string listNext() {
+  if (gListingNext >= gListing.size()) return "";
+  return gListing[gListingNext++];
+}
+
+// Creates (truncates) a file; returns a handle, or -1.
+int fileCreate(const std::string& path) {
+  for (int h = 0; h < kMaxFiles; ++h) {
+    if (gFiles[h].fd >= 0) continue;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    gFiles[h] = OpenFile{};
+    gFiles[h].fd = fd;
+    return h;
+  }
+  return -1;
+}
+
+// Writes bytes at a byte position; false on failure.
+bool fileWrite(int handle, uint64_t position, const void* data, size_t size) {
+  OpenFile* f = fileOf(handle);
+  if (f == nullptr || writeShouldFail()) return false;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  const bool follows = position == f->pendingAt + f->pending.size();
+  if (!follows || f->pending.size() + size > kPendingLimit) {
+    if (!flushPending(*f)) return false;
+    f->pendingAt = position;
+  }
+  if (size >= kPendingLimit) {
+    if (!writeAt(f->fd, position, bytes, size)) f->failed = true;
+    f->pendingAt = position + size;
+    return !f->failed;
+  }
+  f->pending.insert(f->pending.end(), bytes, bytes + size);
+  return true;
+}
+
+// Writes a 32-bit value little endian at a byte position.
+bool fileWriteU32(int handle, uint64_t position, uint32_t value) {
+  const uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+  return fileWrite(handle, position, b, 4);
+}
+
+// Writes a 16-bit value little endian at a byte position.
+bool fileWriteU16(int handle, uint64_t position, uint16_t value) {
+  const uint8_t b[2] = {uint8_t(value), uint8_t(value >> 8)};
+  return fileWrite(handle, position, b, 2);
+}
+
+// Closes a file; false when some of its data could not be written.
+bool fileClose(int handle) {
+  OpenFile* f = fileOf(handle);
+  if (f == nullptr) return false;
+  bool ok = flushPending(*f);
+  if (::close(f->fd) != 0) ok = false;
+  *f = OpenFile{};
+  return ok;
+}
+
+// Closes all open files.
+void closeAllFiles() {
+  for (int h = 0; h < kMaxFiles; ++h)
+    if (gFiles[h].fd >= 0) fileClose(h);
+}
+
+// Renames a file over another (atomic replace in one folder).
+bool fileRename(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Removes a file.
+bool fileRemove(const std::string& path) { return std::remove(path.c_str()) == 0; }
+
+// Tells whether a file (or folder) exists.
+bool fileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Reads a whole file; false when missing or not a readable file.
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// Writes a block file: byte 0xFE, 32-bit little-endian count, the bytes.
+// It counts as one write for failNthWrite; a failed one leaves the header.
+bool writeBlockFile(const std::string& path, const void* data, uint32_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const uint8_t header[5] = {0xFE, uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
+  bool ok = writeAt(fd, 0, header, 5);
+  if (ok && writeShouldFail()) ok = false;
+  else if (ok) ok = writeAt(fd, 5, static_cast<const uint8_t*>(data), size);
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+// Makes the n-th write from now fail (0 = never).
+void failNthWrite(int n) { gWritesUntilFailure = std::max(n, 0); }
+
+// Closes all files and ends the process with an exit code.
+void exitProcess(int code) {
+  closeAllFiles();
+  backendExit(code);
+}
+
+}  // namespace kelp

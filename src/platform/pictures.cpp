@@ -1,0 +1,188 @@
+// Picture and block files: decoding BMP pictures (24 and 32 bit, plain or
+// with bit fields, bottom-up or top-down), the block file (byte 0xFE, a
+// 32-bit little-endian count, the bytes), and loading a picture of either
+// kind onto the drawn page or into an image. A picture is known by its
+// first byte: 'B' for BMP, 0xFE for a block file holding a 32-bit width,
+// a 32-bit height and then width x height pixels 0x00RRGGBB. Every read
+// is checked against the file's size.
+#include "platform/platform.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace kelp {
+
+namespace {
+
+constexpr int64_t kMaxPictureSide = 16384;  // pixels; larger pictures are refused
+constexpr uint8_t kBlockMark = 0xFE;        // first byte of a block file
+
+// Reads a little-endian 16-bit value at an offset known to be in range.
+uint32_t readU16(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8;
+}
+
+// Reads a little-endian 32-bit value at an offset known to be in range.
+uint32_t readU32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+         uint32_t(b[at + 3]) << 24;
+}
+
+// One colour channel of a bit-field pixel: where it sits and how wide it is.
+struct Channel {
+  uint32_t mask = 0;
+  int shift = 0;
+  int bits = 0;
+};
+
+// Describes a channel mask by its lowest bit and its width.
+Channel channelOf(uint32_t mask) {
+  Channel ch;
+  ch.mask = mask;
+  if (mask == 0) return ch;
+  while (((mask >> ch.shift) & 1u) == 0) ++ch.shift;
+  while (ch.shift + ch.bits < 32 && ((mask >> (ch.shift + ch.bits)) & 1u)) ++ch.bits;
+  return ch;
+}
+
+// Scales a channel of a pixel to 0..255.
+uint32_t channelValue(uint32_t pixel, const Channel& ch) {
+  if (ch.bits == 0) return 0;
+  const uint64_t v = (pixel & ch.mask) >> ch.shift;
+  const uint64_t top = (uint64_t(1) << ch.bits) - 1;
+  return uint32_t((v * 255 + top / 2) / top);
+}
+
+// The layout of a BMP's pixels, read from its headers.
+struct BmpLayout {
+  int64_t width = 0, height = 0;  // pixels
+  bool topDown = false;
+  int bitsPerPixel = 0;
+  bool bitFields = false;
+  Channel red, green, blue;
+  uint64_t offset = 0;  // bytes from the file start to the first row
+  uint64_t stride = 0;  // bytes per row, padding included
+};
+
+// Reads and checks the BMP headers; false when they are not supported.
+bool readBmpLayout(const std::vector<uint8_t>& bytes, BmpLayout& lay) {
+  if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+  const uint32_t headerSize = readU32(bytes, 14);
+  if (headerSize < 40 || 14ull + headerSize > bytes.size()) return false;
+  lay.width = int32_t(readU32(bytes, 18));
+  const int64_t height = int32_t(readU32(bytes, 22));
+  lay.topDown = height < 0;
+  lay.height = height < 0 ? -height : height;
+  if (lay.width <= 0 || lay.height <= 0) return false;
+  if (lay.width > kMaxPictureSide || lay.height > kMaxPictureSide) return false;
+  if (readU16(bytes, 26) != 1) return false;
+  lay.bitsPerPixel = int(readU16(bytes, 28));
+  const uint32_t compression = readU32(bytes, 30);
+  if (lay.bitsPerPixel != 24 && lay.bitsPerPixel != 32) return false;
+  if (compression == 3 && lay.bitsPerPixel == 32) {
+    if (bytes.size() < 66) return false;  // masks at 54: after or inside the header
+    lay.bitFields = true;
+    lay.red = channelOf(readU32(bytes, 54));
+    lay.green = channelOf(readU32(bytes, 58));
+    lay.blue = channelOf(readU32(bytes, 62));
+  } else if (compression != 0) {
+    return false;
+  }
+  lay.offset = readU32(bytes, 10);
+  lay.stride = ((uint64_t(lay.width) * lay.bitsPerPixel + 31) / 32) * 4;
+  const uint64_t rowBytes = uint64_t(lay.width) * (lay.bitsPerPixel / 8);
+  // The last row may lack its padding; every pixel must be in the file.
+  const uint64_t end = lay.offset + lay.stride * uint64_t(lay.height - 1) + rowBytes;
+  return end <= bytes.size();
+}
+
+// Reads a block file's bytes; false when the mark or the count is wrong.
+bool unpackBlock(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& data) {
+  data.clear();
+  if (bytes.size() < 5 || bytes[0] != kBlockMark) return false;
+  const uint64_t count = readU32(bytes, 1);
+  if (count > bytes.size() - 5) return false;
+  data.assign(bytes.begin() + 5, bytes.begin() + 5 + std::ptrdiff_t(count));
+  return true;
+}
+
+// Decodes a block file holding width, height and pixels into an image.
+bool decodeBlockPicture(const std::vector<uint8_t>& bytes, Image& image) {
+  std::vector<uint8_t> data;
+  if (!unpackBlock(bytes, data) || data.size() < 8) return false;
+  const uint64_t width = readU32(data, 0), height = readU32(data, 4);
+  if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide) return false;
+  if (8 + width * height * 4 > data.size()) return false;
+  image.width = int(width);
+  image.height = int(height);
+  image.pixels.resize(width * height);
+  for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = readU32(data, 8 + 4 * i) & 0xFFFFFF;
+  return true;
+}
+
+// Decodes picture bytes of either kind, known by the first byte.
+bool decodePicture(const std::vector<uint8_t>& bytes, Image& image) {
+  if (!bytes.empty() && bytes[0] == 'B') return decodeBmp(bytes, image);
+  if (!bytes.empty() && bytes[0] == kBlockMark) return decodeBlockPicture(bytes, image);
+  return false;
+}
+
+}  // namespace
+
+// Decodes BMP bytes into an image; false (image emptied) when malformed.
+bool decodeBmp(const std::vector<uint8_t>& bytes, Image& image) {
+  image = Image{};
+  BmpLayout lay;
+  if (!readBmpLayout(bytes, lay)) return false;
+  const int bytesPerPixel = lay.bitsPerPixel / 8;
+  image.width = int(lay.width);
+  image.height = int(lay.height);
+  image.pixels.resize(size_t(lay.width) * size_t(lay.height));
+  for (int64_t y = 0; y < lay.height; ++y) {
+    const int64_t fileRow = lay.topDown ? y : lay.height - 1 - y;
+    const uint8_t* p = bytes.data() + lay.offset + uint64_t(fileRow) * lay.stride;
+    uint32_t* out = image.pixels.data() + size_t(y) * size_t(lay.width);
+    for (int64_t x = 0; x < lay.width; ++x, p += bytesPerPixel) {
+      if (lay.bitFields) {
+        const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                           uint32_t(p[3]) << 24;
+        out[x] = channelValue(v, lay.red) << 16 | channelValue(v, lay.green) << 8 |
+                 channelValue(v, lay.blue);
+      } else {
+        out[x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[0]);
+      }
+    }
+  }
+  return true;
+}
+
+// Loads a picture file onto the drawn page at (0, 0); false on failure.
+bool loadPicture(const std::string& path) {
+  Image image;
+  if (!loadPictureImage(path, image)) return false;
+  drawImage(image, 0, 0);
+  return true;
+}
+
+// Loads a picture file into an image; false (image emptied) on failure.
+bool loadPictureImage(const std::string& path, Image& image) {
+  image = Image{};
+  std::vector<uint8_t> bytes;
+  if (!readWholeFile(path, bytes) || !decodePicture(bytes, image)) {
+    image = Image{};
+    return false;
+  }
+  return true;
+}
+
+// Reads a block file back; false when missing or malformed.
+bool readBlockFile(const std::string& path, std::vector<uint8_t>& data) {
+  std::vector<uint8_t> bytes;
+  if (!readWholeFile(path, bytes)) {
+    data.clear();
+    return false;
+  }
+  return unpackBlock(bytes, data);
+}
+
+}  // namespace kelp

@@ -1,0 +1,322 @@
+// The source drive and the eight source types: emission window, triggers,
+// polarity, hard and soft deposits, the writable band, the gain look-up,
+// the bounds sweep, the line walk, the moving sources' positions and the
+// modulated signals; faulty parameters never put NaN into the field.
+#include "scene/sources.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../support.h"
+#include "core/defaults.h"
+#include "core/loop.h"
+#include "engine/field.h"
+#include "engine/region.h"
+
+namespace kelp {
+namespace {
+
+// Puts a source of a type in the next slot with the given parameters from 2 on.
+int placeSource(const char* type, float x, float y, std::initializer_list<float> params) {
+  int slot = addObject(type, "source");
+  objectParam(0, slot) = x;
+  objectParam(1, slot) = y;
+  int k = 2;
+  for (float p : params) objectParam(k++, slot) = p;
+  objectLastParam[slot] = k - 1;
+  armTriggers();
+  return slot;
+}
+
+// Sum of the current plane over the 5 x 5 square around a cell, floor removed.
+double patchSum(int cx, int cy) {
+  double s = 0;
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx) s += currentPlane()[cellIndex(cy + dy, cx + dx)] - kFieldFloor;
+  return s;
+}
+
+// Runs one injection at a simulation time.
+void injectAt(float t) {
+  simTime = t;
+  injectSources();
+}
+
+TEST(SourceDrive, FreeRunningPointSourceEmitsOnlyInsideItsWindow) {
+  freshProgram();
+  placeSource("source ponctuelle", 5000, 3000, {32, 1, 0, 0, 0, 0, 10000});
+  injectAt(319999);
+  EXPECT_NE(patchSum(5000, 3000), 0.0);
+  freshProgram();
+  placeSource("source ponctuelle", 5000, 3000, {32, 1, 0, 0, 0, 0, 10000});
+  injectAt(320000);
+  EXPECT_EQ(patchSum(5000, 3000), 0.0);
+}
+
+TEST(SourceDrive, PolarityKeepsOneHalfWave) {
+  struct Case {
+    int polarity;
+    float t;  // sin(2 pi t / 32): t = 4 positive, t = 20 negative, t = 0 zero
+    bool writes;
+  };
+  const Case cases[] = {{0, 4, true}, {0, 20, true},  {1, 4, true},  {1, 20, false},
+                        {1, 0, false}, {2, 4, false}, {2, 20, true}, {2, 0, false}};
+  for (const Case& k : cases) {
+    freshProgram();
+    placeSource("source ponctuelle", 5000, 3000, {32, 1, 0, 0, static_cast<float>(k.polarity), 0, 10000});
+    injectAt(k.t);
+    EXPECT_EQ(patchSum(5000, 3000) != 0.0, k.writes) << k.polarity << " at " << k.t;
+  }
+}
+
+TEST(SourceDrive, HardSourceForcesItsPatchToTheOffset) {
+  freshProgram();
+  placeSource("source offset", 5000, 3000, {0.5f, 0});
+  for (int step = 0; step < 3; ++step) {
+    currentPlane()[cellIndex(3000, 5000)] = 7.0f;
+    injectAt(static_cast<float>(step));
+    int written = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) written += currentPlane()[cellIndex(3000 + dy, 5000 + dx)] == 0.5f;
+    EXPECT_EQ(written, 21);
+    EXPECT_EQ(currentPlane()[cellIndex(2998, 4998)], kFieldFloor);  // corners stay
+  }
+}
+
+TEST(SourceDrive, OnlyTheWritableBandIsWritten) {
+  struct Case {
+    float x;
+    int firstWritten;  // -1 = nothing
+  };
+  for (const Case& k : {Case{190, -1}, Case{196, 195}}) {
+    freshProgram();
+    placeSource("source offset", k.x, 3000, {0.5f, 0});
+    injectAt(0);
+    for (int c = 185; c <= 200; ++c) {
+      bool expected = k.firstWritten >= 0 && c >= k.firstWritten && c <= k.x + 2;
+      EXPECT_EQ(currentPlane()[cellIndex(3000, c)] == 0.5f, expected) << k.x << " col " << c;
+    }
+  }
+}
+
+TEST(SourceDrive, GainLookUpClampsTheWavelength) {
+  struct Case {
+    float lambda;
+    int index;
+  };
+  for (const Case& k : {Case{10, 16}, Case{500, 192}, Case{20.5f, 20}, Case{32, 32}}) {
+    freshProgram();
+    srcWavelength = k.lambda;
+    srcValue = 0;
+    srcIncrement = 1;
+    srcOffset = 0;
+    srcPolarity = 0;
+    srcX = 5000;
+    srcY = 3000;
+    depositSource();
+    float centre = currentPlane()[cellIndex(3000, 5000)] - kFieldFloor;
+    EXPECT_FLOAT_EQ(centre, depositKernel[2][2] / wavelengthGain[k.index]) << k.lambda;
+  }
+}
+
+TEST(SourceDrive, TriggeredPointSourceFiresEmitsRestsAndRearms) {
+  freshProgram();
+  const int slot = placeSource("source ponctuelle", 5000, 3000, {32, 1, 0, 0, 0, 0.01f, 2});  // emits 64
+  parity = 1;  // the trigger reads the destination plane, A
+  injectAt(10);
+  EXPECT_EQ(triggerState[slot][0], kFieldFloor);
+  fieldA[cellIndex(3000, 5000)] = -0.02f;
+  injectAt(11);
+  EXPECT_EQ(triggerState[slot][0], 11.0f);
+  fieldA[cellIndex(3000, 5000)] = kFieldFloor;
+  injectAt(11 + 63);
+  EXPECT_EQ(triggerState[slot][0], 11.0f);
+  injectAt(11 + 64);  // the emission is over: rest for another 64
+  EXPECT_EQ(triggerState[slot][0], -75.0f);
+  fieldA[cellIndex(3000, 5000)] = 1.0f;
+  injectAt(75 + 64);
+  EXPECT_EQ(triggerState[slot][0], -75.0f);
+  injectAt(75 + 65);  // armed again, and fires at once on the strong field
+  EXPECT_EQ(triggerState[slot][0], 140.0f);
+}
+
+TEST(SourceDrive, BoundsSweepRecordsTheWrittenCells) {
+  freshProgram();
+  placeSource("source ponctuelle", 5002.7f, 3002.2f, {32, 1, 0, 0, 0, 0, 10000});
+  resetRegion();
+  EXPECT_EQ(sourceBounds.colMin, 5000);
+  EXPECT_EQ(sourceBounds.colMax, 5004);
+  EXPECT_EQ(sourceBounds.rowMin, 3000);
+  EXPECT_EQ(sourceBounds.rowMax, 3004);
+  EXPECT_EQ(activeRegion.colMin, 4872);
+  EXPECT_EQ(activeRegion.colMax, 5132);
+  EXPECT_EQ(activeRegion.rowMin, 2872);
+  EXPECT_EQ(activeRegion.rowMax, 3132);
+  // Nothing was written into the field during the sweep.
+  EXPECT_EQ(patchSum(5002, 3002), 0.0);
+  // A source waiting for its trigger contributes nothing.
+  freshProgram();
+  placeSource("source ponctuelle", 5002, 3002, {32, 1, 0, 0, 0, 0.5f, 10});
+  resetRegion();
+  EXPECT_EQ(activeRegion.colMin, 5086);
+}
+
+// Counts the cells of the current plane that a line source changed, and their bounding box.
+struct Footprint {
+  int cells = 0, colMin = 100000, colMax = -1, rowMin = 100000, rowMax = -1;
+};
+Footprint footprint(int c0, int c1, int r0, int r1) {
+  Footprint f;
+  for (int r = r0; r <= r1; ++r)
+    for (int c = c0; c <= c1; ++c)
+      if (currentPlane()[cellIndex(r, c)] != kFieldFloor) {
+        ++f.cells;
+        f.colMin = std::min(f.colMin, c), f.colMax = std::max(f.colMax, c);
+        f.rowMin = std::min(f.rowMin, r), f.rowMax = std::max(f.rowMax, r);
+      }
+  return f;
+}
+
+TEST(LineSource, EndPointsAndPointCount) {
+  struct Case {
+    float width, inclination;
+    int colMin, colMax, rowMin, rowMax;  // centre 5000, 3000; patches reach 2 beyond the points
+  };
+  const Case cases[] = {
+      {200, 90, 4998, 5002, 2898, 3102},  // 201 points, one per row
+      {4, 0, 4996, 5004, 2998, 3002},     // 5 points
+      {1, 0, 4998, 5002, 2998, 3002},     // h = 0: the centre only
+      {0, 45, 4998, 5002, 2998, 3002},
+  };
+  for (const Case& k : cases) {
+    freshProgram();
+    placeSource("sources alignees", 5000, 3000, {k.width, k.inclination, 32, 1, 0.5f, 0, 1});
+    injectAt(5);
+    Footprint f = footprint(4800, 5200, 2800, 3200);
+    EXPECT_EQ(f.colMin, k.colMin) << k.width;
+    EXPECT_EQ(f.colMax, k.colMax) << k.width;
+    EXPECT_EQ(f.rowMin, k.rowMin) << k.width;
+    EXPECT_EQ(f.rowMax, k.rowMax) << k.width;
+  }
+}
+
+TEST(LineSource, ApodisationTapersTheEnds) {
+  freshProgram();
+  placeSource("sources alignees", 5000, 3000, {200, 0, 32, 1, 0.5f, 0, 1});  // hard: cells show b + offset
+  injectAt(8);  // sin = 1
+  const float g = wavelengthGain[32];
+  EXPECT_FLOAT_EQ(currentPlane()[cellIndex(3002, 5000)], 1.0f / g * apodisationTable[0] + 0.5f);
+  EXPECT_FLOAT_EQ(currentPlane()[cellIndex(3002, 5100)], 1.0f / g * apodisationTable[198] + 0.5f);
+  // Short inclined lines would index past the table: the last entry is used.
+  freshProgram();
+  placeSource("sources alignees", 5000, 3000, {2, 45, 32, 1, 0.5f, 0, 1});
+  injectAt(8);
+  for (int r = 2990; r <= 3010; ++r)
+    for (int c = 4990; c <= 5010; ++c) ASSERT_TRUE(std::isfinite(currentPlane()[cellIndex(r, c)]));
+}
+
+TEST(MovingSources, PositionsAtGivenTimes) {
+  struct Case {
+    const char* type;
+    std::initializer_list<float> params;
+    float t;
+    float x, y;  // expected drive point, within one cell
+  };
+  const Case cases[] = {
+      {"source en rotation", {64, 64, 512, 1024, 2, 0, 0, 0, 0, 10000}, 0, 5064, 3000},
+      {"source en rotation", {64, 64, 512, 1024, 2, 0, 0, 0, 0, 10000}, 128, 5000, 3064},
+      {"source en rotation", {64, 64, 512, 1024, 2, 0, 0, 0, 0, 10000}, 256, 4936, 3000},
+      {"source en translation", {0.25f, 0, 32, 1, 0, 0, 0, 0, 10000}, 4, 5001, 3000},
+      {"source en translation", {0.25f, -0.5f, 32, 1, 0, 0, 0, 0, 10000}, 40, 5010, 2980},
+  };
+  for (const Case& k : cases) {
+    freshProgram();
+    placeSource(k.type, 5000, 3000, k.params);
+    injectAt(k.t);
+    EXPECT_NEAR(srcX, k.x, 1.0) << k.type << " t " << k.t;
+    EXPECT_NEAR(srcY, k.y, 1.0) << k.type << " t " << k.t;
+  }
+}
+
+TEST(MovingSources, CircularSourceEmitterCount) {
+  struct Case {
+    float n;
+    int emitters;
+  };
+  for (const Case& k : {Case{200, 200}, Case{1000, 512}, Case{0.4f, 1}, Case{2.5f, 3}}) {
+    freshProgram();
+    // Radius 2000 over the full circle keeps the patches apart; a hard source with
+    // no amplitude sets each of its 21 cells to exactly the offset.
+    const int slot = placeSource("source circulaire", 5000, 3400, {2000, 2000, k.n, 96, 0, 360, 0, 0, 0.5f, 0, 0, 10000});
+    EXPECT_EQ(objectParam(4, slot), std::min(std::max(k.n, 1.0f), 512.0f));  // written back by arming
+    injectAt(0);
+    long cells = 0;
+    for (int r = 1300; r <= 5500; ++r)
+      for (int c = 2900; c <= 7100; ++c) cells += currentPlane()[cellIndex(r, c)] == 0.5f;
+    EXPECT_EQ(cells, 21L * k.emitters) << k.n;
+  }
+}
+
+TEST(ModulatedSources, SignalIdentities) {
+  const float t[] = {0, 3, 17, 100, 333};
+  SourceSignal am;
+  am.kind = SignalKind::AmplitudeModulated;
+  am.omega = angularFrequency(16);
+  am.modOmega = angularFrequency(256);
+  // Amin 0, Amax 2: depth 1, mean 1.
+  am.depth = 1;
+  am.amplitude = 1;
+  for (float tau : t)
+    EXPECT_NEAR(signalAt(am, tau), std::sin(am.omega * tau) * (std::sin(am.modOmega * tau) + 1), 1e-5);
+  // Amin = Amax: a plain sine.
+  am.depth = 0;
+  am.amplitude = 1.5f;
+  for (float tau : t) EXPECT_NEAR(signalAt(am, tau), 1.5f * std::sin(am.omega * tau), 1e-5);
+  // FM with equal wavelengths: a plain sine; with the defaults the index is 16.
+  freshProgram();
+  placeSource("source FM", 5000, 3000, {16, 32, 1024, 1, 0, 0, 0, 100000});
+  injectAt(1);
+  EXPECT_EQ(srcWavelength, 24.0f);
+  freshProgram();
+  placeSource("source FM", 5000, 3000, {20, 20, 1024, 1, 0, 0, 0, 100000});
+  injectAt(7);
+  EXPECT_NEAR(srcValue, std::sin(6.28318530717959 / 20 * 7), 1e-5);
+}
+
+TEST(SourceFaults, NoParameterPutsNaNOrInfinityIntoTheField) {
+  struct Case {
+    const char* type;
+    std::initializer_list<float> params;
+  };
+  const float inf = INFINITY;
+  const Case cases[] = {
+      {"source ponctuelle", {0, 1, 0, 0, 0, 0, 10000}},
+      {"source ponctuelle", {32, inf, 0, 0, 0, 0, 10000}},
+      {"source ponctuelle", {NAN, 1, 0, 0, 0, 0, 10000}},
+      {"source offset", {inf, 0}},
+      {"sources alignees", {200, 90, 0, 1, 0, 0, 1}},
+      {"source en rotation", {64, 64, 0, 1024, 2, 0, 0, 0, 0, 10000}},
+      {"source en rotation", {64, 64, 512, 0, 2, 0, 0, 0, 0, 10000}},
+      {"source en translation", {0.25f, 0, 0, 1, 0, 0, 0, 0, 10000}},
+      {"source circulaire", {300, 300, NAN, 96, 2, 180, 0, 0.1f, 0, 0, 0, 10000}},
+      {"source circulaire", {300, 300, 200, 0, 2, 180, 0, 0.1f, 0, 0, 0, 10000}},
+      {"source AM", {16, 0, 0, 256, 0, 0, 0, 10000}},
+      {"source AM", {16, -1, 1, 256, 0, 0, 0, 10000}},
+      {"source AM", {16, 0, 2, 0, 0, 0, 0, 10000}},
+      {"source FM", {0, 32, 1024, 1, 0, 0, 0, 100000}},
+      {"source FM", {16, 32, 0, 1, 0, 0, 0, 100000}},
+      {"source FM", {0, 0, 1024, 1, 0, 0, 0, 100000}},
+  };
+  for (const Case& k : cases) {
+    freshProgram();
+    placeSource(k.type, 5000, 3000, k.params);
+    for (int step = 1; step <= 5; ++step) injectAt(static_cast<float>(step));
+    for (int r = 2600; r <= 3400; r += 1)
+      for (int c = 4600; c <= 5400; c += 1)
+        ASSERT_TRUE(std::isfinite(currentPlane()[cellIndex(r, c)])) << k.type << " at " << r << "," << c;
+  }
+}
+
+}  // namespace
+}  // namespace kelp

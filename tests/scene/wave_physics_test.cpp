@@ -1,0 +1,101 @@
+// The waves themselves: a point source's front is a circle growing at half a
+// cell per step in every direction, a line source's front is straight and
+// moves at the same speed, and the region follows the wave to the border.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../support.h"
+#include "core/loop.h"
+#include "engine/field.h"
+#include "engine/region.h"
+#include "scene/sources.h"
+
+namespace kelp {
+namespace {
+
+// Runs one step as the main loop does, without the poll and the repaint.
+void step() {
+  ++stepCount;
+  parity ^= 1;
+  simTime += timeStep;
+  injectSources();
+  advanceField();
+  growRegion();
+}
+
+// Distance from (x, y) along a direction to the farthest cell whose field exceeds a threshold.
+double frontDistance(int x, int y, double dx, double dy, double maxDist, float threshold) {
+  const float* p = newestPlane();
+  double front = 0;
+  for (double d = 0; d <= maxDist; d += 0.5) {
+    int c = static_cast<int>(std::lround(x + dx * d)), r = static_cast<int>(std::lround(y + dy * d));
+    if (std::fabs(p[cellIndex(r, c)]) > threshold) front = d;
+  }
+  return front;
+}
+
+int addSource(const char* type, float x, float y, std::initializer_list<float> params) {
+  int slot = addObject(type, "source");
+  objectParam(0, slot) = x;
+  objectParam(1, slot) = y;
+  int k = 2;
+  for (float v : params) objectParam(k++, slot) = v;
+  objectLastParam[slot] = k - 1;
+  clearActiveField();
+  resetRegion();
+  return slot;
+}
+
+TEST(WavePhysics, PointSourceFrontIsACircleAtHalfACellPerStep) {
+  freshProgram();
+  addSource("source ponctuelle", 5000, 3000, {32, 1, 0, 0, 0, 0, 10000});
+  const int steps = 400;
+  for (int i = 0; i < steps; ++i) step();
+  const double expected = 0.5 * steps;
+  double lo = 1e9, hi = 0;
+  for (int k = 0; k < 16; ++k) {
+    double a = k * 3.14159265358979 / 8;
+    double d = frontDistance(5000, 3000, std::cos(a), std::sin(a), expected + 60, 1e-4f);
+    lo = std::min(lo, d), hi = std::max(hi, d);
+    EXPECT_NEAR(d, expected, 5.0) << "direction " << k;
+  }
+  EXPECT_LT(hi - lo, 3.0);  // round, not square
+}
+
+TEST(WavePhysics, LineSourceFrontIsStraightAtTheSameSpeed) {
+  freshProgram();
+  addSource("sources alignees", 5000, 3000, {400, 90, 32, 1, 0, 0, 1});
+  const int steps = 300;
+  for (int i = 0; i < steps; ++i) step();
+  for (int row : {2950, 3000, 3050}) {
+    double right = frontDistance(5000, row, 1, 0, 0.5 * steps + 60, 1e-4f);
+    double left = frontDistance(5000, row, -1, 0, 0.5 * steps + 60, 1e-4f);
+    EXPECT_NEAR(right, 0.5 * steps, 5.0) << row;
+    EXPECT_NEAR(left, 0.5 * steps, 5.0) << row;
+  }
+}
+
+TEST(WavePhysics, RegionStartsAroundTheSourceAndFollowsTheWaveToTheBorder) {
+  freshProgram();
+  addSource("source ponctuelle", 5002.7f, 3002.2f, {32, 1, 0, 0, 0, 0, 10000});
+  EXPECT_EQ(activeRegion.colMin, 4872);
+  EXPECT_EQ(activeRegion.colMax, 5132);
+  EXPECT_EQ(activeRegion.rowMin, 2872);
+  EXPECT_EQ(activeRegion.rowMax, 3132);
+  // Near a corner the wave reaches the border soon; the region follows it there.
+  freshProgram();
+  addSource("source ponctuelle", 300, 300, {32, 1, 0, 0, 0, 0, 10000});
+  int lastColMin = activeRegion.colMin;
+  for (int i = 0; i < 900 && (activeRegion.colMin > 3 || activeRegion.rowMin > 3); ++i) {
+    step();
+    ASSERT_LE(activeRegion.colMin, lastColMin);  // never shrinks
+    lastColMin = activeRegion.colMin;
+  }
+  EXPECT_EQ(activeRegion.colMin, 3);
+  EXPECT_EQ(activeRegion.rowMin, 3);
+  EXPECT_GT(activeRegion.colMax, 428);
+}
+
+}  // namespace
+}  // namespace kelp
