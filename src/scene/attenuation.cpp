@@ -9,6 +9,7 @@
 #include "core/defaults.h"
 #include "engine/field.h"
 #include "engine/region.h"
+#include "scene/editing.h"
 #include "scene/medium.h"
 #include "scene/objects.h"
 #include "scene/panel.h"

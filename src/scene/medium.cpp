@@ -158,12 +158,4 @@ void placeNewObject(int slot) {
   }
 }
 
-// Centres the view on the current object, by zoom level; the renderer clamps it.
-void viewCurrentObject() {
-  const float x = objectParam(0, currentObject), y = objectParam(1, currentObject);
-  if (zoomLevel == -1) viewX = x - 1279.0f, viewY = y - 719.0f;
-  if (zoomLevel == 0) viewX = x - 639.0f, viewY = y - 359.0f;
-  if (zoomLevel == 1) viewX = x - 319.5f, viewY = y - 179.5f;
-}
-
 }  // namespace kelp

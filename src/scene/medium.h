@@ -41,7 +41,4 @@ int flooredCell(float value);
 // Rounds to the nearest integer (ties to even), held to a range safe for index arithmetic.
 int roundedCell(double value);
 
-// Moves the view so that the current object is in its middle.
-void viewCurrentObject();
-
 }  // namespace kelp

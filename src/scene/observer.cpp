@@ -5,11 +5,11 @@
 #include "scene/observer.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "core/loop.h"
 #include "engine/field.h"
 #include "render/view.h"
+#include "scene/editing.h"
 #include "scene/medium.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
@@ -97,17 +97,15 @@ std::string observerPeriodText() {
   return textOfSingle(measuredPeriod).substr(0, 5);
 }
 
-// The amplitude as "Amp " and five characters above 1, else three decimals truncated.
+// The amplitude as "Amp " and five characters above 1, else to three decimals in the decade of its thousandths.
 std::string observerAmplitudeText() {
   if (observerRunCrossings < 2) return "";
   const double amp = measuredAmplitude;
   const double n = std::nearbyint(1000.0 * amp);
   if (!(n > 1.0)) return "";
   if (n > 1000.0) return "Amp " + textOfSingle(measuredAmplitude).substr(0, 5);
-  const long t = static_cast<long>(std::floor(1000.0 * amp));
-  char text[24];
-  std::snprintf(text, sizeof text, "Amp %ld.%03ld", t / 1000, t % 1000);
-  return text;
+  const long t = static_cast<long>(n);
+  return "Amp " + std::to_string(t / 1000) + "." + std::to_string(1000 + t % 1000).substr(1);
 }
 
 // Trace height of a sample in pixels, -30..30.

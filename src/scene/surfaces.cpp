@@ -7,6 +7,7 @@
 
 #include "engine/region.h"
 #include "render/view.h"
+#include "scene/editing.h"
 #include "scene/medium.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
