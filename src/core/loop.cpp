@@ -127,7 +127,9 @@ void runMainLoop() {
 
 // Formats an integer with a sign position: a blank, or "-" for negatives.
 std::string signedNumberText(long value) {
-  return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value);
+  std::string text(1, value < 0 ? '-' : ' ');
+  text += std::to_string(value < 0 ? -value : value);
+  return text;
 }
 
 // Prints the step counter and the elapsed seconds.

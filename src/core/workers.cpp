@@ -4,7 +4,7 @@
 // rows of the planes.
 #include "core/workers.h"
 
-#include <atomic>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -32,8 +32,7 @@ static void runShare(RowTask task, int begin, int end, int shares, int k) {
 }
 
 // Waits for tasks and runs this thread's share of each.
-static void workerLoop(int index) {
-  long seen = 0;
+static void workerLoop(int index, long seen) {
   for (;;) {
     RowTask task;
     int begin, end, shares;
@@ -67,10 +66,14 @@ void stopWorkers() {
 
 // Starts the pool with the given number of threads in all.
 void startWorkers(int threads) {
+  // The threads are joined before the pool's statics go away at exit.
+  static bool joinAtExit = (std::atexit(stopWorkers), true);
+  (void)joinAtExit;
   stopWorkers();
   if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
   if (threads < 1) threads = 1;
-  for (int i = 1; i < threads; ++i) pool.emplace_back(workerLoop, i);
+  // New threads start from the current generation, so no old task runs again.
+  for (int i = 1; i < threads; ++i) pool.emplace_back(workerLoop, i, generation);
 }
 
 // Returns the number of threads sharing a task, the caller included.

@@ -2,7 +2,9 @@
 // them for huge pages; the workers that later fill the grid touch them first.
 // The sweep hands each band of rows between two polls to the worker pool;
 // every cell depends only on the current plane and its own old value, so
-// the split does not change a single bit of the result.
+// the split does not change a single bit of the result. On tiles of plain
+// medium (damping 1, one index value) the update reads only the two field
+// planes.
 #include "engine/field.h"
 
 #include <sys/mman.h>
@@ -11,9 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/workers.h"
 #include "engine/region.h"
+#include "engine/tiles.h"
 #include "ui/poll.h"
 
 namespace kelp {
@@ -56,6 +60,7 @@ void allocatePlanes() {
   fieldB = mapPlane();
   indexMap = mapPlane();
   dampingMap = mapPlane();
+  markAllMapsChanged();
 }
 
 // Returns the plane read by the stencil and written by the sources.
@@ -65,61 +70,101 @@ float* destinationPlane() { return parity == 0 ? fieldB : fieldA; }
 // Returns the plane that holds the newest field after a step.
 float* newestPlane() { return destinationPlane(); }
 
-// The vector helpers are inlined into each clone; their ABI note does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-typedef float Float4 __attribute__((vector_size(16)));
-typedef double Double4 __attribute__((vector_size(32)));
-
-// Loads four floats as four doubles.
-static inline Double4 load4(const float* p) {
-  Float4 f;
-  std::memcpy(&f, p, sizeof f);
-  return __builtin_convertvector(f, Double4);
-}
-
-// Updates one row's cells; cloned for AVX2 so the doubles go four to a register.
-__attribute__((target_clones("avx2", "default"))) void updateRowCells(
-    const float* cur, float* dst, const float* k, const float* d, int row, int c0, int count) {
-  const size_t w = kGridCols;
-  size_t i = cellIndex(row, c0);
-  const Double4 sixteen = {16.0, 16.0, 16.0, 16.0};
-  const Double4 minusSixty = {-60.0, -60.0, -60.0, -60.0};
-  int c = 0;
-  for (; c + 4 <= count; c += 4, i += 4) {
-    Double4 cc = load4(cur + i);
-    Double4 l = sixteen * (((load4(cur + i - w) + load4(cur + i - 1)) + load4(cur + i + 1)) +
-                           load4(cur + i + w)) +
-                minusSixty * cc;
-    l -= load4(cur + i - 2 * w);
-    l -= load4(cur + i - 2);
-    l -= load4(cur + i + 2);
-    l -= load4(cur + i + 2 * w);
-    Double4 next = ((load4(k + i) * l - load4(dst + i)) + cc) * load4(d + i) + cc;
-    Float4 out = __builtin_convertvector(next, Float4);
-    std::memcpy(dst + i, &out, sizeof out);
-  }
-  for (; c < count; ++c, ++i) {
-    double cc = cur[i];
-    double l = 16.0 * (((static_cast<double>(cur[i - w]) + cur[i - 1]) + cur[i + 1]) + cur[i + w]) +
-               -60.0 * cc;
-    l -= cur[i - 2 * w];
-    l -= cur[i - 2];
-    l -= cur[i + 2];
-    l -= cur[i + 2 * w];
-    dst[i] = static_cast<float>(((static_cast<double>(k[i]) * l - dst[i]) + cc) * d[i] + cc);
-  }
-}
-
 // What the band being swept covers; set by the main thread before the workers run.
 static const float* bandCur = nullptr;
 static float* bandDst = nullptr;
 static int bandCol0 = 0;
 static int bandCount = 0;
 
-// Sweeps rows [begin, end) of the current band.
+constexpr int kRingRows = 5;                 // rows r-2 .. r+2 of the current plane
+constexpr int kRingStride = kGridCols + 16;  // doubles per ring row
+
+// Converts cells [c0 - 2, c0 + count + 2) of a row of the current plane to doubles.
+static inline void convertRow(const float* cur, int row, int c0, int count, double* out) {
+  const float* src = cur + cellIndex(row, c0) - 2;
+  for (int i = 0; i < count + 4; ++i) out[i] = src[i];
+}
+
+// The five converted rows around the row being updated, each pointing at
+// the first updated cell (two cells of margin on both sides).
+struct RingRows {
+  const double* nn;
+  const double* n;
+  const double* m;
+  const double* s;
+  const double* ss;
+};
+
+// Updates count cells of one row from the converted rows, with K and D from the maps.
+// Cloned for AVX2, where the doubles go four to a register.
+__attribute__((target_clones("avx2", "default"))) static void updateCellsFull(
+    RingRows q, float* out, const float* kk, const float* dd, int count) {
+  for (int c = 0; c < count; ++c) {
+    const double cc = q.m[c];
+    double l = 16.0 * (((q.n[c] + q.m[c - 1]) + q.m[c + 1]) + q.s[c]) + -60.0 * cc;
+    l -= q.nn[c];
+    l -= q.m[c - 2];
+    l -= q.m[c + 2];
+    l -= q.ss[c];
+    out[c] = static_cast<float>(((static_cast<double>(kk[c]) * l - out[c]) + cc) * dd[c] + cc);
+  }
+}
+
+// Updates count cells of a plain tile: D is 1 and K one value, so only the
+// field planes are read. Multiplying by a D of 1 is exact, so leaving it out
+// changes no bit of the result.
+__attribute__((target_clones("avx2", "default"))) static void updateCellsPlain(RingRows q, float* out,
+                                                                                double k, int count) {
+  for (int c = 0; c < count; ++c) {
+    const double cc = q.m[c];
+    double l = 16.0 * (((q.n[c] + q.m[c - 1]) + q.m[c + 1]) + q.s[c]) + -60.0 * cc;
+    l -= q.nn[c];
+    l -= q.m[c - 2];
+    l -= q.m[c + 2];
+    l -= q.ss[c];
+    out[c] = static_cast<float>(((k * l - out[c]) + cc) + cc);
+  }
+}
+
+// Updates one row of a strip, tile by tile, each with the update its tile allows.
+static void updateRow(const double* const rows[kRingRows], int row, int c0, int count) {
+  const int tileRow = row / kTileRows;
+  const size_t base = cellIndex(row, 0);
+  for (int c = c0, end = c0 + count; c < end;) {
+    const int tileCol = c / kTileCols;
+    const int segEnd = std::min(end, (tileCol + 1) * kTileCols);
+    const int off = c - c0 + 2;
+    RingRows q{rows[0] + off, rows[1] + off, rows[2] + off, rows[3] + off, rows[4] + off};
+    float k;
+    if (sweepFastPath && tilePlain(tileRow, tileCol, k))
+      updateCellsPlain(q, bandDst + base + c, k, segEnd - c);
+    else
+      updateCellsFull(q, bandDst + base + c, indexMap + base + c, dampingMap + base + c, segEnd - c);
+    c = segEnd;
+  }
+}
+
+// Sweeps rows [begin, end) of one strip of columns with a ring of converted rows.
+static void sweepStrip(int begin, int end, int c0, int count) {
+  static thread_local std::vector<double> ring(static_cast<size_t>(kRingRows) * kRingStride);
+  double* slot[kRingRows];
+  for (int i = 0; i < kRingRows; ++i) slot[i] = ring.data() + static_cast<size_t>(i) * kRingStride;
+  for (int r = begin - 2; r < begin + 2; ++r) convertRow(bandCur, r, c0, count, slot[(r + 10) % kRingRows]);
+  for (int r = begin; r < end; ++r) {
+    convertRow(bandCur, r + 2, c0, count, slot[(r + 12) % kRingRows]);
+    const double* rows[kRingRows];
+    for (int i = 0; i < kRingRows; ++i) rows[i] = slot[(r - 2 + i + 10) % kRingRows];
+    updateRow(rows, r, c0, count);
+  }
+}
+
+// Strips are at most this many columns wide, so a strip's ring stays in the nearest caches.
+constexpr int kStripColumns = 2048;
+
+// Sweeps rows [begin, end) of the current band, strip by strip.
 static void sweepBandRows(int begin, int end) {
-  for (int r = begin; r < end; ++r)
-    updateRowCells(bandCur, bandDst, indexMap, dampingMap, r, bandCol0, bandCount);
+  for (int first = 0; first < bandCount; first += kStripColumns)
+    sweepStrip(begin, end, bandCol0 + first, std::min(kStripColumns, bandCount - first));
 }
 
 // Bands smaller than this many cells run on the main thread alone: waking
@@ -141,6 +186,7 @@ void advanceField() {
     bandDst = destinationPlane();
     bandCol0 = colMin;
     bandCount = colMax >= colMin ? ((colMax - colMin) / 4 + 1) * 4 : 0;
+    if (mapsStale()) refreshStaleTiles();
     if (static_cast<long>(rows) * bandCount < kParallelCells)
       sweepBandRows(row, row + rows);
     else

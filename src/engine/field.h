@@ -36,10 +36,6 @@ float* destinationPlane();
 // The plane holding the newest field after a step (the destination plane).
 float* newestPlane();
 
-// Updates cells [c0, c0 + count) of one row from cur into dst with the
-// thirteen-point rule, four cells at a time with double intermediates.
-void updateRowCells(const float* cur, float* dst, const float* k, const float* d, int row, int c0,
-                    int count);
 // Sweeps the active region once, polling the input between bands of rows.
 void advanceField();
 // Counts the polls made by the sweep since start (for the tests).

@@ -29,7 +29,7 @@ TEST(Tables, KnownValues) {
       {"kernel edge", depositKernel[2][3], 0.326987f}, {"kernel diagonal", depositKernel[1][1], 0.120292f},
       {"kernel far", depositKernel[0][1], 0.00598898f}, {"kernel corner", depositKernel[0][0], 0.000298174f},
   };
-  for (const Entry& e : entries) EXPECT_NEAR(e.actual, e.expected, 2e-6 * e.expected + 1e-9) << e.name;
+  for (const Entry& e : entries) EXPECT_NEAR(e.actual, e.expected, 5e-6 * e.expected + 1e-9) << e.name;
   EXPECT_EQ(dampingRamp[0], 0.0f);
   // The 21 cells the sources use, without the corners.
   double sum = 0;

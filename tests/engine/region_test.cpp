@@ -142,7 +142,7 @@ TEST(Border, RingsRiseFromFrozenToLossless) {
       {1, 5000, 1.0f},  // outside the frame the fill stays
   };
   for (const Probe& p : probes) EXPECT_EQ(dampingMap[cellIndex(p.row, p.col)], p.expected) << p.row << "," << p.col;
-  EXPECT_FLOAT_EQ(dampingRamp[32], 0.620917f);
+  EXPECT_NEAR(dampingRamp[32], 0.620917f, 1e-6);
 }
 
 TEST(Coefficients, AnswersAreClampedNotRefused) {

@@ -16,7 +16,7 @@ void put(std::vector<uint8_t>& b, uint32_t v, int bytes) {
 }
 
 // What a BMP to build looks like; pixels are given top row first.
-struct BmpSpec {
+struct BmpShape {
   int width = 0;
   int height = 0;  // negative: rows stored top-down
   int bits = 24;
@@ -32,7 +32,7 @@ uint32_t intoMask(uint32_t value, uint32_t mask) {
 }
 
 // Builds a BMP file of the given layout from top-down pixels.
-std::vector<uint8_t> buildBmp(const BmpSpec& s, const std::vector<uint32_t>& pixels) {
+std::vector<uint8_t> buildBmp(const BmpShape& s, const std::vector<uint32_t>& pixels) {
   const int rows = s.height < 0 ? -s.height : s.height;
   const int dataWidth = s.width > 0 && pixels.size() >= size_t(s.width) * rows ? s.width : 0;
   const uint32_t stride = ((uint32_t(dataWidth) * s.bits + 31) / 32) * 4;
@@ -82,14 +82,14 @@ std::vector<uint32_t> testPixels(int width, int height) {
 }
 
 TEST(Bmp, DecodesSupportedLayouts) {
-  const BmpSpec cases[] = {
+  const BmpShape cases[] = {
       {3, 2, 24, 0, {}},                                  // bottom-up, 3 bytes of row padding
       {5, -3, 24, 0, {}},                                 // top-down
       {3, 4, 32, 0, {}},                                  // 32 bit plain, fourth byte ignored
       {2, -2, 32, 3, {0xFF0000, 0x00FF00, 0x0000FF}},     // bit fields, top-down
       {4, 3, 32, 3, {0x000000FF, 0x0000FF00, 0xFF000000}},  // bit fields in another order
   };
-  for (const BmpSpec& s : cases) {
+  for (const BmpShape& s : cases) {
     const int rows = s.height < 0 ? -s.height : s.height;
     const auto pixels = testPixels(s.width, rows);
     Image image;
@@ -116,7 +116,7 @@ TEST(Bmp, ReadsRowsBottomUpFromLiteralBytes) {
 TEST(Bmp, RefusesMalformedFiles) {
   struct Case {
     const char* what;
-    BmpSpec spec;
+    BmpShape shape;
     int cut;  // bytes removed from the end
     void (*spoil)(std::vector<uint8_t>&);
   };
@@ -137,8 +137,8 @@ TEST(Bmp, RefusesMalformedFiles) {
       {"info header past end", {2, 2, 24, 0, {}}, 0, [](std::vector<uint8_t>& b) { b[14] = 0xFF; b[15] = 0xFF; }},
   };
   for (const Case& c : cases) {
-    const int rows = c.spec.height < 0 ? -c.spec.height : c.spec.height;
-    std::vector<uint8_t> bytes = buildBmp(c.spec, testPixels(std::max(c.spec.width, 0), rows));
+    const int rows = c.shape.height < 0 ? -c.shape.height : c.shape.height;
+    std::vector<uint8_t> bytes = buildBmp(c.shape, testPixels(std::max(c.shape.width, 0), rows));
     if (c.cut) bytes.resize(bytes.size() - c.cut);
     if (c.spoil) c.spoil(bytes);
     Image image;

@@ -82,21 +82,25 @@ TEST_F(Screen, RectanglesAndCirclesCoverTheirPixels) {
 
 TEST_F(Screen, BlendedImagesMixByOpacityAndSkipTheMaskColour) {
   struct Case {
+    uint32_t src, dst;
     int opacity;
-    uint32_t expected;  // src 0xFF8000 over dst 0x0000FF
+    uint32_t expected;
   };
   const Case cases[] = {
-      {0, 0x0000FF}, {255, 0xFF8000}, {128, 0x80407F}, {-40, 0x0000FF}, {999, 0xFF8000},
+      {0xFF8000, 0x0000FF, 0, 0x0000FF},   {0xFF8000, 0x0000FF, 255, 0xFF8000},
+      {0xFF8000, 0x0000FF, 128, 0x80407F}, {0x010203, 0x000000, 128, 0x010102},  // halves round up
+      {0x000000, 0xFFFFFF, 64, 0xBFBFBF},  {0xFF8000, 0x0000FF, -40, 0x0000FF},
+      {0xFF8000, 0x0000FF, 999, 0xFF8000},
   };
-  Image image;
-  image.width = 2;
-  image.height = 1;
-  image.pixels = {0xFF8000, kMaskColour};
   for (const Case& c : cases) {
-    clearPage(0x0000FF);
+    Image image;
+    image.width = 2;
+    image.height = 1;
+    image.pixels = {c.src, kMaskColour};
+    clearPage(c.dst);
     drawImageBlend(image, 10, 10, c.opacity);
-    EXPECT_EQ(getPixel(10, 10), c.expected) << "opacity " << c.opacity;
-    EXPECT_EQ(getPixel(11, 10), 0x0000FFu) << "mask colour drawn at opacity " << c.opacity;
+    EXPECT_EQ(getPixel(10, 10), c.expected) << std::hex << c.src << " over " << c.dst << " at " << std::dec << c.opacity;
+    EXPECT_EQ(getPixel(11, 10), c.dst) << "mask colour drawn at opacity " << c.opacity;
   }
 }
 

@@ -206,7 +206,10 @@ TEST(LineSource, ApodisationTapersTheEnds) {
   placeSource("sources alignees", 5000, 3000, {200, 0, 32, 1, 0.5f, 0, 1});  // hard: cells show b + offset
   injectAt(8);  // sin = 1
   const float g = wavelengthGain[32];
-  EXPECT_FLOAT_EQ(currentPlane()[cellIndex(3002, 5000)], 1.0f / g * apodisationTable[0] + 0.5f);
+  // The walk runs from column 4900 to 5100 and later patches overwrite earlier ones:
+  // a cell two rows below the line holds the value of the point right of it.
+  EXPECT_FLOAT_EQ(currentPlane()[cellIndex(3002, 5000)], 1.0f / g * apodisationTable[2] + 0.5f);
+  EXPECT_FLOAT_EQ(currentPlane()[cellIndex(3000, 5000)], 1.0f / g * apodisationTable[4] + 0.5f);  // last written by point 5002
   EXPECT_FLOAT_EQ(currentPlane()[cellIndex(3002, 5100)], 1.0f / g * apodisationTable[198] + 0.5f);
   // Short inclined lines would index past the table: the last entry is used.
   freshProgram();
