@@ -9,6 +9,7 @@
 #include "core/defaults.h"
 #include "engine/field.h"
 #include "engine/region.h"
+#include "engine/tiles.h"
 #include "scene/editing.h"
 #include "scene/medium.h"
 #include "scene/objects.h"
@@ -58,6 +59,7 @@ static void drawRowBand(int cy, int c1, int c2, int orientation) {
   }
   if (orientation == 180)
     for (int c = c1; c <= c2; ++c) dampingMap[cellIndex(cy + 65, c)] = 0.0f;
+  if (c1 <= c2) markMapsChanged(cy - 64, cy + 65, c1, c2);
 }
 
 // Draws a band along the rows r1..r2; the zero line on the left (90) or right (270).
@@ -68,6 +70,7 @@ static void drawColumnBand(int cx, int r1, int r2, int orientation) {
     for (int k = 0; k < 128; ++k) lowerTo(r, cx - 63 + k, orientation == 90 ? dampingRamp[k] : dampingRamp[127 - k]);
     if (orientation == 270) dampingMap[cellIndex(r, cx + 65)] = 0.0f;
   }
+  if (r1 <= r2) markMapsChanged(r1, r2, cx - 64, cx + 65);
 }
 
 // Draws one attenuation area.

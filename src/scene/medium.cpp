@@ -9,6 +9,7 @@
 
 #include "engine/field.h"
 #include "engine/region.h"
+#include "engine/tiles.h"
 #include "render/view.h"
 #include "scene/attenuation.h"
 #include "scene/objects.h"
@@ -93,6 +94,7 @@ void drawSegment(float uA, float vA, float uB, float vB) {
   dx = dx < 0 ? -dx : dx;
   dy = dy < 0 ? -dy : dy;
   int x = heldColumn(xa), y = heldRow(ya);
+  const int x0 = x, y0 = y;
   plotBlock(x, y);
   if (dx > dy) {
     int64_t e = static_cast<int64_t>(std::nearbyint(dx * 0.5));
@@ -111,6 +113,8 @@ void drawSegment(float uA, float vA, float uB, float vB) {
       plotBlock(x, y);
     }
   }
+  // The walk is monotone, so its blocks lie in the box of its two ends.
+  markMapsChanged(y0 < y ? y0 : y, (y0 > y ? y0 : y) + 1, x0 < x ? x0 : x, (x0 > x ? x0 : x) + 1);
 }
 
 // Index at fraction f for a profile; values outside 0..3 take the nearest profile.
