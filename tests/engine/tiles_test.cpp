@@ -89,6 +89,16 @@ uint64_t run(int steps, int fast, bool changeMidway) {
       dampingMap[cellIndex(455, 705)] = 0.5f;
       markMapsChanged(455, 455, 705, 705);
     }
+    if (changeMidway && s == steps / 2 + 5) {
+      // A surface dragged and turned: the visible part refilled, every object drawn again.
+      objectParam(0, 1) += 40;
+      objectParam(4, 1) += 30;
+      resetIndexMapVisible();
+      rebuildMedium();
+      // The attenuation area moved and the medium-wide damping changed.
+      objectParam(1, 5) -= 60;
+      applyAttenuationCoefficient(0.9995);
+    }
     parity ^= 1;
     advanceField();
   }
