@@ -10,6 +10,7 @@
 #include "engine/field.h"
 #include "render/overlays.h"
 #include "render/painters.h"
+#include "scene/observer.h"
 
 namespace kelp {
 
@@ -91,7 +92,7 @@ void renderView() {
   if (gridShown == 1) drawGridDots();
   drawObjectMarkers();
   drawRecordingIndicator();
-  // if (observerEnabled == 1) drawObserver();
+  if (observerEnabled == 1) drawObserver();
   if (aboutShown == 1) drawImageBlend(aboutImage, 339, 222, 128);
   unlockScreen();
 }

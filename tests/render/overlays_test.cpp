@@ -9,6 +9,7 @@
 #include "render_support.h"
 #include "render/view.h"
 #include "scene/objects.h"
+#include "scene/observer.h"
 #include "ui/poll.h"
 
 namespace kelp {
@@ -254,6 +255,29 @@ TEST_F(Layers, RecordingIndicatorChangesPhaseEveryNineRepaints) {
   clearPage(0);
   renderView();
   EXPECT_EQ(screenPixel(1227, 35), 0u);
+}
+
+TEST_F(Layers, ObserverAndAboutPictureComeLastWhenSwitchedOn) {
+  zoomLevel = 0;
+  const Image keptBackdrop = observerBackdrop, keptAbout = aboutImage;
+  observerBackdrop.width = 256;
+  observerBackdrop.height = 96;
+  observerBackdrop.pixels.assign(256 * 96, 0x0C2519);
+  aboutImage.width = 10;
+  aboutImage.height = 10;
+  aboutImage.pixels.assign(100, 0xFFFFFF);
+  renderView();
+  EXPECT_EQ(screenPixel(250, 765), 0u);
+  EXPECT_EQ(screenPixel(340, 223), 0u);
+  observerEnabled = 1;
+  aboutShown = 1;
+  renderView();
+  EXPECT_EQ(screenPixel(250, 765), 0x0C2519u);
+  EXPECT_EQ(screenPixel(340, 223), 0x808080u) << "white at opacity 128 over black";
+  observerEnabled = 0;
+  aboutShown = 0;
+  observerBackdrop = keptBackdrop;
+  aboutImage = keptAbout;
 }
 
 }  // namespace
