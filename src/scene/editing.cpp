@@ -11,18 +11,16 @@
 #include "engine/region.h"
 #include "platform/platform.h"
 #include "render/view.h"
+#include "scene/attenuation.h"
 #include "scene/medium.h"
 #include "scene/objects.h"
+#include "scene/observer.h"
 #include "scene/panel.h"
 #include "ui/editors.h"
 #include "ui/mouse.h"
 #include "ui/poll.h"
 
 namespace kelp {
-
-// Owned by the observer and the attenuation areas; declared here until their headers carry them.
-extern int observerSlot;
-extern int skipBorderFrame;
 
 int scrollPause = 0;  // 0 or 1
 

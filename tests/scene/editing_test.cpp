@@ -9,13 +9,12 @@
 #include "platform/headless.h"
 #include "render/view.h"
 #include "scene/objects.h"
+#include "scene/observer.h"
 #include "scene/panel.h"
 #include "ui/mouse.h"
 #include "ui/poll.h"
 
 namespace kelp {
-
-extern int observerSlot;
 
 namespace {
 
