@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Builds KELP and runs every test: bash test.sh
+# With KELP_SANITIZE=ON the suite is built and run with AddressSanitizer and
+# UndefinedBehaviorSanitizer, in build-asan/.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
 kelp_need "${KELP_BUILD_PACKAGES[@]}" "${KELP_TEST_PACKAGES[@]}"
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKELP_WERROR=$werror >/dev/null
-cmake --build build -j"$(nproc)"
-cd build
+sanitize=${KELP_SANITIZE:-OFF}
+dir=build
+type=Release
+if [ "$sanitize" = "ON" ]; then dir=build-asan; type=RelWithDebInfo; fi
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=$type -DKELP_WERROR=$werror -DKELP_SANITIZE=$sanitize >/dev/null
+cmake --build "$dir" -j"$(nproc)"
+cd "$dir"
 ctest --output-on-failure

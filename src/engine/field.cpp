@@ -2,7 +2,9 @@
 // them for huge pages; the workers that later fill the grid touch them first.
 // The sweep hands each band of rows between two polls to the worker pool;
 // every cell depends only on the current plane and its own old value, so
-// the split does not change a single bit of the result.
+// the split does not change a single bit of the result. On tiles of plain
+// medium (damping 1, one index value) the update reads only the two field
+// planes.
 #include "engine/field.h"
 
 #include <sys/mman.h>
@@ -15,6 +17,7 @@
 
 #include "core/workers.h"
 #include "engine/region.h"
+#include "engine/tiles.h"
 #include "ui/poll.h"
 
 namespace kelp {
@@ -57,6 +60,7 @@ void allocatePlanes() {
   fieldB = mapPlane();
   indexMap = mapPlane();
   dampingMap = mapPlane();
+  markAllMapsChanged();
 }
 
 // Returns the plane read by the stencil and written by the sources.
@@ -81,28 +85,62 @@ static inline void convertRow(const float* cur, int row, int c0, int count, doub
   for (int i = 0; i < count + 4; ++i) out[i] = src[i];
 }
 
-// Updates one row from five converted rows: each value of the current plane is
-// converted to double once per row instead of once per neighbour that reads it.
+// The five converted rows around the row being updated, each pointing at
+// the first updated cell (two cells of margin on both sides).
+struct RingRows {
+  const double* nn;
+  const double* n;
+  const double* m;
+  const double* s;
+  const double* ss;
+};
+
+// Updates count cells of one row from the converted rows, with K and D from the maps.
 // Cloned for AVX2, where the doubles go four to a register.
-__attribute__((target_clones("avx2", "default"))) static void updateRowFromRing(
-    const double* const rows[kRingRows], float* dst, const float* k, const float* d, int row, int c0, int count) {
-  const double* nn = rows[0] + 2;
-  const double* n = rows[1] + 2;
-  const double* m = rows[2] + 2;
-  const double* s = rows[3] + 2;
-  const double* ss = rows[4] + 2;
-  const size_t base = cellIndex(row, c0);
-  float* out = dst + base;
-  const float* kk = k + base;
-  const float* dd = d + base;
+__attribute__((target_clones("avx2", "default"))) static void updateCellsFull(
+    RingRows q, float* out, const float* kk, const float* dd, int count) {
   for (int c = 0; c < count; ++c) {
-    const double cc = m[c];
-    double l = 16.0 * (((n[c] + m[c - 1]) + m[c + 1]) + s[c]) + -60.0 * cc;
-    l -= nn[c];
-    l -= m[c - 2];
-    l -= m[c + 2];
-    l -= ss[c];
+    const double cc = q.m[c];
+    double l = 16.0 * (((q.n[c] + q.m[c - 1]) + q.m[c + 1]) + q.s[c]) + -60.0 * cc;
+    l -= q.nn[c];
+    l -= q.m[c - 2];
+    l -= q.m[c + 2];
+    l -= q.ss[c];
     out[c] = static_cast<float>(((static_cast<double>(kk[c]) * l - out[c]) + cc) * dd[c] + cc);
+  }
+}
+
+// Updates count cells of a plain tile: D is 1 and K one value, so only the
+// field planes are read. Multiplying by a D of 1 is exact, so leaving it out
+// changes no bit of the result.
+__attribute__((target_clones("avx2", "default"))) static void updateCellsPlain(RingRows q, float* out,
+                                                                                double k, int count) {
+  for (int c = 0; c < count; ++c) {
+    const double cc = q.m[c];
+    double l = 16.0 * (((q.n[c] + q.m[c - 1]) + q.m[c + 1]) + q.s[c]) + -60.0 * cc;
+    l -= q.nn[c];
+    l -= q.m[c - 2];
+    l -= q.m[c + 2];
+    l -= q.ss[c];
+    out[c] = static_cast<float>(((k * l - out[c]) + cc) + cc);
+  }
+}
+
+// Updates one row of a strip, tile by tile, each with the update its tile allows.
+static void updateRow(const double* const rows[kRingRows], int row, int c0, int count) {
+  const int tileRow = row / kTileRows;
+  const size_t base = cellIndex(row, 0);
+  for (int c = c0, end = c0 + count; c < end;) {
+    const int tileCol = c / kTileCols;
+    const int segEnd = std::min(end, (tileCol + 1) * kTileCols);
+    const int off = c - c0 + 2;
+    RingRows q{rows[0] + off, rows[1] + off, rows[2] + off, rows[3] + off, rows[4] + off};
+    float k;
+    if (sweepFastPath && tilePlain(tileRow, tileCol, k))
+      updateCellsPlain(q, bandDst + base + c, k, segEnd - c);
+    else
+      updateCellsFull(q, bandDst + base + c, indexMap + base + c, dampingMap + base + c, segEnd - c);
+    c = segEnd;
   }
 }
 
@@ -116,7 +154,7 @@ static void sweepStrip(int begin, int end, int c0, int count) {
     convertRow(bandCur, r + 2, c0, count, slot[(r + 12) % kRingRows]);
     const double* rows[kRingRows];
     for (int i = 0; i < kRingRows; ++i) rows[i] = slot[(r - 2 + i + 10) % kRingRows];
-    updateRowFromRing(rows, bandDst, indexMap, dampingMap, r, c0, count);
+    updateRow(rows, r, c0, count);
   }
 }
 
@@ -148,6 +186,7 @@ void advanceField() {
     bandDst = destinationPlane();
     bandCol0 = colMin;
     bandCount = colMax >= colMin ? ((colMax - colMin) / 4 + 1) * 4 : 0;
+    if (mapsStale()) refreshStaleTiles();
     if (static_cast<long>(rows) * bandCount < kParallelCells)
       sweepBandRows(row, row + rows);
     else

@@ -11,6 +11,7 @@
 #include "core/loop.h"
 #include "core/workers.h"
 #include "engine/field.h"
+#include "engine/tiles.h"
 #include "platform/platform.h"
 #include "render/view.h"
 #include "scene/medium.h"
@@ -152,8 +153,15 @@ static void fillRows(int begin, int end) {
 
 // Runs the prepared fill over the area's rows.
 static void runFill() {
-  if (fillArea.areaColMax < fillArea.areaColMin) return;
-  runOnWorkers(fillRows, fillArea.areaRowMin, fillArea.areaRowMax + 1);
+  const FillArea& f = fillArea;
+  if (f.areaColMax < f.areaColMin) return;
+  runOnWorkers(fillRows, f.areaRowMin, f.areaRowMax + 1);
+  bool maps = false;
+  for (int p = 0; p < fillPlaneCount; ++p) maps |= fillPlanes[p] == indexMap || fillPlanes[p] == dampingMap;
+  if (!maps) return;
+  // The last block of a row may run 31 cells on, into the first cells of the next row.
+  markMapsChanged(f.areaRowMin, f.areaRowMax, f.areaColMin, f.areaColMax + 31);
+  markMapsChanged(f.areaRowMin + 1, f.areaRowMax + 1, 0, 31);
 }
 
 // Prepares one plane and its value for the next fill.
@@ -235,6 +243,10 @@ void resetAll() {
 
 // Writes the damping ramp as 128 concentric rings.
 void applyAbsorbingBorder() {
+  markMapsChanged(2, 129, 2, 10237);
+  markMapsChanged(7038, 7165, 2, 10237);
+  markMapsChanged(2, 7165, 2, 129);
+  markMapsChanged(2, 7165, 10110, 10237);
   for (int i = 0; i < 128; ++i) {
     const float v = dampingRamp[i];
     std::fill(dampingMap + cellIndex(2 + i, 2 + i), dampingMap + cellIndex(2 + i, 10237 - i) + 1, v);
