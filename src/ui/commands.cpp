@@ -16,6 +16,7 @@
 #include "render/status.h"
 #include "render/view.h"
 #include "scene/medium.h"
+#include "scene/observer.h"
 #include "scene/panel.h"
 #include "ui/poll.h"
 #include "ui/prompt.h"
@@ -105,22 +106,14 @@ void brightnessUp() { brightnessHint("Increase the brightness        now = "); }
 void copySelectionCommand() { showNotAvailable("Copy the selection"); }
 void deleteSelectionCommand() { showNotAvailable("Delete the selection"); }
 void selectNextCommand() { showNotAvailable("Select the next element"); }
-void addParabolicSurfaceCommand() { showNotAvailable("Add a parabolic surface"); }
-void addCircularSurfaceCommand() { showNotAvailable("Add a circular surface"); }
-void addPlaneSurfaceCommand() { showNotAvailable("Add a plane surface"); }
-void addTriangularSurfaceCommand() { showNotAvailable("Add a triangular surface"); }
 void importBitmapMaskCommand() { showNotAvailable("Import a BMP mask"); }
-void addAttenuationAreaCommand() { showNotAvailable("Add an attenuation aera"); }
 void orderForwardCommand() { showNotAvailable("Order : forward one"); }
 void orderBackCommand() { showNotAvailable("Order : back one"); }
 
-// Switches the observer off, or on with a new probe.
+// Switches the observer off, or on with its probe.
 void toggleObserver() {
-  if (observerEnabled == 1) {
-    observerEnabled = 0;
-    return;
-  }
-  showNotAvailable("Enable the observer");
+  observerEnabled = observerEnabled == 1 ? 0 : 1;
+  if (observerEnabled == 1) addObserver();
 }
 
 // Asks the main loop for a capture of the whole grid after the step.

@@ -11,7 +11,9 @@
 #include "engine/region.h"
 #include "platform/platform.h"
 #include "render/status.h"
+#include "scene/attenuation.h"
 #include "scene/sources.h"
+#include "scene/surfaces.h"
 #include "ui/commands.h"
 #include "ui/poll.h"
 
@@ -79,17 +81,17 @@ const ButtonEntry kButtons[kToolbarButtons] = {
     {"/datas/boutons/boutonsourceFM.bmp", Hover::Rect, "Add a frequency modulated source", nullptr, addFmSource,
      false},
     {"/datas/boutons/boutonsurfaceparabolique.bmp", Hover::Rect, "Add a parabolic surface", nullptr,
-     addParabolicSurfaceCommand, false},
+     addParabolicMirror, false},
     {"/datas/boutons/boutonsurfacecirculaire.bmp", Hover::Rect, "Add a circular surface", nullptr,
-     addCircularSurfaceCommand, false},
-    {"/datas/boutons/boutonsurfaceplane.bmp", Hover::Rect, "Add a plane surface", nullptr, addPlaneSurfaceCommand,
+     addCircularSurface, false},
+    {"/datas/boutons/boutonsurfaceplane.bmp", Hover::Rect, "Add a plane surface", nullptr, addPlaneSurface,
      false},
     {"/datas/boutons/boutonsurfacetriangulaire.bmp", Hover::Rect, "Add a triangular surface", nullptr,
-     addTriangularSurfaceCommand, false},
+     addTriangularSurface, false},
     {"/datas/boutons/boutonimportebmp.bmp", Hover::Rect, "Import a BMP mask", nullptr, importBitmapMaskCommand,
      false},
     {"/datas/boutons/boutonajoutezoneaten.bmp", Hover::Rect, "Add an attenuation aera", nullptr,
-     addAttenuationAreaCommand, false},
+     addAttenuationArea, false},
     {"/datas/boutons/boutonobjetpriorplus.bmp", Hover::Rect, "Order : forward one", nullptr, orderForwardCommand,
      false},
     {"/datas/boutons/boutonobjetpriormoins.bmp", Hover::Rect, "Order : back one", nullptr, orderBackCommand, false},

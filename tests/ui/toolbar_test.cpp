@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "render/status.h"
 #include "render/view.h"
+#include "scene/objects.h"
 #include "ui/commands.h"
 #include "ui/poll.h"
 
@@ -174,6 +175,32 @@ TEST_F(Toolbar, PauseAndAboutToggle) {
   EXPECT_EQ(paused, 0);
   poll({at(xOf(51), kY, 1), at(xOf(51), kY, 0)});
   EXPECT_EQ(aboutShown, 1);
+}
+
+TEST_F(Toolbar, AddButtonsAddTheirObject) {
+  const struct {
+    int button;
+    const char* kind;
+  } cases[] = {{23, "source"}, {31, "objet"}, {32, "objet"}, {33, "objet"}, {34, "objet"}, {36, "attenuateur"}};
+  for (const auto& c : cases) {
+    const int before = objectCount;
+    poll({at(xOf(c.button), kY, 1), at(xOf(c.button), kY, 0)});
+    ASSERT_EQ(objectCount, before + 1) << c.button;
+    EXPECT_TRUE(kindIs(objectCount, c.kind)) << c.button;
+  }
+}
+
+TEST_F(Toolbar, ObserverButtonAddsTheProbeOnceAndSwitchesItOff) {
+  for (int expected : {1, 0, 1}) {
+    poll({at(xOf(40), kY, 1), at(xOf(40), kY, 0)});
+    EXPECT_EQ(observerEnabled, expected);
+  }
+  int probes = 0;
+  for (int s = 1; s <= objectCount; ++s) probes += kindIs(s, "observ") ? 1 : 0;
+  EXPECT_EQ(probes, 1);
+  poll({at(xOf(40), kY, 0)});
+  EXPECT_EQ(statusShown, "Disable the observer");
+  observerEnabled = 0;
 }
 
 TEST_F(Toolbar, MovieButtonsDoNothingInTheWrongState) {
