@@ -87,21 +87,13 @@ void drawRedAndGreen() { useColourMode(2); }
 void drawPowerRed() { useColourMode(3); }
 void drawPowerMulticolour() { useColourMode(4); }
 
-// Switches to the multicolour mode; the next channel order comes with the palettes.
+// Switches to the multicolour mode with its next channel order.
 void nextMulticolourPalette() {
-  useColourMode(4);
-  showNotAvailable("Changing the multicolour palette");
+  colourMode = 4;
+  ++multicolourVariant;  // the palette builder wraps 3 back to 0
+  buildPalette();
+  renderView();
 }
-
-// Shows a brightness tooltip; a held button would step the brightness.
-static void brightnessHint(const char* text) {
-  statusText = std::string(text) + textOfSingle(brightness[colourMode]);
-  printStatus();
-  if (mouseButtons > 0) showNotAvailable("Changing the brightness");
-}
-
-void brightnessDown() { brightnessHint("Reduce the brightness        now = "); }
-void brightnessUp() { brightnessHint("Increase the brightness        now = "); }
 
 void copySelectionCommand() { showNotAvailable("Copy the selection"); }
 void deleteSelectionCommand() { showNotAvailable("Delete the selection"); }

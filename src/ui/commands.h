@@ -28,8 +28,6 @@ void drawRedAndGreen();
 void drawPowerRed();
 void drawPowerMulticolour();
 void nextMulticolourPalette();
-void brightnessDown();
-void brightnessUp();
 void copySelectionCommand();
 void deleteSelectionCommand();
 void selectNextCommand();

@@ -10,6 +10,7 @@
 #include "core/loop.h"
 #include "engine/region.h"
 #include "platform/platform.h"
+#include "render/palette.h"
 #include "render/status.h"
 #include "scene/attenuation.h"
 #include "scene/sources.h"
@@ -58,8 +59,8 @@ const ButtonEntry kButtons[kToolbarButtons] = {
      drawPowerMulticolour, false},
     {"/datas/boutons/boutoncol.bmp", Hover::Rect, "change the color palette of the multicolor mode", nullptr,
      nextMulticolourPalette, false},
-    {"/datas/boutons/boutonlumnoir.bmp", Hover::Spot, nullptr, nullptr, brightnessDown, false},
-    {"/datas/boutons/boutonlumblanc.bmp", Hover::Spot, nullptr, nullptr, brightnessUp, false},
+    {"/datas/boutons/boutonlumnoir.bmp", Hover::Spot, nullptr, nullptr, reduceBrightness, false},
+    {"/datas/boutons/boutonlumblanc.bmp", Hover::Spot, nullptr, nullptr, increaseBrightness, false},
     {kEmpty, Hover::None, nullptr, nullptr, nullptr, false},
     {"/datas/boutons/boutonduplic.bmp", Hover::Rect, "Copy the selection", nullptr, copySelectionCommand, false},
     {"/datas/boutons/boutoncut.bmp", Hover::Rect, "Delete the selection", nullptr, deleteSelectionCommand, false},

@@ -12,6 +12,7 @@
 #include "engine/region.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "render/palette.h"
 #include "render/status.h"
 #include "render/view.h"
 #include "scene/objects.h"
@@ -201,6 +202,26 @@ TEST_F(Toolbar, ObserverButtonAddsTheProbeOnceAndSwitchesItOff) {
   poll({at(xOf(40), kY, 0)});
   EXPECT_EQ(statusShown, "Disable the observer");
   observerEnabled = 0;
+}
+
+TEST_F(Toolbar, MulticolourButtonCyclesThePaletteVariants) {
+  for (int expected : {1, 2, 0}) {
+    poll({at(xOf(15), kY, 1), at(xOf(15), kY, 0)});
+    EXPECT_EQ(colourMode, 4);
+    EXPECT_EQ(multicolourVariant, expected);
+  }
+}
+
+TEST_F(Toolbar, BrightnessSpotsReactWithinTheirCircle) {
+  colourMode = 0;
+  brightness[0] = 800;
+  poll({at(412, 36 + 12, 0)});  // inside the round reduce button, hover only
+  EXPECT_EQ(statusShown, "Reduce the brightness        now = 800");
+  EXPECT_EQ(brightness[0], 800.0f);
+  poll({at(436 + 13, 36, 1), at(436 + 13, 36, 0)});  // 13 pixels away: outside
+  EXPECT_EQ(brightness[0], 800.0f);
+  poll({at(436, 30, 1), at(436, 30, 0)});
+  EXPECT_EQ(brightness[0], 880.0f);
 }
 
 TEST_F(Toolbar, MovieButtonsDoNothingInTheWrongState) {
