@@ -95,12 +95,7 @@ void nextMulticolourPalette() {
   renderView();
 }
 
-void copySelectionCommand() { showNotAvailable("Copy the selection"); }
-void deleteSelectionCommand() { showNotAvailable("Delete the selection"); }
-void selectNextCommand() { showNotAvailable("Select the next element"); }
 void importBitmapMaskCommand() { showNotAvailable("Import a BMP mask"); }
-void orderForwardCommand() { showNotAvailable("Order : forward one"); }
-void orderBackCommand() { showNotAvailable("Order : back one"); }
 
 // Switches the observer off, or on with its probe.
 void toggleObserver() {

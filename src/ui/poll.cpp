@@ -8,7 +8,10 @@
 #include "platform/platform.h"
 #include "render/status.h"
 #include "render/view.h"
+#include "scene/editing.h"
 #include "ui/commands.h"
+#include "ui/editors.h"
+#include "ui/mouse.h"
 #include "ui/toolbar.h"
 
 namespace kelp {
@@ -58,12 +61,6 @@ void isNearPoint(int cx, int cy) {
   hotSpotHit = std::sqrt(static_cast<double>(dx * dx + dy * dy)) < 13 ? 1 : 0;
 }
 
-// Runs the property editor over the panel; the editors come with the mouse module.
-static void propertyEditor() {}
-
-// Runs the mouse handling in the view; it comes with the mouse module.
-static void viewMouseHandler() {}
-
 // Hands the pointer to the toolbar, the panel or the view.
 static void handleAreas() {
   if (mouseY > 19 && mouseY < 53) {
@@ -71,16 +68,16 @@ static void handleAreas() {
     viewEntryCount = 0;
   }
   if (mouseX > 0 && mouseX < 1279 && mouseY > 773 && mouseY < 819) {
-    propertyEditor();
+    editProperties();
     viewEntryCount = 0;
   }
   if (mouseX > 0 && mouseX < 1280 && mouseY > 52 && mouseY < 773) {
     ++viewEntryCount;
-    viewMouseHandler();
+    handleViewMouse();
   }
   if (viewEntryCount == 1) {  // just come into the view: drop the hover frames
     dispatchToolbar();
-    propertyEditor();
+    editProperties();
   }
 }
 
@@ -136,10 +133,10 @@ void handleKeys() {
     void (*action)();
   };
   static const KeyAction keys[] = {
-      {83, deleteSelectionCommand},  // Delete
+      {83, deleteSelection},  // Delete
       {75, scrollLeft},  {77, scrollRight}, {72, scrollUp}, {80, scrollDown},
       {1, endProgram},               // Esc
-      {57, selectNextCommand},       // Space
+      {57, selectNext},       // Space
   };
   typedKey();
   for (const KeyAction& k : keys) {

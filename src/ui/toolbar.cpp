@@ -13,6 +13,7 @@
 #include "render/palette.h"
 #include "render/status.h"
 #include "scene/attenuation.h"
+#include "scene/editing.h"
 #include "scene/sources.h"
 #include "scene/surfaces.h"
 #include "ui/commands.h"
@@ -62,10 +63,10 @@ const ButtonEntry kButtons[kToolbarButtons] = {
     {"/datas/boutons/boutonlumnoir.bmp", Hover::Spot, nullptr, nullptr, reduceBrightness, false},
     {"/datas/boutons/boutonlumblanc.bmp", Hover::Spot, nullptr, nullptr, increaseBrightness, false},
     {kEmpty, Hover::None, nullptr, nullptr, nullptr, false},
-    {"/datas/boutons/boutonduplic.bmp", Hover::Rect, "Copy the selection", nullptr, copySelectionCommand, false},
-    {"/datas/boutons/boutoncut.bmp", Hover::Rect, "Delete the selection", nullptr, deleteSelectionCommand, false},
+    {"/datas/boutons/boutonduplic.bmp", Hover::Rect, "Copy the selection", nullptr, copySelection, false},
+    {"/datas/boutons/boutoncut.bmp", Hover::Rect, "Delete the selection", nullptr, deleteSelection, false},
     {kEmpty, Hover::None, nullptr, nullptr, nullptr, false},
-    {"/datas/boutons/boutonflechedroite.bmp", Hover::Rect, "Select the next element", nullptr, selectNextCommand,
+    {"/datas/boutons/boutonflechedroite.bmp", Hover::Rect, "Select the next element", nullptr, selectNext,
      false},
     {"/datas/boutons/boutonsourceponctuelle.bmp", Hover::Rect, "Add a point source", nullptr, addPointSource, false},
     {"/datas/boutons/boutonsourcealignee.bmp", Hover::Rect, "Add a straight line source", nullptr, addLineSource,
@@ -93,9 +94,9 @@ const ButtonEntry kButtons[kToolbarButtons] = {
      false},
     {"/datas/boutons/boutonajoutezoneaten.bmp", Hover::Rect, "Add an attenuation aera", nullptr,
      addAttenuationArea, false},
-    {"/datas/boutons/boutonobjetpriorplus.bmp", Hover::Rect, "Order : forward one", nullptr, orderForwardCommand,
+    {"/datas/boutons/boutonobjetpriorplus.bmp", Hover::Rect, "Order : forward one", nullptr, orderForward,
      false},
-    {"/datas/boutons/boutonobjetpriormoins.bmp", Hover::Rect, "Order : back one", nullptr, orderBackCommand, false},
+    {"/datas/boutons/boutonobjetpriormoins.bmp", Hover::Rect, "Order : back one", nullptr, orderBack, false},
     {kEmpty, Hover::None, nullptr, nullptr, nullptr, false},
     {"/datas/boutons/boutonoeuil.bmp", Hover::Rect, nullptr, observerTooltip, toggleObserver, false},
     {kEmpty, Hover::None, nullptr, nullptr, nullptr, false},
