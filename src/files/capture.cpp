@@ -1,11 +1,14 @@
-// Captures of the whole grid.
+// Captures (colours pending).
 #include "files/capture.h"
 
 #include "core/loop.h"
 
 namespace kelp {
 
-// Records the capture step; the picture file comes with the captures.
+int captureLetter = 0;
+
 void captureView() { lastCaptureStep = stepCount; }
+std::string captureFileName(long, int) { return ""; }
+uint32_t captureColour(int, int) { return 0; }
 
 }  // namespace kelp
