@@ -96,8 +96,11 @@ bool readBmpLayout(const std::vector<uint8_t>& bytes, BmpLayout& lay) {
   return end <= bytes.size();
 }
 
+
+}  // namespace
+
 // Reads a block file's bytes; false when the mark or the count is wrong.
-bool unpackBlock(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& data) {
+bool decodeBlockFile(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& data) {
   data.clear();
   if (bytes.size() < 5 || bytes[0] != kBlockMark) return false;
   const uint64_t count = readU32(bytes, 1);
@@ -107,9 +110,9 @@ bool unpackBlock(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& data) 
 }
 
 // Decodes a block file holding width, height and pixels into an image.
-bool decodeBlockPicture(const std::vector<uint8_t>& bytes, Image& image) {
+static bool decodeBlockPicture(const std::vector<uint8_t>& bytes, Image& image) {
   std::vector<uint8_t> data;
-  if (!unpackBlock(bytes, data) || data.size() < 8) return false;
+  if (!decodeBlockFile(bytes, data) || data.size() < 8) return false;
   const uint64_t width = readU32(data, 0), height = readU32(data, 4);
   if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide) return false;
   if (8 + width * height * 4 > data.size()) return false;
@@ -127,7 +130,6 @@ bool decodePicture(const std::vector<uint8_t>& bytes, Image& image) {
   return false;
 }
 
-}  // namespace
 
 // Decodes BMP bytes into an image; false (image emptied) when malformed.
 bool decodeBmp(const std::vector<uint8_t>& bytes, Image& image) {
@@ -182,7 +184,7 @@ bool readBlockFile(const std::string& path, std::vector<uint8_t>& data) {
     data.clear();
     return false;
   }
-  return unpackBlock(bytes, data);
+  return decodeBlockFile(bytes, data);
 }
 
 }  // namespace kelp

@@ -86,6 +86,10 @@ bool loadPicture(const std::string& path);
 bool loadPictureImage(const std::string& path, Image& image);
 // Decodes BMP bytes (24 or 32 bit, bottom-up or top-down). False when malformed.
 bool decodeBmp(const std::vector<uint8_t>& bytes, Image& image);
+// Decodes picture bytes of either kind (BMP or block picture), known by the first byte.
+bool decodePicture(const std::vector<uint8_t>& bytes, Image& image);
+// Decodes the bytes of a block file into its data. False when the mark or count is wrong.
+bool decodeBlockFile(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& data);
 // Writes a block file: byte 0xFE, 32-bit little-endian count, the bytes.
 bool writeBlockFile(const std::string& path, const void* data, uint32_t size);
 // Reads a block file back. False when missing or malformed.

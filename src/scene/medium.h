@@ -1,15 +1,44 @@
 // Rasterising the medium: the IndexMap rebuilt from the surfaces and bitmap
-// objects, the DampingMap rebuilt from the border and the attenuation areas,
-// and where new objects are placed.
+// objects in slot order with the shared drawing primitives (local frame,
+// segment walk of 2 x 2 blocks, priority rule, index profiles); the
+// DampingMap rebuilt from the border frame and the attenuation areas; and
+// where new objects are placed. Owns the shared drawing state.
 #pragma once
 
 namespace kelp {
 
-// Fills the IndexMap and draws every medium object again in slot order.
+// How a drawn value meets the value already in a cell.
+enum PriorityMode { kPriorityOff = 0, kPriorityIfLower = 1, kPriorityIfGreater = 2 };
+// How an index runs from the inner to the outer value.
+enum VariationProfile { kProfileSinus = 0, kProfileLinear = 1, kProfileSquare = 2, kProfileExp = 3 };
+
+extern float rasterOriginX;  // grid column of the object's reference point (floored)
+extern float rasterOriginY;  // grid row of the object's reference point (floored)
+extern float rasterCos;      // cosine of the drawing angle
+extern float rasterSin;      // sine of the drawing angle
+extern float rasterValue;    // index 0..1 of the line or ring being drawn
+extern int priorityMode;     // PriorityMode used by plotBlock, 0..2
+
+// Draws every medium object into the IndexMap in slot order; the caller fills the map first.
 void rebuildMedium();
-// Fills the DampingMap, writes the border frame and every attenuation area.
+// Lays the border frame (unless skipped) and every attenuation area; the caller fills the map first.
 void rebuildDamping();
 // Places a new object beside the view centre.
 void placeNewObject(int slot);
+
+// Sets the origin from an object's reference point and the frame from an angle in degrees.
+void setRasterFrame(int slot, float degrees);
+// Draws a segment given in the local frame with rasterValue and priorityMode.
+void drawSegment(float uA, float vA, float uB, float vB);
+// Writes one 2 x 2 block at (x, y), clamped to the grid, under the priority rule.
+void plotBlock(int x, int y);
+// Index at fraction f between a and b for a variation profile (nearest valid profile outside 0..3).
+float profileIndex(float f, float a, float b, int variation);
+// Rounds a stored choice to the nearest integer, held to lo..hi (lo for NaN).
+int roundedChoice(float value, int lo, int hi);
+// Floors a stored coordinate to an integer, held to a range safe for index arithmetic.
+int flooredCell(float value);
+// Rounds to the nearest integer (ties to even), held to a range safe for index arithmetic.
+int roundedCell(double value);
 
 }  // namespace kelp

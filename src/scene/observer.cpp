@@ -1,12 +1,151 @@
-// The observer probe.
+// The observer probe. Period and amplitude come from every second sign
+// change of the sampled signal. A reset of the run (simTime going back)
+// restarts the count of crossings: nothing is shown until two measuring
+// crossings of the new run have been seen, so a period never spans a reset.
 #include "scene/observer.h"
+
+#include <cmath>
+
+#include "core/loop.h"
+#include "engine/field.h"
+#include "render/view.h"
+#include "scene/editing.h"
+#include "scene/medium.h"
+#include "scene/objects.h"
+#include "scene/panel.h"
 
 namespace kelp {
 
 float traceGain = 60.0f;
 Image observerBackdrop;
+int observerSlot = 0;             // 0..1022
+float observerTrace[256] = {};    // field values
+int crossingToggle = 0;           // 0 or 1
+float lastCrossTime = 0.0f;       // time units
+float prevCrossTime = 0.0f;       // time units
+float measuredPeriod = 0.0f;      // time steps
+float measuredAmplitude = 0.0f;   // field units
+int observerRunCrossings = 0;     // 0..2
+float observerLastSample = 0.0f;  // time units
 
-// Samples the probe; the probe comes with the medium objects.
-void sampleObserver() {}
+// Creates the observer object if there is none.
+void addObserver() {
+  if (kindIs(observerSlot, "observ")) return;
+  const int slot = addObject("observateur", "observ");
+  placeNewObject(slot);
+  objectParam(2, slot) = 0.0f;
+  objectParam(3, slot) = 0.0f;
+  objectLastParam[slot] = 3;
+  observerSlot = slot;
+  currentObject = slot;
+  showProperties();
+  viewCurrentObject();
+}
+
+// Offset of a moving probe after a time, floored and held to a safe range.
+static int probeOffset(float speed) { return flooredCell(simTime * speed); }
+
+// The probe cell, held to columns 2..10237 and rows 2..7165.
+void observerCell(int& px, int& py) {
+  const int s = observerSlot;
+  const double x = static_cast<double>(flooredCell(objectParam(0, s))) + probeOffset(objectParam(2, s));
+  const double y = static_cast<double>(flooredCell(objectParam(1, s))) + probeOffset(objectParam(3, s));
+  px = static_cast<int>(x < 2 ? 2 : (x > 10237 ? 10237 : x));
+  py = static_cast<int>(y < 2 ? 2 : (y > 7165 ? 7165 : y));
+}
+
+// Sign of a sample: -1, 0 or +1.
+static int signOf(float v) { return (v > 0.0f) - (v < 0.0f); }
+
+// Measures period and amplitude at a measuring crossing.
+static void measureCrossing() {
+  prevCrossTime = lastCrossTime;
+  lastCrossTime = simTime;
+  if (observerRunCrossings < 2) ++observerRunCrossings;
+  if (observerRunCrossings < 2) return;
+  measuredPeriod = lastCrossTime - prevCrossTime;
+  if (!(measuredPeriod < 254.0f)) return;
+  float lo = 100000.0f, hi = -100000.0f;
+  for (int j = static_cast<int>(std::floor(254.0f - measuredPeriod)); j <= 254; ++j) {
+    if (j < 0) continue;
+    lo = std::fmin(lo, observerTrace[j]);
+    hi = std::fmax(hi, observerTrace[j]);
+  }
+  if (hi >= lo) measuredAmplitude = (hi - lo) / 2.0f;
+}
+
+// Takes one sample of the current plane and measures at every second sign change.
+void sampleObserver() {
+  if (simTime <= observerLastSample) observerRunCrossings = 0;
+  observerLastSample = simTime;
+  int px, py;
+  observerCell(px, py);
+  for (int j = 0; j < 255; ++j) observerTrace[j] = observerTrace[j + 1];
+  observerTrace[255] = currentPlane()[cellIndex(py, px)];
+  if (signOf(observerTrace[255]) == signOf(observerTrace[254])) return;
+  if (crossingToggle == 0) {
+    crossingToggle = 1;
+    return;
+  }
+  crossingToggle = 0;
+  measureCrossing();
+}
+
+// The period's first five characters, or "" before the run has one.
+std::string observerPeriodText() {
+  if (observerRunCrossings < 2) return "";
+  return textOfSingle(measuredPeriod).substr(0, 5);
+}
+
+// The amplitude as "Amp " and five characters above 1, else to three decimals in the decade of its thousandths.
+std::string observerAmplitudeText() {
+  if (observerRunCrossings < 2) return "";
+  const double amp = measuredAmplitude;
+  const double n = std::nearbyint(1000.0 * amp);
+  if (!(n > 1.0)) return "";
+  if (n > 1000.0) return "Amp " + textOfSingle(measuredAmplitude).substr(0, 5);
+  const long t = static_cast<long>(n);
+  return "Amp " + std::to_string(t / 1000) + "." + std::to_string(1000 + t % 1000).substr(1);
+}
+
+// Trace height of a sample in pixels, -30..30.
+static int traceHeight(float sample) {
+  const double y = std::nearbyint(static_cast<double>(traceGain) * sample);
+  if (!(y > -30.0)) return y != y ? 0 : -30;
+  return y > 30.0 ? 30 : static_cast<int>(y);
+}
+
+// Marks the probe in the view with a small circle.
+static void markProbe() {
+  const int s = observerSlot;
+  auto screenOf = [](float pos, float speed, float origin) {
+    double p = std::nearbyint(static_cast<double>(pos)) + flooredCell(simTime * speed / timeStep) - origin;
+    return std::nearbyint(p);
+  };
+  double sx = screenOf(objectParam(0, s), objectParam(2, s), viewX);
+  double sy = screenOf(objectParam(1, s), objectParam(3, s), viewY);
+  if (zoomLevel == -1) sx = std::nearbyint(sx / 2), sy = std::nearbyint(sy / 2);
+  if (zoomLevel == 1) sx *= 2, sy *= 2;
+  if (!(sx > 7 && sx < 1272 && sy > 7 && sy < 712)) return;
+  const bool selected = s == currentObject || objectSelected[s] == 1;
+  drawCircle(static_cast<int>(sx), static_cast<int>(sy) + 53, 6, selected ? 0x00FF00 : 0xFFFFFF);
+}
+
+// Draws the observer display over its backdrop.
+void drawObserver() {
+  drawImage(observerBackdrop, 3, 675);
+  int px = 3, py = 735 - traceHeight(observerTrace[0]);
+  setPixel(px, py, 0xFFFFFF);
+  for (int j = 0; j <= 253; ++j) {
+    const int x = 4 + j, y = 735 - traceHeight(observerTrace[j]);
+    drawLine(px, py, x, y, 0xFFFFFF);
+    px = x, py = y;
+  }
+  setTextColours(0xFFFFFF, 0x0C2519);
+  printAt(86, 4, "WaveL " + observerPeriodText());
+  const std::string amplitude = observerAmplitudeText();
+  if (!amplitude.empty()) printAt(86, 21, amplitude);
+  if (objectCount >= 1) markProbe();
+}
 
 }  // namespace kelp

@@ -1,15 +1,38 @@
-// The observer probe: samples the field at one cell every step, measures
-// period and amplitude and shows its trace over a backdrop.
+// The observer probe: one object ("observateur") that samples the field at
+// one, possibly moving, cell every step, keeps the last 256 samples,
+// measures period and amplitude from its zero crossings and shows a small
+// trace with both values in the bottom strip of the screen.
 #pragma once
+
+#include <string>
 
 #include "platform/platform.h"
 
 namespace kelp {
 
-extern float traceGain;        // trace scale, 60
-extern Image observerBackdrop; // 256 x 96 backdrop of the trace
+extern float traceGain;          // trace scale, 60
+extern Image observerBackdrop;   // 256 x 96 backdrop of the trace
+extern int observerSlot;         // slot of the observer object, 0 = none yet
+extern float observerTrace[256]; // samples, index 255 the newest
+extern int crossingToggle;       // alternates on every sign change, 0 or 1
+extern float lastCrossTime;      // simTime at the last measuring crossing
+extern float prevCrossTime;      // simTime at the one before
+extern float measuredPeriod;     // steps between the last two measuring crossings
+extern float measuredAmplitude;  // half the peak-to-peak value over the last period
+extern int observerRunCrossings; // measuring crossings seen since the run was last reset, 0..2
+extern float observerLastSample; // simTime of the last sample; a smaller or equal time means a reset run
 
-// Samples the probe in the current plane.
+// Creates the observer object unless one exists, and shows it.
+void addObserver();
+// Samples the probe cell in the current plane and measures at every second sign change.
 void sampleObserver();
+// Draws the trace, the period and the amplitude, and marks the probe in the view.
+void drawObserver();
+// Text shown after "WaveL " ("" until the run has a measured period).
+std::string observerPeriodText();
+// Text shown for the amplitude ("" when there is none to show).
+std::string observerAmplitudeText();
+// The probe cell at the current simulation time, held to the grid.
+void observerCell(int& px, int& py);
 
 }  // namespace kelp

@@ -11,6 +11,10 @@
 #include "core/defaults.h"
 #include "engine/field.h"
 #include "engine/region.h"
+#include "scene/attenuation.h"
+#include "scene/medium.h"
+#include "scene/objects.h"
+#include "scene/surfaces.h"
 
 namespace kelp {
 namespace {
@@ -25,9 +29,32 @@ void packet(int row, int col) {
     }
 }
 
-// A medium with every kind of map content: filled areas, the border, a
-// graded band, single odd cells, a K of -0 and a D just below 1.
+// Places the last added object and sets two of its sizes.
+void placeLast(float x, float y, float a, float b) {
+  objectParam(0, objectCount) = x;
+  objectParam(1, objectCount) = y;
+  objectParam(2, objectCount) = a;
+  objectParam(3, objectCount) = b;
+}
+
+// A medium with every kind of map content: each surface and an attenuation
+// area, filled areas, the border, a graded band, single odd cells, a K of -0
+// and a D just below 1.
 void variedMedium() {
+  addParabolicMirror();
+  placeLast(300, 300, 120, 60);
+  addCircularSurface();
+  placeLast(800, 250, 90, 70);
+  addPlaneSurface();
+  placeLast(1300, 300, 200, 120);
+  addTriangularSurface();
+  placeLast(400, 800, 150, 300);
+  addAttenuationArea();
+  placeLast(1200, 850, 200, 30);
+  resetIndexMap();
+  rebuildMedium();
+  resetDampingMap();
+  rebuildDamping();
   fillArea = FillArea{300, 420, 500, 900};
   indexFill = 0.01f;
   fillIndexMap();
@@ -62,6 +89,16 @@ uint64_t run(int steps, int fast, bool changeMidway) {
       dampingMap[cellIndex(455, 705)] = 0.5f;
       markMapsChanged(455, 455, 705, 705);
     }
+    if (changeMidway && s == steps / 2 + 5) {
+      // A surface dragged and turned: the visible part refilled, every object drawn again.
+      objectParam(0, 1) += 40;
+      objectParam(4, 1) += 30;
+      resetIndexMapVisible();
+      rebuildMedium();
+      // The attenuation area moved and the medium-wide damping changed.
+      objectParam(1, 5) -= 60;
+      applyAttenuationCoefficient(0.9995);
+    }
     parity ^= 1;
     advanceField();
   }
@@ -71,6 +108,13 @@ uint64_t run(int steps, int fast, bool changeMidway) {
 
 TEST(FastPath, SameBitsAsTheFullUpdate) {
   EXPECT_EQ(run(60, 1, false), run(60, 0, false));
+  // The scene really mixes plain and graded tiles.
+  int plain = 0, graded = 0;
+  float k;
+  for (int tr = 0; tr < 1000 / kTileRows; ++tr)
+    for (int tc = 0; tc < 1600 / kTileCols; ++tc) (tilePlain(tr, tc, k) ? plain : graded) += 1;
+  EXPECT_GT(plain, 20);
+  EXPECT_GT(graded, 40);
 }
 
 TEST(FastPath, NeverUsesAStaleSummaryAfterTheMapsChange) {

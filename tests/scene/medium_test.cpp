@@ -1,0 +1,218 @@
+// The raster primitives: the segment walk and its border clamp, the
+// priority rule, the index profiles, slot order and where new objects land.
+#include "scene/medium.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../support.h"
+#include "engine/field.h"
+#include "engine/region.h"
+#include "render/view.h"
+#include "scene/objects.h"
+
+namespace kelp {
+namespace {
+
+float indexAt(int row, int col) { return indexMap[cellIndex(row, col)]; }
+
+// Sets an unrotated frame at a grid cell with a value and rule.
+void frameAt(float x, float y, float value, int mode) {
+  rasterOriginX = x, rasterOriginY = y;
+  rasterCos = 1.0f, rasterSin = 0.0f;
+  rasterValue = value;
+  priorityMode = mode;
+}
+
+// Counts the cells of a rectangle that differ from the background.
+int drawnCells(int r0, int r1, int c0, int c1) {
+  int n = 0;
+  for (int r = r0; r <= r1; ++r)
+    for (int c = c0; c <= c1; ++c) n += indexAt(r, c) != indexFill;
+  return n;
+}
+
+TEST(MediumRaster, EmptyTableLeavesTheFillAndAsksForARedraw) {
+  freshProgram();
+  redrawAll = 0;
+  const uint64_t before = hashPlane(indexMap, 3000, 3100, 5000, 5100);
+  rebuildMedium();
+  EXPECT_EQ(redrawAll, 1);
+  EXPECT_EQ(hashPlane(indexMap, 3000, 3100, 5000, 5100), before);
+}
+
+TEST(MediumRaster, ZeroLengthSegmentPlotsOneBlock) {
+  freshProgram();
+  frameAt(1000, 1000, 0.5f, kPriorityOff);
+  drawSegment(0.2f, -0.3f, 0.2f, -0.3f);
+  EXPECT_EQ(drawnCells(990, 1010, 990, 1010), 4);
+  EXPECT_EQ(indexAt(1001, 1001), 0.5f * reactionBase);
+}
+
+TEST(MediumRaster, RotatedFrameMapsLocalAxes) {
+  freshProgram();
+  frameAt(2000, 2000, 0.5f, kPriorityOff);
+  rasterCos = 0.0f, rasterSin = 1.0f;  // 90 degrees: u points up, v points right
+  drawSegment(10, 0, 10, 0);
+  drawSegment(0, 20, 0, 20);
+  EXPECT_NE(indexAt(1990, 2000), indexFill);
+  EXPECT_NE(indexAt(2000, 2020), indexFill);
+}
+
+struct OffGridCase {
+  const char* name;
+  float ua, va, ub, vb;
+  int row, col;        // a cell the walk must reach
+  int rowOut, colOut;  // a cell it must not reach
+};
+
+TEST(MediumRaster, WalksOffTheGridFollowTheBorder) {
+  const OffGridCase cases[] = {
+      // starts 52 columns left of the grid: starts at column 2 and keeps its 70 steps
+      {"starts off the left", -50, 100, 20, 100, 100, 72, 100, 74},
+      {"runs off the right", 10200, 500, 10300, 500, 500, 10238, 501, 10200 - 1},
+      {"runs off the bottom", 100, 7150, 110, 7200, 7166, 110, 7140, 100},
+      {"starts above the top", 300, -40, 300, 10, 2, 300, 54, 300},
+  };
+  for (const OffGridCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    freshProgram();
+    // nothing lands outside columns 2..10238 and rows 2..7166
+    const int edgeRow = c.row < 7166 ? c.row : 7166, edgeCol = c.col < 10238 ? c.col : 10238;
+    const float above = indexAt(1, edgeCol), right = indexAt(edgeRow, 10239), below = indexAt(7167, edgeCol);
+    frameAt(0, 0, 0.0f, kPriorityOff);
+    drawSegment(c.ua, c.va, c.ub, c.vb);
+    EXPECT_EQ(indexAt(c.row, c.col), 0.0f);
+    EXPECT_EQ(indexAt(c.rowOut, c.colOut), indexFill);
+    EXPECT_EQ(indexAt(1, edgeCol), above);
+    EXPECT_EQ(indexAt(edgeRow, 10239), right);
+    EXPECT_EQ(indexAt(7167, edgeCol), below);
+  }
+}
+
+struct PriorityCase {
+  const char* name;
+  float before;  // index already in the cell
+  float drawn;      // index drawn
+  int mode;
+  float expected;
+};
+
+TEST(MediumRaster, PriorityRuleAgainstTheCell) {
+  const PriorityCase cases[] = {
+      {"Off replaces", 1.0f, 1.5f, kPriorityOff, 1.5f},
+      {"If < lower", 1.0f, 0.5f, kPriorityIfLower, 0.5f},
+      {"If < higher", 1.0f, 1.2f, kPriorityIfLower, 1.0f},
+      {"If < equal", 1.0f, 1.0f, kPriorityIfLower, 1.0f},
+      {"If > index 1 over background", 1.0f, 1.0f, kPriorityIfGreater, 1.0f},
+      {"If > lower", 1.0f, 0.5f, kPriorityIfGreater, 1.0f},
+      {"If > over an object", 0.3f, 0.5f, kPriorityIfGreater, 0.5f},
+      {"If < over an object", 0.3f, 0.5f, kPriorityIfLower, 0.3f},
+  };
+  freshProgram();
+  for (const PriorityCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int r = 500; r <= 501; ++r)
+      for (int col = 500; col <= 501; ++col) indexMap[cellIndex(r, col)] = c.before * reactionBase;
+    frameAt(500, 500, c.drawn, c.mode);
+    drawSegment(0, 0, 0, 0);
+    EXPECT_EQ(indexAt(500, 500), c.expected * reactionBase);
+    EXPECT_EQ(indexAt(501, 501), c.expected * reactionBase);
+  }
+}
+
+// Puts a small uniform plane layer in a slot.
+void putLayer(int slot, float index, int priority) {
+  objectCount = slot > objectCount ? slot : objectCount;
+  setObjectTypeName(slot, "surface plane");
+  setObjectKind(slot, "objet");
+  const float params[] = {4000, 3000, 40, 20, 0, index, index, 1, static_cast<float>(priority)};
+  for (int k = 0; k <= 8; ++k) objectParam(k, slot) = params[k];
+  objectLastParam[slot] = 8;
+}
+
+// Exchanges two slots as the order commands do.
+void swapSlots(int a, int b) {
+  std::swap(objectTypeName[a], objectTypeName[b]);
+  std::swap(objectKind[a], objectKind[b]);
+  for (int k = 0; k < kParamCount; ++k) std::swap(objectParam(k, a), objectParam(k, b));
+}
+
+TEST(MediumRaster, SlotOrderDecidesWithOffButNotWithIfLower) {
+  const int rules[] = {kPriorityOff, kPriorityIfLower};
+  for (int rule : rules) {
+    SCOPED_TRACE(rule);
+    freshProgram();
+    putLayer(1, 0.3f, rule);
+    putLayer(2, 0.6f, rule);
+    resetIndexMap();
+    rebuildMedium();
+    const float first = indexAt(2995, 4000);
+    swapSlots(1, 2);
+    resetIndexMap();
+    rebuildMedium();
+    const float second = indexAt(2995, 4000);
+    if (rule == kPriorityOff) {
+      EXPECT_FLOAT_EQ(first, 0.6f * reactionBase);
+      EXPECT_FLOAT_EQ(second, 0.3f * reactionBase);
+    } else {
+      EXPECT_FLOAT_EQ(first, 0.3f * reactionBase);
+      EXPECT_FLOAT_EQ(second, 0.3f * reactionBase);
+    }
+  }
+}
+
+TEST(MediumRaster, ObjectsScaleByTheBaseNotByTheBackground) {
+  freshProgram();
+  indexFill = 0.5f * reactionBase;
+  putLayer(1, 0.8f, kPriorityOff);
+  resetIndexMap();
+  rebuildMedium();
+  EXPECT_FLOAT_EQ(indexAt(2995, 4000), 0.8f * reactionBase);
+  EXPECT_EQ(indexAt(3100, 4000), 0.5f * reactionBase);
+}
+
+struct ProfileCase {
+  int variation;
+  float f, a, b, expected;
+};
+
+TEST(MediumRaster, ProfilesAndTheNearestValidOne) {
+  const ProfileCase cases[] = {
+      {kProfileSinus, 0.5f, 0.2f, 1.0f, 0.2f + 0.8f * 0.70710678f},
+      {kProfileLinear, 0.25f, 0.2f, 1.0f, 0.4f},
+      {kProfileSquare, 0.5f, 0.0f, 1.0f, 0.25f},
+      {kProfileExp, 1.0f, 0.25f, 1.0f, 1.0f},
+      {kProfileExp, 0.0f, 0.0f, 1.0f, 0.049787068f},
+      {kProfileLinear, 0.5f, 1.0f, 0.0f, 0.5f},
+      {7, 0.0f, 0.0f, 1.0f, 0.049787068f},   // hand-edited: drawn as "Exp"
+      {-2, 0.5f, 0.2f, 1.0f, 0.2f + 0.8f * 0.70710678f},  // drawn as "Sinus"
+  };
+  for (const ProfileCase& c : cases) {
+    SCOPED_TRACE(c.variation);
+    EXPECT_NEAR(profileIndex(c.f, c.a, c.b, c.variation), c.expected, 1e-6);
+  }
+}
+
+TEST(MediumRaster, NewObjectsLandBesideTheViewCentre) {
+  freshProgram();
+  const struct {
+    int zoom;
+    float x, y;
+  } cases[] = {{-1, 1000 + 1342, 2000 + 718}, {0, 1000 + 703, 2000 + 359}, {1, 1383, 2179}};
+  for (const auto& c : cases) {
+    zoomLevel = c.zoom;
+    viewX = 1000.25f, viewY = 2000.25f;
+    placeNewObject(5);
+    EXPECT_EQ(objectParam(0, 5), c.x);
+    EXPECT_EQ(objectParam(1, 5), c.y);
+  }
+  zoomLevel = 3;
+  objectParam(0, 5) = 7;
+  placeNewObject(5);
+  EXPECT_EQ(objectParam(0, 5), 7);
+}
+
+}  // namespace
+}  // namespace kelp

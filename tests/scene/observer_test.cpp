@@ -1,0 +1,189 @@
+// The observer probe: period and amplitude from the zero crossings, the
+// 254-step limit, a reset of the run, a moving probe held to the grid, the
+// amplitude texts, a single observer object and the display.
+#include "scene/observer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../support.h"
+#include "core/loop.h"
+#include "engine/field.h"
+#include "engine/region.h"
+#include "platform/platform.h"
+#include "render/view.h"
+#include "scene/objects.h"
+#include "scene/sources.h"
+
+namespace kelp {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// Clears the probe's state, which only a restart of the program clears.
+void freshObserver() {
+  freshProgram();
+  for (float& s : observerTrace) s = 0.0f;
+  crossingToggle = 0;
+  lastCrossTime = prevCrossTime = 0.0f;
+  measuredPeriod = measuredAmplitude = 0.0f;
+  observerRunCrossings = 0;
+  observerLastSample = 0.0f;
+  observerSlot = 0;
+  zoomLevel = 0;
+  addObserver();
+  objectParam(0, observerSlot) = 4000;
+  objectParam(1, observerSlot) = 3000;
+}
+
+// Steps the clock and samples a signal written into the probe cell.
+template <typename Signal>
+void sampleSteps(int steps, Signal signal) {
+  for (int i = 0; i < steps; ++i) {
+    parity ^= 1;
+    simTime += timeStep;
+    int px, py;
+    observerCell(px, py);
+    currentPlane()[cellIndex(py, px)] = static_cast<float>(signal(simTime));
+    sampleObserver();
+  }
+}
+
+TEST(Observer, PeriodOf20AndAmplitudeOverTheLastPeriod) {
+  freshObserver();
+  sampleSteps(200, [](double t) { return 0.4 * std::sin(kTwoPi * t / 20 + 0.3); });
+  EXPECT_EQ(observerPeriodText(), "20");
+  float lo = 1e9f, hi = -1e9f;
+  for (int j = 234; j <= 254; ++j) lo = std::fmin(lo, observerTrace[j]), hi = std::fmax(hi, observerTrace[j]);
+  EXPECT_EQ(measuredAmplitude, (hi - lo) / 2);
+  EXPECT_NEAR(measuredAmplitude, 0.4f, 0.01f);
+  const long n = std::lrint(1000.0 * measuredAmplitude);
+  EXPECT_EQ(observerAmplitudeText(), "Amp 0." + std::to_string(n));
+}
+
+TEST(Observer, LongPeriodsUpdateThePeriodButNotTheAmplitude) {
+  freshObserver();
+  auto slow = [](double t) { return std::sin(kTwoPi * t / 300 + 0.3); };
+  sampleSteps(1000, slow);
+  ASSERT_EQ(observerPeriodText(), "300");
+  measuredAmplitude = 0.123f;
+  measuredPeriod = 0.0f;
+  sampleSteps(600, slow);
+  EXPECT_EQ(observerPeriodText(), "300");
+  EXPECT_EQ(measuredAmplitude, 0.123f);
+}
+
+TEST(Observer, ConstantSignKeepsTheLastMeasurement) {
+  freshObserver();
+  sampleSteps(100, [](double t) { return 0.2 * std::sin(kTwoPi * t / 20 + 0.3); });
+  const float period = measuredPeriod, amplitude = measuredAmplitude;
+  sampleSteps(300, [](double) { return 0.5; });
+  EXPECT_EQ(measuredPeriod, period);
+  EXPECT_EQ(measuredAmplitude, amplitude);
+}
+
+TEST(Observer, NothingIsShownAfterAResetUntilTwoNewCrossings) {
+  freshObserver();
+  sampleSteps(100, [](double t) { return 0.2 * std::sin(kTwoPi * t / 20 + 0.3); });
+  ASSERT_EQ(observerPeriodText(), "20");
+  simTime = 0.0f;  // a reset of the run
+  bool seenNegative = false, seenEmpty = false;
+  for (int i = 0; i < 60; ++i) {
+    sampleSteps(1, [](double t) { return 0.2 * std::sin(kTwoPi * t / 16 + 0.3); });
+    seenNegative |= measuredPeriod < 0 || measuredAmplitude < 0;
+    seenEmpty |= observerPeriodText().empty() && observerAmplitudeText().empty();
+  }
+  EXPECT_FALSE(seenNegative);
+  EXPECT_TRUE(seenEmpty);
+  EXPECT_EQ(observerPeriodText(), "16");
+  EXPECT_NE(observerAmplitudeText(), "");
+}
+
+TEST(Observer, AmplitudeTextsInTheRightDecade) {
+  const struct {
+    float amplitude;
+    const char* text;
+  } cases[] = {{0.5f, "Amp 0.500"},   {0.05f, "Amp 0.050"}, {0.005f, "Amp 0.005"}, {0.0999f, "Amp 0.100"},
+               {0.01f, "Amp 0.010"},  {0.1f, "Amp 0.100"},  {0.9996f, "Amp 1.000"}, {1.0f, "Amp 1.000"},
+               {2.5f, "Amp 2.5"},     {123.456f, "Amp 123.4"}, {0.0012f, ""},       {0.0016f, "Amp 0.002"}};
+  observerRunCrossings = 2;
+  for (const auto& c : cases) {
+    measuredAmplitude = c.amplitude;
+    EXPECT_EQ(observerAmplitudeText(), c.text) << c.amplitude;
+  }
+}
+
+TEST(Observer, MovingProbeStaysOnTheBorder) {
+  freshObserver();
+  const int s = observerSlot;
+  objectParam(0, s) = 10200.7f, objectParam(1, s) = 100;
+  objectParam(2, s) = 0.5f, objectParam(3, s) = -3;
+  simTime = 40;
+  int px, py;
+  observerCell(px, py);
+  EXPECT_EQ(px, 10220);
+  EXPECT_EQ(py, 2);
+  simTime = 100;
+  observerCell(px, py);
+  EXPECT_EQ(px, 10237);
+  EXPECT_EQ(py, 2);
+  objectParam(2, s) = 1e30f;  // absurd speeds stay on the border too
+  observerCell(px, py);
+  EXPECT_EQ(px, 10237);
+}
+
+TEST(Observer, SwitchingOnAgainMakesNoSecondObserver) {
+  freshObserver();
+  EXPECT_EQ(objectCount, 1);
+  EXPECT_TRUE(typeIs(observerSlot, "observateur"));
+  EXPECT_EQ(objectLastParam[observerSlot], 3);
+  EXPECT_EQ(currentObject, observerSlot);
+  addObserver();
+  addObserver();
+  EXPECT_EQ(objectCount, 1);
+}
+
+TEST(Observer, PointSourceOfWavelength32) {
+  freshObserver();
+  const int src = addObject("source ponctuelle", "source");
+  objectParam(0, src) = 4000, objectParam(1, src) = 3000;
+  const float params[] = {32, 1, 0, 0, 0, 0, 10000};
+  for (int k = 2; k <= 8; ++k) objectParam(k, src) = params[k - 2];
+  objectLastParam[src] = 8;
+  objectParam(0, observerSlot) = 4012;
+  clearActiveField();
+  resetRegion();
+  for (int i = 0; i < 300; ++i) {
+    parity ^= 1;
+    simTime += timeStep;
+    injectSources();
+    sampleObserver();
+    advanceField();
+    growRegion();
+  }
+  EXPECT_EQ(observerPeriodText(), "32");
+  EXPECT_GT(measuredAmplitude, 0.0f);
+}
+
+TEST(Observer, DisplayDrawsTraceTextsAndMarker) {
+  freshObserver();
+  sampleSteps(300, [](double t) { return 0.4 * std::sin(kTwoPi * t / 20 + 0.3); });
+  setDrawPage(0);
+  clearPage(0);
+  viewX = 4000 - 600, viewY = 3000 - 300;
+  zoomLevel = 0;
+  currentObject = observerSlot;
+  drawObserver();
+  const int y = static_cast<int>(std::nearbyint(60.0 * observerTrace[100]));
+  EXPECT_EQ(getPixel(104, 735 - std::clamp(y, -30, 30)), 0xFFFFFFu);
+  EXPECT_EQ(getPixel(606, 353), 0x00FF00u);  // the marker, green while current
+  // text on the 0x0C2519 background along row 86
+  int textPixels = 0;
+  for (int x = 24; x < 24 + 8 * 8; ++x)
+    for (int yy = 680; yy < 688; ++yy) textPixels += getPixel(x, yy) == 0x0C2519u;
+  EXPECT_GT(textPixels, 0);
+}
+
+}  // namespace
+}  // namespace kelp
