@@ -95,6 +95,7 @@ void drawBitmapObject(int slot) {
   const int x0 = std::clamp(int(std::floor(objectParam(0, slot))), 402, 9837);
   const int y0 = std::clamp(int(std::floor(objectParam(1, slot))), 402, 6765);
   const int priority = std::clamp(int(std::nearbyint(objectParam(5, slot))), 0, 2);
+  priorityMode = priority;
   const float orientation = orientationOf(objectParam(4, slot));
   objectParam(4, slot) = orientation;
   for (int r = 0; r < kMaskDrawn; ++r) {
