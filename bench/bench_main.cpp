@@ -15,6 +15,11 @@
 #include "core/workers.h"
 #include "engine/field.h"
 #include "engine/region.h"
+#include "engine/tiles.h"
+#include "scene/attenuation.h"
+#include "scene/medium.h"
+#include "scene/objects.h"
+#include "scene/surfaces.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 
@@ -75,6 +80,63 @@ double timeStep(void (*step)(), int threads) {
   return now() - t0;
 }
 
+
+// Timings of one scene: our step, the roofline and the reference, per thread count.
+struct SceneTimes {
+  double ours[3], roof[3], reference;
+};
+
+// Times the full-grid step of the scene in the planes, interleaving the loops round by round.
+SceneTimes timeScene(int rounds, const int counts[3], bool withReference) {
+  std::vector<double> ours[3], roof[3], ref;
+  for (int k = 0; k < 3; ++k) timeStep(advanceField, counts[k]);  // warm the pages and the tiles
+  for (int round = 0; round < rounds; ++round) {
+    for (int k = 0; k < 3; ++k) {
+      ours[k].push_back(timeStep(advanceField, counts[k]));
+      roof[k].push_back(timeStep(rooflineStep, counts[k]));
+    }
+    if (withReference) ref.push_back(timeStep(referenceStep, 1));
+  }
+  SceneTimes t{};
+  for (int k = 0; k < 3; ++k) t.ours[k] = median(ours[k]), t.roof[k] = median(roof[k]);
+  t.reference = withReference ? median(ref) : 0;
+  return t;
+}
+
+// Prints one scene's table: seconds per step and the ratios to the roofline and the reference.
+void printScene(const char* name, const SceneTimes& t, const int counts[3]) {
+  std::printf("\n%s\n", name);
+  std::printf("%-10s %12s %12s %16s %16s\n", "threads", "step s", "roofline s", "roofline/step", "reference/step");
+  for (int k = 0; k < 3; ++k)
+    std::printf("%-10d %12.4f %12.4f %16.3f %16.3f\n", counts[k], t.ours[k], t.roof[k], t.roof[k] / t.ours[k],
+                t.reference / t.ours[k]);
+}
+
+// Fills the grid with a demo-like medium: surfaces and attenuation bands spread over it.
+void buildDemoMedium() {
+  struct Placed {
+    void (*add)();
+    float x, y, a, b;
+  };
+  const Placed objects[] = {
+      {addParabolicMirror, 2000, 2000, 600, 300},  {addCircularSurface, 5000, 2500, 700, 500},
+      {addPlaneSurface, 8000, 3000, 1500, 2000},   {addTriangularSurface, 3000, 5000, 1200, 2400},
+      {addCircularSurface, 6500, 5500, 900, 900},  {addAttenuationArea, 9000, 6500, 1200, 0},
+      {addPlaneSurface, 1500, 6000, 2000, 600},
+  };
+  for (const Placed& o : objects) {
+    o.add();
+    objectParam(0, objectCount) = o.x;
+    objectParam(1, objectCount) = o.y;
+    objectParam(2, objectCount) = o.a;
+    if (o.b > 0) objectParam(3, objectCount) = o.b;
+  }
+  resetIndexMap();
+  rebuildMedium();
+  resetDampingMap();
+  rebuildDamping();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,26 +156,24 @@ int main(int argc, char** argv) {
     for (int c = 5000; c < 5100; ++c) fieldA[cellIndex(r, c)] = 0.5f;
 
   const int counts[3] = {cores, 2, 1};
-  std::vector<double> ours[3], roof[3], ref;
-  for (int k = 0; k < 3; ++k) timeStep(advanceField, counts[k]);  // warm the pages
-  for (int round = 0; round < rounds; ++round) {
-    for (int k = 0; k < 3; ++k) {
-      ours[k].push_back(timeStep(advanceField, counts[k]));
-      roof[k].push_back(timeStep(rooflineStep, counts[k]));
-    }
-    ref.push_back(timeStep(referenceStep, 1));
-  }
-  const double refTime = median(ref);
   std::printf("KELP benchmark: full-grid step (%d x %d cells), %d cores, median of %d rounds\n",
               activeRegion.colMax - activeRegion.colMin + 1, activeRegion.rowMax - activeRegion.rowMin + 1, cores,
               rounds);
-  std::printf("reference loop, 1 thread: %.4f s\n", refTime);
-  std::printf("%-10s %12s %12s %16s %16s\n", "threads", "step s", "roofline s", "roofline/step", "reference/step");
-  for (int k = 0; k < 3; ++k) {
-    double o = median(ours[k]), r = median(roof[k]);
-    std::printf("%-10d %12.4f %12.4f %16.3f %16.3f\n", counts[k], o, r, r / o, refTime / o);
-  }
-  double stepSeconds[3] = {median(ours[0]), median(ours[1]), median(ours[2])};
+  std::printf("roofline: a loop streaming the sweep's 20 bytes per cell (reads C, P, K, D, writes P)\n");
+  std::printf("reference: the cell rule written plainly, one thread\n");
+  const SceneTimes plain = timeScene(rounds, counts, true);
+  printScene("plain medium (absorbing border only)", plain, counts);
+  sweepFastPath = 0;
+  SceneTimes full = timeScene(rounds, counts, false);
+  full.reference = plain.reference;
+  sweepFastPath = 1;
+  printScene("plain medium, every tile through the full update", full, counts);
+  buildDemoMedium();
+  activeRegion = ActiveRegion{kRegionColLow, kRegionColHigh, kRegionRowLow, kRegionRowHigh};
+  SceneTimes demo = timeScene(rounds, counts, false);
+  demo.reference = plain.reference;  // the reference loop costs the same on any medium
+  printScene("demo medium (surfaces and attenuation bands over the grid)", demo, counts);
+  double stepSeconds[3] = {plain.ours[0], plain.ours[1], plain.ours[2]};
   benchRepaint(rounds, counts, stepSeconds);
   return 0;
 }

@@ -1,9 +1,30 @@
-// The palettes of the colour modes and their brightness.
+// The palettes of the colour modes 1 to 4 and the brightness of every mode:
+// the amplitude palette (modes 1 and 2), the power palette (modes 3 and 4)
+// with the seven-segment multicolour builder, and the two brightness steps
+// of the toolbar.
 #pragma once
+
+#include <cstdint>
 
 namespace kelp {
 
-// Builds the palette of the current colour mode.
+constexpr int kAmpPaletteHalf = 2048;    // ampPalette holds levels -2048..2048
+constexpr int kPowerPaletteSize = 16385; // powerPalette holds levels 0..16384
+
+extern uint32_t ampPalette[2 * kAmpPaletteHalf + 1];  // amplitude palette; level L at [L + 2048]
+extern uint32_t powerPalette[kPowerPaletteSize];      // power palette; level L at [L]
+extern int paletteMin;           // lowest amplitude level with an entry (-767)
+extern int paletteMax;           // highest level with an entry in the current mode's palette
+extern int multicolourVariant;   // channel order of the multicolour palette, 0..2
+extern float mixA, mixB, mixC;   // multicolour accumulators, each within 0..255
+
+// Entry of the amplitude palette at a level (-2048..2048).
+inline uint32_t ampEntry(int level) { return ampPalette[level + kAmpPaletteHalf]; }
+// Sets redrawAll and builds the palette of the current colour mode.
 void buildPalette();
+// Shows the brightness tooltip; while a button is held raises the brightness by 1.1.
+void increaseBrightness();
+// Shows the brightness tooltip; while a button is held lowers the brightness by 1.1.
+void reduceBrightness();
 
 }  // namespace kelp

@@ -1,5 +1,6 @@
 // Painting the field into the view: the view's origin and zoom level, the
-// colour mode and its brightness, the display switches, and the repaint.
+// colour mode and its brightness, the display switches, the cached object
+// overlay, and the repaint that lays every layer in its order.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +9,8 @@
 
 namespace kelp {
 
-extern float viewX;         // grid column at the view's left edge
-extern float viewY;         // grid row at the view's top edge (screen y 53)
+extern float viewX;         // grid column at the view's left edge, 2..9598 by zoom
+extern float viewY;         // grid row at the view's top edge (screen y 53), 2..6806 by zoom
 extern int zoomLevel;       // -1, 0 or 1
 extern int colourMode;      // 0..4
 extern float brightness[5]; // display gain per colour mode
@@ -17,11 +18,25 @@ extern int drawObjects;     // 1 = lay the object overlay over the field
 extern int gridShown;       // 1 = draw the grid dots
 extern int aboutShown;      // 1 = draw the about picture over the view
 extern int redrawAll;       // 1 = rebuild the object overlay at the next repaint
-extern uint32_t tintUnitA;  // mode-0 channel weight of the amplitude
-extern uint32_t tintUnitB;  // mode-0 channel weight of the second level
+extern int lastViewX;       // viewX rounded when the overlay was last built
+extern int lastViewY;       // viewY rounded when the overlay was last built
+extern int viewColInt;      // floor(viewX) after the clamp of the last repaint
+extern int viewRowInt;      // floor(viewY) after the clamp of the last repaint
+extern uint32_t tintUnitA;  // mode-0 channel weight of the amplitude, 0x010000
+extern uint32_t tintUnitB;  // mode-0 channel weight of the second level, 0x000101
 extern Image aboutImage;    // the about picture
+extern Image objectOverlayImage;  // cached object overlay, 1279 x 719
 
-// Repaints the view and presents it.
+// Largest viewX and viewY of a zoom level (levels other than -1 and 1 count as 0).
+int largestViewX(int zoom);
+int largestViewY(int zoom);
+// Clamps the view origin for the current zoom level and sets viewColInt, viewRowInt.
+void clampView();
+// Overlay colour unit of a colour mode.
+uint32_t overlayUnitOf(int mode);
+// Rebuilds the cached object overlay from the IndexMap on page 1.
+void rebuildObjectOverlay();
+// Repaints the view completely and releases the screen.
 void renderView();
 
 }  // namespace kelp

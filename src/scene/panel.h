@@ -1,10 +1,19 @@
-// The property panel of the current object at the bottom of the window.
+// The property panel of the current object at the bottom of the window:
+// its position and every parameter of its type, each after a fixed label of
+// 12 characters, at places the property editors share.
 #pragma once
 
 namespace kelp {
 
 extern int panelObject;  // slot whose panel is drawn; -1 = none yet
 
+constexpr int kPanelTop = 775;          // first pixel row of the panel
+constexpr unsigned kPanelColour = 0x230000;  // panel and text background
+
+// Text-grid row of parameter k (2..13) of the panel.
+int panelRowOf(int k);
+// Text-grid column of parameter k (2..13) of the panel.
+int panelColumnOf(int k);
 // Draws the panel of the current object unless it is already shown.
 void showProperties();
 

@@ -1,0 +1,185 @@
+// The painters. A repaint publishes its inputs in the job values below and
+// hands the view's rows to the worker pool; each share runs the one loop of
+// its family and zoom level, with no branch on mode or zoom per pixel. Levels
+// are clamped in double before they are rounded, so a not-a-number reads as
+// the lowest level and an overflowing one as the end it overflows to.
+#include "render/painters.h"
+
+#include <cstring>
+
+#include "core/workers.h"
+#include "engine/field.h"
+#include "engine/region.h"
+#include "render/palette.h"
+#include "render/view.h"
+
+namespace kelp {
+
+enum Family { kTinted = 0, kAmplitude = 1, kPower = 2, kOverlay = 3 };
+
+static const float* jobPlane = nullptr;   // field plane read
+static int jobRow0 = 0, jobCol0 = 0;      // first cell of the view
+static uint32_t* jobOut = nullptr;        // view's top-left pixel
+static double jobGain = 0;                // gain of the mode at this zoom level
+static double jobLow = 0, jobHigh = 0;    // level limits of the palette
+static const uint32_t* jobTable = nullptr;  // palette entry of level 0
+static double jobReaction = 1.0 / 48;     // reactionBase
+static float jobDampFill = 1;             // dampingFill
+static uint32_t jobUnitA = 0, jobUnitB = 0;  // mode-0 channel weights
+static float jobIndexFill = 1.0f / 48;    // indexFill, the overlay's reference
+static uint32_t jobUnit = 0;              // overlay colour unit
+
+// Keeps a level within lo..hi; a not-a-number becomes lo.
+static inline double clampLevel(double x, double lo, double hi) {
+  x = x > lo ? x : lo;
+  return x < hi ? x : hi;
+}
+
+// Rounds a value of magnitude below 2^51 to the nearest integer, halves to even.
+static inline double roundEven(double x) {
+  const double shift = 6755399441055744.0;  // 1.5 * 2^52
+  return (x + shift) - shift;
+}
+
+// Colour of mode 0: a tinted grey from the amplitude and the cell's index or damping.
+static inline uint32_t tintedColour(size_t i) {
+  const double a = roundEven(clampLevel(jobGain * jobPlane[i], -1073741824.0, 1073741824.0));
+  const float d = dampingMap[i];
+  const double plainB = (a - 91.0) + 91.0 * indexMap[i] / jobReaction;
+  const double dampB = (a - 63.0) + 63.0 * d;
+  const bool damped = d < jobDampFill;
+  const int32_t ai = static_cast<int32_t>(clampLevel(a, -124.0, 124.0));
+  const int32_t bi = static_cast<int32_t>(roundEven(clampLevel(damped ? dampB : plainB, -124.0, 124.0)));
+  const uint32_t unitA = damped ? 0x000001u : jobUnitA;
+  const uint32_t unitB = damped ? 0x010100u : jobUnitB;
+  return 0x808080u + static_cast<uint32_t>(ai) * unitA + static_cast<uint32_t>(bi) * unitB;
+}
+
+// Colour of modes 1 and 2: the amplitude palette at the clamped level.
+static inline uint32_t amplitudeColour(size_t i) {
+  return jobTable[static_cast<int>(roundEven(clampLevel(jobGain * jobPlane[i], jobLow, jobHigh)))];
+}
+
+// Squares a cell of the painted plane in double.
+static inline double sq(size_t i) {
+  const double v = jobPlane[i];
+  return v * v;
+}
+
+// Sum of squared amplitudes around a cell, by zoom level.
+template <int Zoom>
+static inline double powerSum(size_t i) {
+  constexpr size_t w = kGridCols;
+  if constexpr (Zoom == 1) return ((sq(i) + sq(i - 1)) + sq(i + 1)) + sq(i + w);
+  if constexpr (Zoom == 0) return ((sq(i - w) + sq(i - 1)) + sq(i + 1)) + sq(i + w);
+  double s = sq(i - 2 * w - 1) + sq(i - 2 * w + 1);
+  s += sq(i - w - 2);
+  s += sq(i - w);
+  s += sq(i - w + 2);
+  s += sq(i - 1);
+  s += sq(i + 1);
+  s += sq(i + w - 2);
+  s += sq(i + w);
+  s += sq(i + w + 2);
+  s += sq(i + 2 * w - 1);
+  s += sq(i + 2 * w + 1);
+  return s;
+}
+
+// Colour of modes 3 and 4: the power palette at the clamped level.
+template <int Zoom>
+static inline uint32_t powerColour(size_t i) {
+  return jobTable[static_cast<int>(roundEven(clampLevel(jobGain * powerSum<Zoom>(i), 0.0, jobHigh)))];
+}
+
+// Overlay pixel of a cell: mask colour at indexFill, else floor(255 - 255 k / indexFill) units.
+static inline uint32_t overlayColour(size_t i) {
+  const float k = indexMap[i];
+  const double level = clampLevel(255.0 - 255.0 * k / jobIndexFill, 0.0, 255.0);
+  const uint32_t colour = static_cast<uint32_t>(level) * jobUnit;  // truncation is floor here
+  return k == jobIndexFill ? kMaskColour : colour;
+}
+
+// Colour of one cell in a family.
+template <int F, int Zoom>
+static inline uint32_t cellColour(size_t i) {
+  if constexpr (F == kTinted) return tintedColour(i);
+  if constexpr (F == kAmplitude) return amplitudeColour(i);
+  if constexpr (F == kPower) return powerColour<Zoom>(i);
+  return overlayColour(i);
+}
+
+// Paints rows [begin, end) of the view: pixel rows at zoom 0 and -1, cell
+// rows (two pixel rows each) at zoom 1.
+template <int F, int Zoom>
+static void paintRows(int begin, int end) {
+  constexpr int step = Zoom == -1 ? 2 : 1;
+  constexpr int cells = Zoom == 1 ? kViewWidth / 2 : kViewWidth;
+  for (int y = begin; y < end; ++y) {
+    const size_t first = cellIndex(jobRow0 + step * y, jobCol0);
+    uint32_t* px = jobOut + static_cast<size_t>(Zoom == 1 ? 2 * y : y) * kViewWidth;
+    if constexpr (Zoom == 1) {
+      for (int x = 0; x < cells; ++x) {
+        const uint32_t c = cellColour<F, Zoom>(first + x);
+        px[2 * x] = c;
+        px[2 * x + 1] = c;
+      }
+      std::memcpy(px + kViewWidth, px, kViewWidth * sizeof(uint32_t));
+    } else {
+      for (int x = 0; x < cells; ++x) px[x] = cellColour<F, Zoom>(first + static_cast<size_t>(step) * x);
+    }
+  }
+}
+
+// The row loop of a family at each zoom level (-1, 0, 1).
+template <int F>
+static RowTask rowTaskOf(int zoom) {
+  if (zoom == 1) return paintRows<F, 1>;
+  if (zoom == -1) return paintRows<F, -1>;
+  return paintRows<F, 0>;
+}
+
+// Runs a family's row loop over the view for the current zoom level.
+static void runFamily(RowTask task) { runOnWorkers(task, 0, zoomLevel == 1 ? kViewHeight / 2 : kViewHeight); }
+
+// Paints the view from a field plane in the current colour mode and zoom level.
+void paintField(const float* plane, int row0, int col0, uint32_t* out) {
+  jobPlane = plane;
+  jobRow0 = row0;
+  jobCol0 = col0;
+  jobOut = out;
+  const double gain = colourMode >= 0 && colourMode <= 4 ? brightness[colourMode] : 0.0;
+  jobReaction = reactionBase;
+  jobDampFill = dampingFill;
+  jobUnitA = tintUnitA;
+  jobUnitB = tintUnitB;
+  if (colourMode == 1 || colourMode == 2) {
+    jobGain = zoomLevel == -1 ? 0.7 * gain : gain;
+    jobLow = paletteMin > -kAmpPaletteHalf ? paletteMin : -kAmpPaletteHalf;
+    jobHigh = paletteMax < kAmpPaletteHalf ? paletteMax : kAmpPaletteHalf;
+    if (jobLow > jobHigh) jobLow = jobHigh;
+    jobTable = ampPalette + kAmpPaletteHalf;
+    runFamily(rowTaskOf<kAmplitude>(zoomLevel));
+  } else if (colourMode == 3 || colourMode == 4) {
+    jobGain = zoomLevel == -1 ? 0.3 * gain : gain;
+    jobHigh = paletteMax < kPowerPaletteSize - 1 ? paletteMax : kPowerPaletteSize - 1;
+    if (jobHigh < 0) jobHigh = 0;
+    jobTable = powerPalette;
+    runFamily(rowTaskOf<kPower>(zoomLevel));
+  } else {
+    jobGain = gain;
+    runFamily(rowTaskOf<kTinted>(zoomLevel));
+  }
+}
+
+// Writes the object overlay's pixels from the IndexMap.
+void paintOverlay(int row0, int col0, uint32_t unit, uint32_t* out) {
+  jobRow0 = row0;
+  jobCol0 = col0;
+  jobOut = out;
+  jobIndexFill = indexFill;
+  jobUnit = unit;
+  runFamily(rowTaskOf<kOverlay>(zoomLevel));
+}
+
+}  // namespace kelp

@@ -1,0 +1,233 @@
+// Tests of the repaint: the view clamp per zoom level, the cell mapping of
+// each zoom level, the colour rules of the five modes, levels that are not
+// numbers or overflow, and the cached object overlay.
+#include <cmath>
+#include <limits>
+#include <set>
+#include <utility>
+
+#include "engine/field.h"
+#include "engine/region.h"
+#include "render/palette.h"
+#include "render_support.h"
+#include "render/view.h"
+
+namespace kelp {
+namespace {
+
+using View = RenderTest;
+
+// Sets a cell of the plane the repaint reads.
+void setCell(int row, int col, float v) { newestPlane()[cellIndex(row, col)] = v; }
+
+// Selects a colour mode and zoom level with the view at (x, y).
+void showMode(int mode, int zoom, float x, float y) {
+  colourMode = mode;
+  buildPalette();
+  zoomLevel = zoom;
+  viewX = x;
+  viewY = y;
+}
+
+TEST_F(View, OriginIsClampedPerZoomLevel) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    int zoom;
+    float x, y, clampedX, clampedY;
+    int col, row;
+  };
+  const Case cases[] = {
+      {0, 9000, -5, 8958, 2, 8958, 2},        {1, 9598.7f, 6806.5f, 9598, 6806, 9598, 6806},
+      {1, 100.75f, 200.25f, 100.75f, 200.25f, 100, 200}, {-1, 1e30f, 1e30f, 7679, 5727, 7679, 5727},
+      {-1, 1.5f, 1.9f, 2, 2, 2, 2},          {0, nan, nan, 2, 2, 2, 2},
+  };
+  for (const Case& c : cases) {
+    zoomLevel = c.zoom;
+    viewX = c.x;
+    viewY = c.y;
+    renderView();
+    EXPECT_EQ(viewX, c.clampedX) << c.zoom << " " << c.x;
+    EXPECT_EQ(viewY, c.clampedY) << c.zoom << " " << c.y;
+    EXPECT_EQ(viewColInt, c.col);
+    EXPECT_EQ(viewRowInt, c.row);
+  }
+}
+
+TEST_F(View, LastColumnAndRowShownAreTheLastInteriorCells) {
+  // Mode 2 paints a positive amplitude red; mark column 10237 and row 7165.
+  const int zooms[3] = {1, 0, -1};
+  for (int zoom : zooms) {
+    showMode(2, zoom, 1e9f, 1e9f);
+    renderView();
+    const int col0 = viewColInt, row0 = viewRowInt;
+    for (int r = row0; r <= 7165; ++r) setCell(r, 10237, 0.1f);
+    for (int c = col0; c <= 10237; ++c) setCell(7165, c, 0.1f);
+    renderView();
+    EXPECT_NE(viewPixel(1279, 300), 0u) << zoom;
+    EXPECT_EQ(viewPixel(1277, 300), 0u) << zoom;
+    EXPECT_NE(viewPixel(600, 719), 0u) << zoom;
+    EXPECT_EQ(viewPixel(600, 717), 0u) << zoom;
+    for (int r = row0; r <= 7165; ++r) setCell(r, 10237, 0);
+    for (int c = col0; c <= 10237; ++c) setCell(7165, c, 0);
+  }
+}
+
+TEST_F(View, ZoomOneDrawsEachCellAsATwoByTwoBlock) {
+  showMode(2, 1, 1000, 2000);
+  for (int r = 2000; r < 2360; ++r)
+    for (int c = 1000; c < 1640; ++c) setCell(r, c, 0.3f * std::sin(0.37f * r + 0.11f * c));
+  renderView();
+  for (int y = 0; y < 720; y += 2)
+    for (int x = 0; x < 1280; x += 2) {
+      const float v = newestPlane()[cellIndex(2000 + y / 2, 1000 + x / 2)];
+      const uint32_t expected = ampEntry(static_cast<int>(std::nearbyint(2000.0 * v)));
+      ASSERT_EQ(viewPixel(x, y), expected) << x << "," << y;
+      ASSERT_EQ(viewPixel(x + 1, y), expected);
+      ASSERT_EQ(viewPixel(x, y + 1), expected);
+      ASSERT_EQ(viewPixel(x + 1, y + 1), expected);
+    }
+}
+
+TEST_F(View, ZoomMinusOneSamplesEverySecondColumnAndRow) {
+  // Each of the four parities of (row, column) gets its own level.
+  const float values[2][2] = {{0.05f, 0.1f}, {0.15f, 0.2f}};
+  for (int r = 0; r < 1450; ++r)
+    for (int c = 0; c < 2570; ++c) setCell(r, c, values[r % 2][c % 2]);
+  struct Case {
+    float x, y;
+    int rowParity, colParity;
+  };
+  const Case cases[] = {{2, 2, 0, 0}, {3, 2, 0, 1}, {2, 3, 1, 0}, {3.9f, 3.5f, 1, 1}};
+  for (const Case& c : cases) {
+    showMode(2, -1, c.x, c.y);
+    renderView();
+    const uint32_t expected =
+        ampEntry(static_cast<int>(std::nearbyint(0.7 * 2000.0 * values[c.rowParity][c.colParity])));
+    bool all = true;
+    for (int y = 0; y < 720; ++y)
+      for (int x = 0; x < 1280; ++x) all = all && viewPixel(x, y) == expected;
+    EXPECT_TRUE(all) << c.x << "," << c.y << " first pixel " << std::hex << viewPixel(0, 0);
+  }
+}
+
+TEST_F(View, ModeZeroTintsGreyByAmplitudeIndexAndDamping) {
+  struct Case {
+    float v, indexShare, damping;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {0, 1, 1, 0x808080},       {1.0f, 1, 1, 0xFCFCFC},   {-1.0f, 1, 1, 0x040404},
+      {0, 0.5f, 1, 0x805252},    {0.01f, 1, 1, 0x888888},  {0, 1, 0.5f, 0x606080},
+      {0.01f, 1, 0.5f, 0x686888}, {1.0f, 0.5f, 1, 0xFCFCFC}, {-1.0f, 0.5f, 0.5f, 0x040404},
+  };
+  showMode(0, 0, 4000, 3000);
+  for (const Case& c : cases) {
+    const size_t i = cellIndex(3100, 4100);
+    newestPlane()[i] = c.v;
+    indexMap[i] = reactionBase * c.indexShare;
+    dampingMap[i] = c.damping;
+    renderView();
+    EXPECT_EQ(viewPixel(100, 100), c.expected) << c.v << " " << c.indexShare << " " << c.damping;
+  }
+  // A plain, undamped medium with a zero field is grey everywhere.
+  newestPlane()[cellIndex(3100, 4100)] = 0;
+  indexMap[cellIndex(3100, 4100)] = reactionBase;
+  dampingMap[cellIndex(3100, 4100)] = 1;
+  const int zooms[3] = {1, 0, -1};
+  for (int zoom : zooms) {
+    showMode(0, zoom, 4000, 3000);
+    renderView();
+    bool grey = true;
+    for (int y = 0; y < 720; ++y)
+      for (int x = 0; x < 1280; ++x) grey = grey && viewPixel(x, y) == 0x808080;
+    EXPECT_TRUE(grey) << zoom;
+  }
+}
+
+TEST_F(View, LevelsThatAreNoNumberOrOverflowTakeAPaletteEnd) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float big = std::numeric_limits<float>::max();
+  // Amplitude modes: marked ends show which end a cell took.
+  showMode(1, 0, 4000, 3000);
+  ampPalette[paletteMin + kAmpPaletteHalf] = 0x111111;
+  ampPalette[paletteMax + kAmpPaletteHalf] = 0x222222;
+  struct Case {
+    float v;
+    uint32_t amplitude, power;
+  };
+  const Case cases[] = {{nan, 0x111111, 0x000000}, {inf, 0x222222, 0xFFFFFF}, {-inf, 0x111111, 0xFFFFFF},
+                        {big, 0x222222, 0xFFFFFF}, {-big, 0x111111, 0xFFFFFF}, {0.0f, 0x000000, 0x000000},
+                        {0.5f, 0x222222, 0xFFFFFF}, {-0.5f, 0x111111, 0xFFFFFF}};
+  for (const Case& c : cases) {
+    setCell(3100, 4100, c.v);
+    renderView();
+    EXPECT_EQ(viewPixel(100, 100), c.amplitude) << c.v;
+  }
+  // Power mode 3: the sum at zoom 1 includes the centre cell.
+  showMode(3, 1, 4000, 3000);
+  for (const Case& c : cases) {
+    setCell(3100, 4100, c.v);
+    renderView();
+    EXPECT_EQ(viewPixel(200, 200), c.power) << c.v;
+  }
+  // Mode 0 saturates at the lowest level for a cell that is no number.
+  showMode(0, 0, 4000, 3000);
+  setCell(3100, 4100, nan);
+  renderView();
+  EXPECT_EQ(viewPixel(100, 100), 0x040404u);
+}
+
+// The view cells (row, column offsets from the view origin) lit by one cell.
+std::set<std::pair<int, int>> litCells(int zoom) {
+  std::set<std::pair<int, int>> lit;
+  const int step = zoom == -1 ? 2 : 1, cell = zoom == 1 ? 2 : 1;
+  for (int y = 0; y < 720; y += cell)
+    for (int x = 0; x < 1280; x += cell)
+      if (viewPixel(x, y) != 0) lit.insert({step * (y / cell), step * (x / cell)});
+  return lit;
+}
+
+TEST_F(View, PowerSumsReadTheCellsOfTheirZoomLevel) {
+  struct Case {
+    int zoom;
+    std::set<std::pair<int, int>> lit;  // sampled cells (row, column) around the lit cell at (0, 0)
+    uint32_t colour;                    // mode 3 at gain 10000, amplitude 0.1
+  };
+  // A lone cell is seen by the cells whose sums include it: the offsets negated.
+  const Case cases[] = {
+      {1, {{0, 0}, {0, 1}, {0, -1}, {-1, 0}}, 0x520000},
+      {0, {{1, 0}, {0, 1}, {0, -1}, {-1, 0}}, 0x520000},
+      {-1, {{2, 1}, {2, -1}, {0, 1}, {0, -1}, {-2, 1}, {-2, -1}}, 0x1E0000},
+  };
+  for (const Case& c : cases) {
+    // Cell (3100, 4101) lies at an even row and an odd column offset from the
+    // origin (3000, 4000), so at zoom -1 only the sums of even-offset cells
+    // that reach it by an odd column step see it.
+    showMode(3, c.zoom, 4000, 3000);
+    setCell(3100, 4101, 0.1f);
+    renderView();
+    std::set<std::pair<int, int>> expected;
+    for (auto [dr, dc] : c.lit) expected.insert({100 + dr, 101 + dc});
+    EXPECT_EQ(litCells(c.zoom), expected) << c.zoom;
+    const int cell = c.zoom == 1 ? 2 : 1, step = c.zoom == -1 ? 2 : 1;
+    auto [r, col] = *expected.begin();
+    EXPECT_EQ(viewPixel(cell * col / step, cell * r / step), c.colour) << c.zoom;
+    setCell(3100, 4101, 0);
+  }
+}
+
+TEST_F(View, AmplitudeModesUsePaletteEndsBeyondTheRange) {
+  showMode(1, 0, 4000, 3000);
+  renderView();
+  EXPECT_EQ(viewPixel(10, 10), 0u);
+  setCell(3010, 4010, 10.0f);
+  setCell(3010, 4011, -10.0f);
+  setCell(3010, 4012, 0.1f);
+  renderView();
+  EXPECT_EQ(viewPixel(10, 10), 0xFFFFFFu);
+  EXPECT_EQ(viewPixel(11, 10), 0xFFFFFFu);
+  EXPECT_EQ(viewPixel(12, 10), 0xC80000u);
+}
+
+}  // namespace
+}  // namespace kelp
