@@ -10,7 +10,6 @@
 
 #include "core/loop.h"
 #include "engine/region.h"
-#include "files/pending_owners.h"
 #include "files/project.h"
 #include "render/palette.h"
 #include "render/view.h"

@@ -66,3 +66,14 @@ inline std::string runOutput(const std::string& command) {
 }
 
 }  // namespace kelp::testing
+
+namespace kelp::testing {
+
+// A Python interpreter that has PIL, or "" when none has.
+inline std::string pythonWithPil() {
+  for (const char* py : {"/usr/bin/python3", "python3"})
+    if (haveTool(std::string(py) + " -c 'import PIL.Image'")) return py;
+  return "";
+}
+
+}  // namespace kelp::testing

@@ -9,7 +9,6 @@
 #include "core/loop.h"
 #include "engine/region.h"
 #include "files/file_list.h"
-#include "files/pending_owners.h"
 #include "files/project.h"
 #include "files/project_settings.h"
 #include "files_fixture.h"
@@ -99,6 +98,7 @@ TEST_F(FilesTest, RoundTripRestoresEverySettingAndTheTable) {
   EXPECT_EQ(gridShown, 1);
   EXPECT_EQ(objectCount, 40);
   EXPECT_EQ(currentObject, 7);
+  EXPECT_EQ(paletteMax, 1471) << "the palette of mode 3 is rebuilt";
   EXPECT_EQ(aboutShown, 0);
   EXPECT_EQ(std::memcmp(params.data(), objectParams, params.size() * 4), 0);
   for (int slot = 1; slot < kSlotCount; ++slot) {
