@@ -15,9 +15,6 @@
 
 namespace kelp {
 
-int bandActive = 0;    // 0 or 1
-int bandAnchorX = 0;   // pixels, 1..1278 once drawn
-int bandAnchorY = 0;   // pixels, 54..771 once drawn
 int blinkCounter = 0;  // repaints, 0..8
 int blinkOn = 0;       // 0 or 1
 

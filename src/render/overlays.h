@@ -1,13 +1,13 @@
 // The layers painted over the field at every repaint: the grid dots, the
 // object markers with the current line source and the selection band, and
-// the recording indicator. Owns the band's state and the indicator's blink.
+// the recording indicator. Owns the indicator's blink; the band's state is the
+// mouse handler's.
 #pragma once
+
+#include "ui/mouse.h"
 
 namespace kelp {
 
-extern int bandActive;    // 1 while the selection rectangle is shown
-extern int bandAnchorX;   // screen x where the selection rectangle started
-extern int bandAnchorY;   // screen y where the selection rectangle started
 extern int blinkCounter;  // repaints since the recording indicator last changed phase
 extern int blinkOn;       // 1 = indicator in its visible phase
 

@@ -1,9 +1,231 @@
-// The property editors.
+// The property editors. Field k shows and edits parameter k of the current
+// object: X and Y as positions from the grid centre, the others as stored.
+// Text that starts with no number, or gives a value that is not finite when
+// stored, is refused and the old value stays.
 #include "ui/editors.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "engine/region.h"
+#include "platform/platform.h"
+#include "scene/medium.h"
+#include "scene/objects.h"
+#include "scene/panel.h"
+#include "ui/poll.h"
+#include "ui/textfield.h"
+#include "ui/widgets.h"
 
 namespace kelp {
 
-// Prepares the editable fields of the panel.
-void initPanelFields() {}
+PanelField panelFields[kPanelFieldCount];
+int caretColumn = 0;  // text column 0..160
+
+namespace {
+
+constexpr uint32_t kPanelBackground = 0x230000;
+constexpr TextFieldStyle kPanelStyle{0xFFFFFF, 0x230000, 0x800000};
+constexpr double kCentreX = 5119.5;  // grid column shown as X = 0
+constexpr double kCentreY = 3583.5;  // grid row shown as Y = 0
+
+// One fixed list of a choice parameter.
+struct ChoiceList {
+  const char* entries[4];
+  int last;     // index of the last entry
+  int opening;  // entry shown when the value matches none
+};
+constexpr ChoiceList kVariation{{"Sinus", "Linear", "Square", "Exp"}, 3, 2};
+constexpr ChoiceList kPriority{{"Off", "If <", "If >", nullptr}, 2, 0};
+constexpr ChoiceList kHalfCircle{{"Off", "On", nullptr, nullptr}, 1, 0};
+
+// A choice field of a surface: its parameter, list and box place.
+struct ChoiceField {
+  int k;
+  const ChoiceList* list;
+  int column, row;
+};
+
+// The editable fields of one surface type.
+struct SurfaceForm {
+  const char* type;
+  int lastNumeric;  // numeric fields are 0..lastNumeric
+  ChoiceField choices[3];
+  int choiceCount;
+};
+
+const SurfaceForm kSurfaceForms[] = {
+    {"surface parabolique", 4, {}, 0},
+    {"surface circulaire", 6, {{7, &kVariation, 78, 101}, {8, &kPriority, 102, 99}, {9, &kHalfCircle, 102, 101}}, 3},
+    {"surface plane", 6, {{7, &kVariation, 78, 101}, {8, &kPriority, 102, 99}}, 2},
+    {"surface triangulaire", 5, {{6, &kPriority, 78, 99}}, 1},
+};
+
+// Whether a text starts (after blanks and a sign) with a number.
+bool startsWithNumber(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i < text.size() && text[i] == '.') ++i;
+  return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+}
+
+// Redraws the panel of the current object.
+void redrawPanel() {
+  panelObject = -1;
+  showProperties();
+}
+
+// Runs the hover check of field k and, when clicked, the text editor on it.
+// Returns 0 when not clicked, 1 when edited with no change, 2 when the text changed.
+int editField(int k, int slot) {
+  PanelField& f = panelFields[k];
+  checkFieldHover(f.textColumn, f.textRow, f.width, kPanelBackground, mouseX, mouseY, mouseButtons, f.clicked,
+                  f.hover);
+  if (f.clicked == 0) return 0;
+  f.text = fieldValueText(k, slot);
+  const std::string old = f.text;
+  int endCode = kEditNone;
+  editTextField(f.text, f.textColumn, f.textRow, f.width, kPanelStyle, endCode, caretColumn);
+  f.hover = 0;
+  return f.text != old ? 2 : 1;
+}
+
+// Rebuilds what depends on an object of a kind after one of its values changed.
+void rebuildForKind(int slot) {
+  if (kindIs(slot, "source")) {
+    clearActiveField();
+    resetRegion();
+  } else if (kindIs(slot, "objet") || kindIs(slot, "objetbmp")) {
+    resetIndexMap();
+    rebuildMedium();
+  } else if (kindIs(slot, "attenuateur")) {
+    resetDampingMap();
+    rebuildDamping();
+  }
+}
+
+// Opens the choice list of a surface's choice field and writes a picked value.
+void editChoiceField(const ChoiceField& field, int slot) {
+  PanelField& f = panelFields[field.k];
+  checkFieldHover(f.textColumn, f.textRow, f.width, kPanelBackground, mouseX, mouseY, mouseButtons, f.clicked,
+                  f.hover);
+  if (f.clicked == 0) return;
+  const ChoiceList& list = *field.list;
+  const float value = objectParam(field.k, slot);
+  int selected = list.opening;
+  for (int i = 0; i <= list.last; ++i) {
+    choiceItems[i] = list.entries[i];
+    if (value == static_cast<float>(i)) selected = i;
+  }
+  drawChoiceBox(choiceItems, selected, list.last, field.column, field.row, 9, 0xD4D0C8, kPanelBackground);
+  const bool picked =
+      openChoiceList(choiceItems, selected, list.last, field.column, field.row, 9, 0xD4D0C8, kPanelBackground, 0x800000);
+  f.hover = 0;
+  if (picked && static_cast<float>(selected) != value) {
+    objectParam(field.k, slot) = static_cast<float>(selected);
+    resetIndexMap();
+    rebuildMedium();
+  }
+  redrawPanel();
+}
+
+// Prints a number as the panel's live values do: a blank before a non-negative one.
+std::string liveNumber(float value) {
+  std::string text = textOfSingle(value);
+  if (value >= 0) text.insert(text.begin(), ' ');
+  return text;
+}
+
+}  // namespace
+
+// Sets up the sixteen fields; the clipboard starts as "Clipboard" unless it already holds text.
+void initPanelFields() {
+  for (int k = 0; k < kPanelFieldCount; ++k) {
+    PanelField& f = panelFields[k];
+    f.textColumn = 12 * (k - k % 2) + 6;
+    f.textRow = k % 2 == 0 ? 99 : 101;
+    f.width = 10;
+    f.text = "";
+    f.hover = 0;
+    f.clicked = 0;
+  }
+  if (clipboardText().empty()) setClipboardText("Clipboard");
+}
+
+// Returns the value text of parameter k: X and Y from the grid centre with 15 digits, others with 7.
+std::string fieldValueText(int k, int slot) {
+  if (k == 0) return textOfDouble(static_cast<double>(objectParam(0, slot)) - kCentreX);
+  if (k == 1) return textOfDouble(static_cast<double>(objectParam(1, slot)) - kCentreY);
+  return textOfSingle(objectParam(k, slot));
+}
+
+// Writes parameter k from a text, refusing text that is no finite number.
+bool writeFieldValue(int k, int slot, const std::string& text) {
+  if (!startsWithNumber(text)) return false;
+  double value = numberOfText(text);
+  if (k == 0) value += kCentreX;
+  if (k == 1) value += kCentreY;
+  const float stored = static_cast<float>(value);
+  if (!std::isfinite(value) || !std::isfinite(stored)) return false;
+  objectParam(k, slot) = stored;
+  return true;
+}
+
+// Runs the editor of the current object's panel.
+void editProperties() {
+  const int slot = currentObject;
+  if (slot < 1 || slot > objectCount) return;
+  for (const SurfaceForm& form : kSurfaceForms)
+    if (typeIs(slot, form.type)) {
+      editSurfaceProperties(form.type);
+      return;
+    }
+  int editedField = -1, anyClicked = 0;
+  const int last = std::min<int>(objectLastParam[slot], kPanelFieldCount - 1);
+  for (int k = 0; k <= last; ++k) {
+    const int result = editField(k, slot);
+    if (result > 0) anyClicked = 1;
+    if (result == 2) editedField = k;
+  }
+  if (editedField == -1 || !writeFieldValue(editedField, slot, panelFields[editedField].text)) {
+    if (anyClicked == 1) redrawPanel();
+    return;
+  }
+  rebuildForKind(slot);
+  redrawPanel();
+}
+
+// Runs a surface's fields in order: numeric fields first, then its choices.
+void editSurfaceProperties(const std::string& surfaceType) {
+  const int slot = currentObject;
+  for (const SurfaceForm& form : kSurfaceForms) {
+    if (surfaceType != form.type) continue;
+    for (int k = 0; k <= form.lastNumeric; ++k) {
+      const int result = editField(k, slot);
+      if (result == 0) continue;
+      if (result == 1 || !writeFieldValue(k, slot, panelFields[k].text)) {
+        redrawPanel();
+        return;
+      }
+      resetIndexMap();
+      rebuildMedium();
+      redrawPanel();
+    }
+    for (int i = 0; i < form.choiceCount; ++i) editChoiceField(form.choices[i], slot);
+    return;
+  }
+}
+
+// Prints X, Y and the angle or width of the current object while it is dragged.
+void showLiveValues() {
+  const int slot = currentObject;
+  if (slot < 0 || slot >= kSlotCount) return;
+  setTextColours(0xFFFFFF, kPanelBackground);
+  printAt(99, 3, " X " + fieldValueText(0, slot) + "   ");
+  printAt(101, 3, " Y " + fieldValueText(1, slot) + "   ");
+  if ((kindIs(slot, "source") && !typeIs(slot, "sources alignees")) || kindIs(slot, "attenuateur"))
+    printAt(101, 29, liveNumber(objectParam(3, slot)) + "      ");
+  if (kindIs(slot, "objet") || kindIs(slot, "objetbmp")) printAt(99, 53, liveNumber(objectParam(4, slot)) + "      ");
+}
 
 }  // namespace kelp

@@ -8,6 +8,8 @@
 #include "platform/platform.h"
 #include "render/status.h"
 #include "render/view.h"
+#include "ui/commands.h"
+#include "ui/toolbar.h"
 
 namespace kelp {
 
@@ -56,6 +58,32 @@ void isNearPoint(int cx, int cy) {
   hotSpotHit = std::sqrt(static_cast<double>(dx * dx + dy * dy)) < 13 ? 1 : 0;
 }
 
+// Runs the property editor over the panel; the editors come with the mouse module.
+static void propertyEditor() {}
+
+// Runs the mouse handling in the view; it comes with the mouse module.
+static void viewMouseHandler() {}
+
+// Hands the pointer to the toolbar, the panel or the view.
+static void handleAreas() {
+  if (mouseY > 19 && mouseY < 53) {
+    dispatchToolbar();
+    viewEntryCount = 0;
+  }
+  if (mouseX > 0 && mouseX < 1279 && mouseY > 773 && mouseY < 819) {
+    propertyEditor();
+    viewEntryCount = 0;
+  }
+  if (mouseX > 0 && mouseX < 1280 && mouseY > 52 && mouseY < 773) {
+    ++viewEntryCount;
+    viewMouseHandler();
+  }
+  if (viewEntryCount == 1) {  // just come into the view: drop the hover frames
+    dispatchToolbar();
+    propertyEditor();
+  }
+}
+
 // Handles the user once.
 void pollInput() {
   if (windowCloseRequested()) finishAndExit();
@@ -63,6 +91,7 @@ void pollInput() {
   readMouse();
   if (mouseX == -1) return;
   applyWheel();
+  handleAreas();
   if (statusText.empty()) printStatus();
   isNearPoint(1269, 8);
   if (hotSpotHit == 1) exitProgram();
@@ -74,12 +103,15 @@ void waitKeyRepeat() {
   while (clockSeconds() < lastKeyTime + 0.15) waitMilliseconds(1);
 }
 
-// Waits until the buttons are released or the time-out has passed.
+// Waits until the buttons are released or the time-out has passed, following the pointer.
 void waitReleaseOrTimeout(double timeout) {
-  lastKeyTime = static_cast<float>(clockSeconds());
+  const double start = clockSeconds();
+  lastKeyTime = static_cast<float>(start);
   for (;;) {
-    readMouse();
-    if (mouseButtons <= 0 || clockSeconds() - lastKeyTime > timeout) return;
+    const MouseState m = queryMouse();
+    mouseX = m.x;
+    mouseY = m.y;
+    if (m.buttons <= 0 || clockSeconds() - start > timeout) return;
     waitMilliseconds(1);
   }
 }
@@ -91,21 +123,31 @@ static void scrollView(float dx, float dy) {
   renderView();
 }
 
-// Handles the held keys in their fixed order.
+static void scrollLeft() { scrollView(-static_cast<float>(arrowScrollStep), 0); }
+static void scrollRight() { scrollView(static_cast<float>(arrowScrollStep), 0); }
+static void scrollUp() { scrollView(0, -static_cast<float>(arrowScrollStep)); }
+static void scrollDown() { scrollView(0, static_cast<float>(arrowScrollStep)); }
+static void endProgram() { finishAndExit(); }
+
+// Handles the held keys in their fixed order; each held key acts, then waits for the repeat.
 void handleKeys() {
-  typedKey();
   struct KeyAction {
     int scanCode;
-    float dx, dy;
+    void (*action)();
   };
-  static const KeyAction arrows[] = {{75, -1, 0}, {77, 1, 0}, {72, 0, -1}, {80, 0, 1}};
-  for (const KeyAction& k : arrows) {
+  static const KeyAction keys[] = {
+      {83, deleteSelectionCommand},  // Delete
+      {75, scrollLeft},  {77, scrollRight}, {72, scrollUp}, {80, scrollDown},
+      {1, endProgram},               // Esc
+      {57, selectNextCommand},       // Space
+  };
+  typedKey();
+  for (const KeyAction& k : keys) {
     if (!keyHeld(k.scanCode)) continue;
     lastKeyTime = static_cast<float>(clockSeconds());
-    scrollView(k.dx * arrowScrollStep, k.dy * arrowScrollStep);
+    k.action();
     waitKeyRepeat();
   }
-  if (keyHeld(1)) finishAndExit();
 }
 
 }  // namespace kelp

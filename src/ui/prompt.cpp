@@ -1,24 +1,60 @@
 // The prompt box: the question in statusText, the answer back in statusText.
+// The answer is typed on text row 52 with an underscore caret; it holds as
+// many characters as the box is wide, Backspace removes the last one, Enter
+// ends the line and Esc cancels the prompt.
 #include "ui/prompt.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "core/loop.h"
 #include "platform/platform.h"
 
 namespace kelp {
 
+// Prints the answer so far with its caret, padded to the answer's room.
+static void echoAnswer(int column, const std::string& line, int room, bool caret) {
+  std::string shown = line + (caret ? "_" : " ");
+  shown.resize(static_cast<size_t>(room + 1), ' ');
+  setTextColours(0xFFFFFF, 0x230000);
+  printAt(52, column, shown);
+}
+
 // Shows the prompt and reads the answer.
 bool promptLine() {
-  int h = static_cast<int>(std::nearbyint(statusText.size() / 2.0 + 1));
+  const int h = static_cast<int>(std::nearbyint(statusText.size() / 2.0 + 1));
   fillRect(617 - (8 * h + 16), 368, 617 + 8 * h + 16, 432, 0x230000);
   drawRect(617 - (8 * h + 16), 368, 617 + 8 * h + 16, 432, 0x404040);
   setTextColours(0xFFFFFF, 0x230000);
   printAt(50, 80 - h, statusText);
-  locateText(52, 80 - h);
-  statusText = readLine(2 * h);
-  printAt(52, 80 - h, std::string(16, ' '));
-  return true;
+  const int column = 80 - h;
+  // The answer and its caret stay inside the box: 2h - 1 characters.
+  const int room = std::max(0, std::min(2 * h - 1, kTextColumns - column));
+  std::string line;
+  bool answered = false;
+  echoAnswer(column, line, room, true);
+  for (;;) {
+    queryMouse();
+    const std::string key = typedKey();
+    if (key.empty()) {
+      if (windowCloseRequested()) break;
+      waitMilliseconds(1);
+      continue;
+    }
+    const unsigned char code = static_cast<unsigned char>(key[0]);
+    if (code == 27) break;
+    if (code == '\r' || code == '\n') {
+      answered = true;
+      break;
+    }
+    if (code == '\b' && !line.empty()) line.pop_back();
+    if (code >= 32 && code != 255 && static_cast<int>(line.size()) < room) line.push_back(static_cast<char>(code));
+    echoAnswer(column, line, room, true);
+  }
+  printAt(52, column, std::string(static_cast<size_t>(room + 1), ' '));
+  if (answered) statusText = line;
+  return answered;
 }
 
 }  // namespace kelp

@@ -1,0 +1,175 @@
+// The toolbar's commands. Toggles flip their setting and repaint; requests
+// only raise a flag that the main loop serves after the step; the rest call
+// the add, edit, colour, capture and movie operations of their modules.
+// Commands whose module has not come yet show "... is not available yet"
+// on the status line and change nothing.
+#include "ui/commands.h"
+
+#include <cmath>
+
+#include "core/defaults.h"
+#include "core/loop.h"
+#include "engine/region.h"
+#include "files/movie.h"
+#include "platform/platform.h"
+#include "render/palette.h"
+#include "render/status.h"
+#include "render/view.h"
+#include "scene/medium.h"
+#include "scene/observer.h"
+#include "scene/panel.h"
+#include "ui/poll.h"
+#include "ui/prompt.h"
+
+namespace kelp {
+
+// Shows that a command is not available yet and holds the text for a moment.
+void showNotAvailable(const std::string& what) {
+  statusText = what + " is not available yet";
+  printStatus();
+  waitMilliseconds(700);
+}
+
+// Starts a new project: every default, the whole grid reset, the border and the region.
+void newProject() {
+  resetDefaults();
+  resetAll();
+  applyAbsorbingBorder();
+  resetRegion();
+  showProperties();
+}
+
+// Asks the main loop to load a project after the step.
+void requestLoad() { loadRequested = 1; }
+
+// Asks the main loop to save the project after the step.
+void requestSave() { saveRequested = 1; }
+
+// Clears the field, rebuilds the medium and restarts the run at time zero.
+void resetToTimeZero() {
+  clearActiveField();
+  resetRegion();
+  resetIndexMap();
+  rebuildMedium();
+  simTime = 0.0f;
+  stepCount = 0;
+  runStartTime = static_cast<float>(clockSeconds());
+}
+
+// Pauses or resumes the run.
+void togglePause() { paused = paused == 1 ? 0 : 1; }
+
+// Switches between repainting after every step and after every 16th.
+void toggleScanningRate() { renderEveryStep = renderEveryStep == 1 ? 0 : 1; }
+
+// Shows or hides the grid dots.
+void toggleGrid() {
+  gridShown = gridShown == 1 ? 0 : 1;
+  renderView();
+}
+
+// Shows or hides the object overlay.
+void toggleDrawObjects() {
+  drawObjects = drawObjects == 1 ? 0 : 1;
+  renderView();
+}
+
+// Switches to a colour mode and repaints with its palette.
+static void useColourMode(int mode) {
+  colourMode = mode;
+  buildPalette();
+  renderView();
+}
+
+void drawBlackAndWhite() { useColourMode(0); }
+void drawRedAndBlue() { useColourMode(1); }
+void drawRedAndGreen() { useColourMode(2); }
+void drawPowerRed() { useColourMode(3); }
+void drawPowerMulticolour() { useColourMode(4); }
+
+// Switches to the multicolour mode with its next channel order.
+void nextMulticolourPalette() {
+  colourMode = 4;
+  ++multicolourVariant;  // the palette builder wraps 3 back to 0
+  buildPalette();
+  renderView();
+}
+
+void copySelectionCommand() { showNotAvailable("Copy the selection"); }
+void deleteSelectionCommand() { showNotAvailable("Delete the selection"); }
+void selectNextCommand() { showNotAvailable("Select the next element"); }
+void importBitmapMaskCommand() { showNotAvailable("Import a BMP mask"); }
+void orderForwardCommand() { showNotAvailable("Order : forward one"); }
+void orderBackCommand() { showNotAvailable("Order : back one"); }
+
+// Switches the observer off, or on with its probe.
+void toggleObserver() {
+  observerEnabled = observerEnabled == 1 ? 0 : 1;
+  if (observerEnabled == 1) addObserver();
+}
+
+// Asks the main loop for a capture of the whole grid after the step.
+void requestCapture() { captureRequested = 1; }
+
+// The interval an auto-capture answer gives.
+long autoCaptureIntervalFor(const std::string& answer, long current) {
+  const double value = numberOfText(answer);
+  if (!(value > 0.0)) return current;  // zero, negative, no number or not a number
+  if (value >= static_cast<double>(kMaxCaptureInterval)) return kMaxCaptureInterval;
+  const long steps = static_cast<long>(std::nearbyint(value));
+  return steps < kMinCaptureInterval ? kMinCaptureInterval : steps;
+}
+
+// Asks for the number of steps between two automatic captures.
+void askAutoCaptureInterval() {
+  statusText = "interval between 2 captures ?";
+  if (!promptLine()) return;
+  autoCaptureInterval = autoCaptureIntervalFor(statusText, autoCaptureInterval);
+  renderView();
+}
+
+// Starts recording the view into "v" + step + ".avi" unless a movie is open.
+void beginMovie() {
+  if (movieRecording == 1) return;
+  showNotAvailable("Begin a movie");
+}
+
+// Completes the movie being recorded.
+void stopMovie() {
+  if (movieRecording == 0) return;
+  finishMovie();
+}
+
+// Shows or hides the about picture over the view.
+void toggleAbout() {
+  aboutShown = aboutShown == 1 ? 0 : 1;
+  renderView();
+}
+
+// "Pause" while running, "Resume" while paused.
+std::string pauseTooltip() { return paused == 1 ? "Resume" : "Pause"; }
+
+// The object-overlay switch with its state.
+std::string drawObjectsTooltip() {
+  return std::string("Draw objects (now=") + (drawObjects == 1 ? "On)" : "Off)");
+}
+
+// The observer switch by its state.
+std::string observerTooltip() {
+  return observerEnabled == 1 ? "Disable the observer" : "Enable the observer";
+}
+
+// The reaction index of plain medium.
+std::string reactionTooltip() {
+  return "Reaction index of the aera (now=" + textOfSingle(indexFill / reactionBase) + ")";
+}
+
+// The attenuation coefficient of plain medium.
+std::string attenuationTooltip() {
+  return "Waves attenuation coefficient (now=" + textOfSingle(dampingFill) + ")";
+}
+
+// The Doppler ratio.
+std::string dopplerTooltip() { return "Doppler effect (now v/c=" + textOfSingle(dopplerVc) + ")"; }
+
+}  // namespace kelp

@@ -1,0 +1,152 @@
+// The property editors: a value written back, a non-number refused, the
+// choice fields of a surface, and a panel that does not react with no object.
+#include "ui/editors.h"
+
+#include <gtest/gtest.h>
+
+#include "../support.h"
+#include "core/loop.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "scene/objects.h"
+#include "scene/panel.h"
+#include "ui/poll.h"
+
+namespace kelp {
+namespace {
+
+ScriptStep at(int x, int y, int buttons, const std::string& typed = "") {
+  ScriptStep s;
+  s.mouse = MouseState{x, y, 0, buttons};
+  s.typed = typed;
+  return s;
+}
+
+class PropertyEditors : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    freshProgram();
+    initPanelFields();
+  }
+  // Adds an object with its parameters 2..last set to 1..; it becomes current.
+  int addCurrent(const char* type, const char* kind, int last) {
+    const int slot = addObject(type, kind);
+    objectParam(0, slot) = 5119.5f;
+    objectParam(1, slot) = 3583.5f;
+    objectLastParam[slot] = last;
+    for (int k = 2; k <= last; ++k) objectParam(k, slot) = static_cast<float>(k - 1);
+    currentObject = slot;
+    showProperties();
+    return slot;
+  }
+  // Clicks field k and types a text followed by Enter.
+  void typeIntoField(int k, const std::string& typed) {
+    mouseX = panelFields[k].textColumn * 8 + 8;
+    mouseY = panelFields[k].textRow * 8 - 4;
+    mouseButtons = 1;
+    headlessScript({at(mouseX, mouseY, 0), at(mouseX, mouseY, 0, typed), at(mouseX, mouseY, 0, "\r")});
+    editProperties();
+  }
+};
+
+TEST_F(PropertyEditors, FieldsSitInPairsOfColumns) {
+  EXPECT_EQ(panelFields[0].textColumn, 6);
+  EXPECT_EQ(panelFields[1].textRow, 101);
+  EXPECT_EQ(panelFields[7].textColumn, 78);
+  EXPECT_EQ(panelFields[13].textColumn, 150);
+  EXPECT_EQ(clipboardText(), "Clipboard");
+}
+
+TEST_F(PropertyEditors, TypedValuesAreWrittenOrRefused) {
+  struct Case {
+    int k;
+    const char* typed;
+    float expected;  // the parameter afterwards
+  };
+  const Case cases[] = {
+      {2, "12", 12},          {2, "-7.5", -7.5f},      {2, "12abc", 12},
+      {2, "abc", 1},          {2, "1e999", 1},         {2, "1e39", 1},  // refused: not finite as stored
+      {0, "10", 5129.5f},     {1, "-3.5", 3580},       {0, "x", 5119.5f},
+  };
+  for (const Case& c : cases) {
+    freshProgram();
+    initPanelFields();
+    const int slot = addCurrent("source ponctuelle", "source", 8);
+    typeIntoField(c.k, c.typed);
+    EXPECT_EQ(objectParam(c.k, slot), c.expected) << c.typed;
+    EXPECT_EQ(panelObject, slot);
+  }
+}
+
+TEST_F(PropertyEditors, EditingASourceRestartsTheField) {
+  addCurrent("source ponctuelle", "source", 8);
+  stepCount = 40;
+  typeIntoField(3, "5");
+  EXPECT_EQ(stepCount, 0);
+}
+
+TEST_F(PropertyEditors, UnchangedTextWritesNothing) {
+  const int slot = addCurrent("source ponctuelle", "source", 8);
+  stepCount = 40;
+  mouseX = panelFields[4].textColumn * 8 + 8;
+  mouseY = panelFields[4].textRow * 8 - 4;
+  mouseButtons = 1;
+  headlessScript({at(mouseX, mouseY, 0), at(600, 400, 1)});
+  editProperties();
+  EXPECT_EQ(objectParam(4, slot), 3);
+  EXPECT_EQ(stepCount, 40);
+}
+
+TEST_F(PropertyEditors, NoObjectNoReaction) {
+  currentObject = 0;
+  mouseX = 60;
+  mouseY = 788;
+  mouseButtons = 1;
+  editProperties();
+  EXPECT_EQ(headlessMouseQueries(), 0);
+}
+
+TEST_F(PropertyEditors, SurfaceChoicePicksOrKeeps) {
+  // Variation of a circular surface: box at column 78, row 101; its list opens above, rows 96..99.
+  const int slot = addCurrent("surface circulaire", "objet", 9);
+  objectParam(7, slot) = 3;
+  mouseX = 650;
+  mouseY = 800;
+  mouseButtons = 1;
+  headlessScript({at(650, 800, 0), at(650, 8 * 97 - 5, 0), at(650, 8 * 97 - 5, 1), at(650, 8 * 97 - 5, 0)});
+  editProperties();
+  EXPECT_EQ(objectParam(7, slot), 1);  // "Linear"
+  mouseButtons = 1;
+  headlessScript({at(650, 800, 0), at(300, 300, 1), at(300, 300, 0)});
+  editProperties();
+  EXPECT_EQ(objectParam(7, slot), 1);  // closed without a pick: unchanged
+}
+
+TEST_F(PropertyEditors, SurfaceNumericFieldRebuildsAndRefusesNonNumbers) {
+  const int slot = addCurrent("surface plane", "objet", 8);
+  typeIntoField(2, "640");
+  EXPECT_EQ(objectParam(2, slot), 640);
+  typeIntoField(2, "--");
+  EXPECT_EQ(objectParam(2, slot), 640);
+}
+
+TEST_F(PropertyEditors, LiveValuesPrintIntoThePanel) {
+  const int slot = addCurrent("attenuateur", "attenuateur", 3);
+  objectParam(3, slot) = 90;
+  showLiveValues();
+  // " 90" at row 101 from column 29: its first digit in column 30.
+  const uint8_t* nine = glyphOf('9');
+  int row = -1;
+  for (int j = 0; j < 8 && row < 0; ++j)
+    if (nine[j]) row = j;
+  ASSERT_GE(row, 0);
+  bool match = true;
+  for (int i = 0; i < 8; ++i) {
+    const bool lit = nine[row] & (0x80 >> i);
+    match = match && (getPixel(8 * 29 + i, 8 * 100 + row) == (lit ? 0xFFFFFFu : 0x230000u));
+  }
+  EXPECT_TRUE(match);
+}
+
+}  // namespace
+}  // namespace kelp

@@ -1,0 +1,173 @@
+// The view's mouse handling: the pointer's cell and readout, hovering the
+// handles, the selection rectangle and the pointer held to the view.
+#include "ui/mouse.h"
+
+#include <gtest/gtest.h>
+
+#include "../support.h"
+#include "core/loop.h"
+#include "platform/headless.h"
+#include "render/status.h"
+#include "render/view.h"
+#include "scene/objects.h"
+#include "ui/poll.h"
+
+namespace kelp {
+namespace {
+
+ScriptStep at(int x, int y, int buttons) {
+  ScriptStep s;
+  s.mouse = MouseState{x, y, 0, buttons};
+  return s;
+}
+
+int placeObject(const char* type, const char* kind, float x, float y) {
+  const int slot = addObject(type, kind);
+  objectParam(0, slot) = x;
+  objectParam(1, slot) = y;
+  return slot;
+}
+
+class ViewMouse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    freshProgram();
+    zoomLevel = 0;
+    viewX = 4481;
+    viewY = 3225;
+  }
+};
+
+TEST_F(ViewMouse, ReadoutCountsFromTheGridCentre) {
+  headlessScript({at(639, 412, 0)});
+  handleViewMouse();
+  EXPECT_EQ(mouseCellX, 5120);
+  EXPECT_EQ(mouseCellY, 3584);
+  EXPECT_EQ(statusCoordText, "   X=0   Y=0");
+  EXPECT_EQ(statusIndexText, "                Reaction index =1");
+  EXPECT_EQ(statusDampText, "                  Attenuation coefficient =1");
+  EXPECT_EQ(statusShown, statusText);
+  headlessScript({at(638, 412, 0)});
+  handleViewMouse();
+  EXPECT_EQ(statusCoordText, "   X=-1   Y=0");
+}
+
+TEST_F(ViewMouse, CellsRoundHalvesToEvenAtEveryZoom) {
+  struct Case {
+    int zoom;
+    float viewX;
+    int mouseX, cellX;
+  };
+  const Case cases[] = {{1, 4800, 1, 4800}, {1, 4800, 3, 4802}, {0, 4481, 10, 4491}, {-1, 3841, 10, 3861}};
+  for (const Case& c : cases) {
+    zoomLevel = c.zoom;
+    viewX = c.viewX;
+    viewY = 100;
+    mouseX = c.mouseX;
+    mouseY = 63;
+    screenToCell();
+    EXPECT_EQ(mouseCellX, c.cellX) << "zoom " << c.zoom << " x " << c.mouseX;
+    EXPECT_EQ(mouseCellY, 100 + (c.zoom == 1 ? 5 : c.zoom == 0 ? 10 : 20));
+  }
+}
+
+TEST_F(ViewMouse, HandleRadiusIsThirteenPixels) {
+  // The pointer at (639, 412) is on cell (5120, 3584).
+  const int far = placeObject("source ponctuelle", "source", 5125, 3596);   // distance exactly 13
+  headlessScript({at(639, 412, 0)});
+  handleViewMouse();
+  EXPECT_EQ(overHandle, 0);
+  EXPECT_EQ(currentObject, 0);
+  EXPECT_EQ(objectSelected[far], 0);
+  const int near = placeObject("surface plane", "objet", 5120, 3596);       // 12 cells away
+  headlessScript({at(639, 412, 0)});
+  handleViewMouse();
+  EXPECT_EQ(overHandle, 1);
+  EXPECT_EQ(currentObject, near);
+  EXPECT_EQ(objectSelected[near], 1);
+  EXPECT_EQ(statusText, "Maintain the left mouse bouton bottomed to move, or the right to turn");
+  EXPECT_EQ(statusShown, statusText);
+}
+
+TEST_F(ViewMouse, HoveringKeepsAMultiSelectionThatHoldsTheObject) {
+  const int a = placeObject("source ponctuelle", "source", 5120, 3584);
+  const int b = placeObject("source ponctuelle", "source", 6000, 3000);
+  const int c = placeObject("source ponctuelle", "source", 6100, 3000);
+  objectSelected[a] = objectSelected[b] = 1;
+  headlessScript({at(639, 412, 0)});
+  handleViewMouse();
+  EXPECT_EQ(objectSelected[b], 1);
+  EXPECT_EQ(statusText, "Maintain the left mouse bouton bottomed to move");
+  objectSelected[a] = 0;
+  headlessScript({at(639, 412, 0)});
+  handleViewMouse();
+  EXPECT_EQ(objectSelected[a], 1);
+  EXPECT_EQ(objectSelected[b], 0);
+  EXPECT_EQ(objectSelected[c], 0);
+}
+
+TEST_F(ViewMouse, RubberBandSelectsWhatLiesStrictlyInside) {
+  // Cells: screen (100, 153) is (4581, 3325), screen (300, 353) is (4781, 3525).
+  const int inside = placeObject("source ponctuelle", "source", 4700, 3400);
+  const int onEdge = placeObject("source ponctuelle", "source", 4781, 3400);
+  const int outside = placeObject("surface plane", "objet", 5000, 3400);
+  objectSelected[outside] = 1;
+  currentObject = outside;
+  headlessScript({at(100, 153, 1), at(200, 250, 1), at(300, 353, 1), at(300, 353, 0)});
+  handleViewMouse();
+  EXPECT_EQ(objectSelected[inside], 1);
+  EXPECT_EQ(objectSelected[onEdge], 0);
+  EXPECT_EQ(objectSelected[outside], 0);
+  EXPECT_EQ(currentObject, outside);
+  EXPECT_EQ(bandActive, 0);
+  EXPECT_EQ(bandAnchorX, 100);
+  EXPECT_EQ(bandAnchorY, 153);
+}
+
+TEST_F(ViewMouse, EmptyRubberBandClearsTheSelection) {
+  const int a = placeObject("source ponctuelle", "source", 5000, 3400);
+  objectSelected[a] = 1;
+  currentObject = a;
+  headlessScript({at(100, 153, 1), at(110, 163, 1), at(110, 163, 0)});
+  handleViewMouse();
+  EXPECT_EQ(objectSelected[a], 0);
+  EXPECT_EQ(currentObject, a);
+}
+
+TEST_F(ViewMouse, BothButtonsDoNothing) {
+  const int a = placeObject("source ponctuelle", "source", 5120, 3584);
+  headlessScript({at(639, 412, 3), at(700, 500, 0)});
+  handleViewMouse();
+  EXPECT_EQ(objectParam(0, a), 5120);
+  EXPECT_EQ(viewX, 4481);
+  EXPECT_EQ(headlessStepsLeft(), 1);  // no drag loop took the next step
+}
+
+TEST_F(ViewMouse, TrackingHoldsThePointerToTheView) {
+  mouseX = 600;
+  mouseY = 400;
+  headlessScript({at(5, 30, 1), at(600, 800, 1)});
+  trackMouseDelta();
+  EXPECT_EQ(mouseX, 21);
+  EXPECT_EQ(mouseY, 53);
+  EXPECT_EQ(mouseDeltaCellsX, -579);
+  EXPECT_EQ(mouseDeltaCellsY, -347);
+  zoomLevel = 1;
+  trackMouseDelta();
+  EXPECT_EQ(mouseY, 773);
+  EXPECT_EQ(mouseDeltaCellsX, 0.5f * 579);
+  EXPECT_EQ(mouseDeltaCellsY, 0.5f * 720);
+}
+
+TEST_F(ViewMouse, PointerOutsideTheWindowChangesNothing) {
+  mouseX = 600;
+  mouseY = 400;
+  mouseButtons = 1;
+  headlessScript({at(-1, -1, -1)});
+  trackMouseDelta();
+  EXPECT_EQ(mouseX, 600);
+  EXPECT_EQ(mouseButtons, 1);
+}
+
+}  // namespace
+}  // namespace kelp
