@@ -8,8 +8,8 @@
 namespace kelp {
 
 // Names matching a pattern beside the executable, each without its last
-// four characters and cut to 31, as many as fit in a list below a row;
-// one empty name when nothing matches.
+// four characters and cut to 31, as many as choiceItems holds (the list
+// scrolls); one empty name when nothing matches. The row is where the list opens.
 std::vector<std::string> listedNames(const std::string& pattern, int row);
 // Shows the names as a choice box at (row, column) and lets the user pick;
 // returns the picked index (the initial one, kept within the list, when
