@@ -1,11 +1,147 @@
-// Captures of the whole grid.
+// Captures. The picture is written bottom row first (grid row 7165) to a
+// temporary name and renamed to its own name once every row is written, so
+// a capture that fails leaves no file that looks complete. Colours follow
+// the painters' rules with the capture's differences: the amplitude modes
+// use the plain gain at every zoom level, the power modes sum the four
+// neighbours at zoom 0 and 1, and in modes 1 to 4 the inner edge of every
+// area whose index differs from the plain medium is outlined.
 #include "files/capture.h"
 
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
 #include "core/loop.h"
+#include "engine/field.h"
+#include "engine/region.h"
+#include "files/file_names.h"
+#include "platform/platform.h"
+#include "render/palette.h"
+#include "render/status.h"
+#include "render/view.h"
 
 namespace kelp {
 
-// Records the capture step; the picture file comes with the captures.
-void captureView() { lastCaptureStep = stepCount; }
+int captureLetter = 0;  // 0.. captures at the same step
+
+// The view of the grid a capture reads: its first column and row, its step and size.
+struct CaptureGeometry {
+  int step;      // 1 at zoom 0 and 1, 2 at zoom -1
+  int width;     // pixels per row
+  int height;    // rows
+};
+
+// Geometry of a capture at the current zoom level.
+static CaptureGeometry captureGeometry() {
+  if (zoomLevel == -1) return {2, 5118, 3582};
+  return {1, 10236, 7164};
+}
+
+// Name of a capture.
+std::string captureFileName(long step, int letter) {
+  char number[24];
+  std::snprintf(number, sizeof number, "c%ld", step);
+  std::string name = number;
+  name += captureLetterText(letter);
+  name += ".BMP";
+  return name;
+}
+
+// A level from a real value: not-a-number or beyond 32 bits counts as the
+// lowest level, as the painters count it; otherwise rounded and held to low..high.
+static int levelOf(double x, int low, int high) {
+  if (!(std::fabs(x) < 2147483647.0)) return low;
+  const double r = std::nearbyint(x);
+  return r < low ? low : (r > high ? high : int(r));
+}
+
+// Colour of a cell in mode 0: grey tinted by the index, or by the damping.
+static uint32_t greyColour(size_t cell, float v) {
+  const double a = std::nearbyint(double(brightness[0]) * v);
+  const float d = dampingMap[cell];
+  if (d < dampingFill) {
+    const int b = levelOf((a - 63) + 63.0 * d, -124, 124);
+    return uint32_t(int64_t(0x808080) + levelOf(a, -124, 124) + int64_t(b) * 0x010100);
+  }
+  const int b = levelOf((a - 91) + 91.0 * double(indexMap[cell]) / reactionBase, -124, 124);
+  return uint32_t(int64_t(0x808080) + levelOf(a, -124, 124) * int64_t(tintUnitA) + b * int64_t(tintUnitB));
+}
+
+// Sum of the squared field at offsets (row, column) around a cell.
+static double powerSum(const float* plane, int row, int col, int zoomStep) {
+  static const int kNear[4][2] = {{-1, 0}, {0, -1}, {0, 1}, {1, 0}};
+  static const int kFar[12][2] = {{-2, -1}, {-2, 1}, {-1, -2}, {-1, 0}, {-1, 2}, {0, -1},
+                                  {0, 1},   {1, -2}, {1, 0},   {1, 2},  {2, -1}, {2, 1}};
+  double s = 0;
+  if (zoomStep == 1) {
+    for (const auto& o : kNear) s += double(plane[cellIndex(row + o[0], col + o[1])]) * plane[cellIndex(row + o[0], col + o[1])];
+  } else {
+    for (const auto& o : kFar) s += double(plane[cellIndex(row + o[0], col + o[1])]) * plane[cellIndex(row + o[0], col + o[1])];
+  }
+  return s;
+}
+
+// Whether a cell lies on the inner edge of an area of another index.
+static bool onOutline(int row, int col, int distance) {
+  if (indexMap[cellIndex(row, col)] == reactionBase) return false;
+  return indexMap[cellIndex(row - distance, col)] == reactionBase ||
+         indexMap[cellIndex(row, col + distance)] == reactionBase ||
+         indexMap[cellIndex(row + distance, col)] == reactionBase ||
+         indexMap[cellIndex(row, col - distance)] == reactionBase;
+}
+
+// Colour of one grid cell in the capture.
+uint32_t captureColour(int row, int col) {
+  const float* plane = newestPlane();
+  const size_t cell = cellIndex(row, col);
+  const int zoomStep = captureGeometry().step;
+  const double gain = brightness[colourMode < 0 || colourMode > 4 ? 0 : colourMode];
+  if (colourMode == 1 || colourMode == 2 || colourMode == 3 || colourMode == 4) {
+    if (drawObjects == 1 && onOutline(row, col, zoomStep)) return colourMode <= 2 ? outlineColour : powerOutlineColour;
+  }
+  if (colourMode == 1 || colourMode == 2) return ampEntry(levelOf(gain * plane[cell], paletteMin, paletteMax));
+  if (colourMode == 3 || colourMode == 4) {
+    const double g = zoomStep == 1 ? gain : 0.3 * gain;
+    int level = levelOf(g * powerSum(plane, row, col, zoomStep), 0, paletteMax);
+    return powerPalette[level < 1 ? 0 : level];
+  }
+  return greyColour(cell, plane[cell]);
+}
+
+// Writes the header and the rows to an open file; false on a write error.
+static bool writeCapturePicture(int file, const CaptureGeometry& g) {
+  const uint32_t w = uint32_t(g.width), h = uint32_t(g.height);
+  const uint32_t header[13] = {54 + 4 * w * h, 0, 54, 40, w, h, 0, 0, 0, 49934, 49934, 0, 0};
+  bool ok = fileWrite(file, 0, "BM", 2);
+  for (int i = 0; i < 13; ++i) ok = ok && fileWriteU32(file, 2 + 4 * uint64_t(i), header[i]);
+  ok = ok && fileWriteU16(file, 26, 1) && fileWriteU16(file, 28, 32);
+  std::vector<uint32_t> row(w);
+  uint64_t at = 54;
+  for (int r = 0; r < g.height && ok; ++r, at += 4 * uint64_t(w)) {
+    const int gridRow = 7165 - r * g.step;
+    for (int c = 0; c < g.width; ++c) row[size_t(c)] = captureColour(gridRow, 2 + c * g.step);
+    ok = fileWrite(file, at, row.data(), row.size() * 4);
+  }
+  return ok;
+}
+
+// Writes the whole grid as a picture and records the step.
+void captureView() {
+  captureLetter = stepCount == lastCaptureStep ? captureLetter + 1 : 0;
+  const std::string name = captureFileName(stepCount, captureLetter);
+  const std::string temporary = name + ".tmp";
+  lastCaptureStep = stepCount;
+  const int file = fileCreate(temporary);
+  statusText = "capture d'image en cours ....";
+  printStatus();
+  bool ok = file >= 0 && writeCapturePicture(file, captureGeometry());
+  if (file >= 0 && !fileClose(file)) ok = false;
+  if (ok) ok = fileRename(temporary, name);
+  if (!ok) {
+    fileRemove(temporary);
+    statusText = "The capture " + name + " could not be written";
+    printStatus();
+  }
+}
 
 }  // namespace kelp

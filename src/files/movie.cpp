@@ -1,15 +1,214 @@
-// The movie recorder.
+// The movie recorder. Frames are appended at 2048 + i (F + 8) as "00db"
+// chunks; the header (hdrl, avih, strl, strh, strf, JUNK up to 2036, then
+// the "movi" list) and the "idx1" index are written when the recording
+// stops, so a file is complete only then. A file never grows past
+// movieByteLimit: the recording goes on in a new file before the frame that
+// would not fit. A write error completes the file and ends the recording.
 #include "files/movie.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "core/loop.h"
+#include "platform/platform.h"
+#include "render/status.h"
 
 namespace kelp {
 
-void setMovieDefaults() {}
+std::string movieFileName;              // "v" + step + ".avi"
+int movieX = 0, movieY = 53;            // pixels
+int movieWidth = 1280, movieHeight = 720;  // pixels
+int movieFrameBytes = 1280 * 720 * 3;   // bytes, 2,764,800
+int movieFrameCount = 0;                // frames in the open file
+int movieOutOfScreen = 0;               // 0 or 1
+uint64_t movieByteLimit = 0x7FFFFFFF;   // bytes per file
 
-void recordMovieFrame() {}
+static int gMovieFile = -1;             // handle of the open file, -1 when none
+static bool gMovieWriteFailed = false;  // a write to the open file failed
+static int gMovieFilePart = 0;          // files of this recording started at the same step
 
-// Ends the recording.
-void finishMovie() { movieRecording = 0; }
+constexpr uint32_t kMovieListOffset = 2044;  // the "movi" code the index counts from
+constexpr uint64_t kFramesOffset = 2048;     // first frame chunk
+
+// Name of the movie started at a step.
+std::string movieNameForStep(long step) { return movieNameForPart(step, 1); }
+
+// Name of the part-th file of a recording at a step; parts after the first get "_" + part.
+std::string movieNameForPart(long step, int part) {
+  char name[48];
+  if (part <= 1) std::snprintf(name, sizeof name, "v%ld.avi", step);
+  else std::snprintf(name, sizeof name, "v%ld_%d.avi", step, part);
+  return name;
+}
+
+// Sets the recorded region and the file-size limit to their defaults.
+void setMovieDefaults() {
+  movieX = 0;
+  movieY = 53;
+  movieWidth = 1280;
+  movieHeight = 720;
+  movieByteLimit = 0x7FFFFFFF;
+}
+
+// Writes a four-character code at an offset.
+static void writeCode(uint64_t at, const char* code) {
+  if (!fileWrite(gMovieFile, at, code, 4)) gMovieWriteFailed = true;
+}
+
+// Writes a 32-bit value at an offset.
+static void writeU32(uint64_t at, uint32_t value) {
+  if (!fileWriteU32(gMovieFile, at, value)) gMovieWriteFailed = true;
+}
+
+// Writes a 16-bit value at an offset.
+static void writeU16(uint64_t at, uint16_t value) {
+  if (!fileWriteU16(gMovieFile, at, value)) gMovieWriteFailed = true;
+}
+
+// Opens a movie file and reserves its header; false when it cannot be created.
+static bool openMovieFile(const std::string& name) {
+  gMovieFile = fileCreate(name);
+  gMovieWriteFailed = gMovieFile < 0;
+  movieFrameCount = 0;
+  if (gMovieFile < 0) return false;
+  const std::string zeros(kFramesOffset + 9, '\0');
+  if (!fileWrite(gMovieFile, 0, zeros.data(), zeros.size())) gMovieWriteFailed = true;
+  return !gMovieWriteFailed;
+}
+
+// Opens movieFileName and reserves its header.
+void startMovie() {
+  movieRecording = 1;
+  movieX = std::abs(movieX);
+  movieY = std::abs(movieY);
+  movieWidth = std::abs(movieWidth);
+  movieHeight = std::abs(movieHeight);
+  movieOutOfScreen = movieX + movieWidth > screenWidth() || movieY + movieHeight > screenHeight() ? 1 : 0;
+  movieFrameBytes = movieHeight * movieWidth * 3;
+  gMovieFilePart = 0;
+  if (!openMovieFile(movieFileName)) {
+    if (gMovieFile >= 0) fileClose(gMovieFile);
+    gMovieFile = -1;
+    movieRecording = 0;
+    statusText = "The movie " + movieFileName + " could not be created";
+    printStatus();
+  }
+}
+
+// Writes the header from offset 0 to 219 and the movie list head at 2032.
+static void writeMovieHeader(uint32_t n) {
+  const uint32_t f = uint32_t(movieFrameBytes), w = uint32_t(movieWidth), h = uint32_t(movieHeight);
+  writeCode(0, "RIFF"); writeU32(4, 2048 + n * (f + 24)); writeCode(8, "AVI ");
+  writeCode(12, "LIST"); writeU32(16, 192); writeCode(20, "hdrl");
+  writeCode(24, "avih"); writeU32(28, 56);
+  const uint32_t avih[14] = {0, 0, 0, 0x810, n, 0, 1, f, w, h, 0, 0, 0, 0};
+  for (int i = 0; i < 14; ++i) writeU32(32 + 4 * uint64_t(i), avih[i]);
+  writeCode(88, "LIST"); writeU32(92, 116); writeCode(96, "strl");
+  writeCode(100, "strh"); writeU32(104, 56); writeCode(108, "vids");
+  const uint32_t strh[9] = {0, 0, 0, 0, 200, 8168, 0, n, f};  // handler .. buffer size
+  for (int i = 0; i < 9; ++i) writeU32(112 + 4 * uint64_t(i), strh[i]);
+  writeU32(148, 0); writeU32(152, 0);
+  writeU16(156, 0); writeU16(158, 0); writeU16(160, uint16_t(w)); writeU16(162, uint16_t(h));
+  writeCode(164, "strf"); writeU32(168, 40);
+  const uint32_t strf[10] = {40, w, h, 0, 0, f, 2834, 2834, 0, 0};
+  for (int i = 0; i < 10; ++i) writeU32(172 + 4 * uint64_t(i), strf[i]);
+  writeU16(184, 1); writeU16(186, 24);
+  writeCode(212, "JUNK"); writeU32(216, 1816);
+  writeU32(2032, 0); writeCode(2036, "LIST"); writeU32(2040, n * (f + 8) + 4); writeCode(2044, "movi");
+}
+
+// Completes the open file with header and index and closes it; false on a write error.
+static bool completeMovieFile() {
+  if (gMovieFile < 0) return false;
+  const uint32_t n = uint32_t(movieFrameCount), f = uint32_t(movieFrameBytes);
+  writeMovieHeader(n);
+  const uint64_t index = kFramesOffset + uint64_t(n) * (f + 8);
+  writeCode(index, "idx1");
+  writeU32(index + 4, 16 * n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint64_t at = index + 8 + 16 * uint64_t(i);
+    writeCode(at, "00db");
+    writeU32(at + 4, 0x10);
+    writeU32(at + 8, i * (f + 8) + 4);
+    writeU32(at + 12, f);
+  }
+  if (!fileClose(gMovieFile)) gMovieWriteFailed = true;
+  gMovieFile = -1;
+  return !gMovieWriteFailed;
+}
+
+// Size of the open file once completed with one more frame.
+static uint64_t sizeWithNextFrame() {
+  const uint64_t n = uint64_t(movieFrameCount) + 1, f = uint64_t(movieFrameBytes);
+  return kFramesOffset + n * (f + 8) + 8 + 16 * n;
+}
+
+// Completes the open file and continues the recording in a new one.
+static bool continueInNewFile() {
+  if (!completeMovieFile()) return false;
+  std::string name = movieNameForStep(stepCount);
+  if (name == movieFileName) {
+    ++gMovieFilePart;
+    name = movieNameForPart(stepCount, gMovieFilePart + 1);
+  } else {
+    gMovieFilePart = 0;
+  }
+  movieFileName = name;
+  return openMovieFile(movieFileName);
+}
+
+// Ends the recording after a write error, saying so.
+static void stopAfterWriteError() {
+  const std::string name = movieFileName;
+  if (gMovieFile >= 0) completeMovieFile();
+  gMovieFile = -1;
+  movieRecording = 0;
+  statusText = "The movie was stopped: " + name + " could not be written";
+  printStatus();
+}
+
+// Adds the visible view as a frame.
+void recordMovieFrame() {
+  if (movieRecording != 1 || movieOutOfScreen == 1 || gMovieFile < 0) return;
+  if (movieFrameCount > 0 && sizeWithNextFrame() > movieByteLimit && !continueInNewFile()) {
+    stopAfterWriteError();
+    return;
+  }
+  const uint64_t f = uint64_t(movieFrameBytes);
+  uint64_t at = kFramesOffset + uint64_t(movieFrameCount) * (f + 8);
+  writeCode(at, "00db");
+  writeU32(at + 4, uint32_t(f));
+  at += 8;
+  const uint32_t* page = pagePixelsOf(visiblePage());
+  std::string row(size_t(movieWidth) * 3, '\0');
+  for (int y = movieY + movieHeight - 1; y >= movieY && !gMovieWriteFailed; --y) {
+    const uint32_t* p = page + size_t(y) * size_t(screenWidth()) + size_t(movieX);
+    for (int x = 0; x < movieWidth; ++x) {
+      row[3 * size_t(x)] = char(p[x] & 0xFF);
+      row[3 * size_t(x) + 1] = char((p[x] >> 8) & 0xFF);
+      row[3 * size_t(x) + 2] = char((p[x] >> 16) & 0xFF);
+    }
+    if (!fileWrite(gMovieFile, at, row.data(), row.size())) gMovieWriteFailed = true;
+    at += row.size();
+  }
+  if (gMovieWriteFailed) {
+    stopAfterWriteError();
+    return;
+  }
+  ++movieFrameCount;
+}
+
+// Completes the movie file with its header and index and closes it.
+void finishMovie() {
+  const bool complete = gMovieFile >= 0 && completeMovieFile();
+  gMovieFile = -1;
+  movieRecording = 0;
+  fillCircle(1227, 35, 8, 0xD4D0C8);
+  markScreenDirty();
+  if (!complete) {
+    statusText = "The movie " + movieFileName + " could not be completed";
+    printStatus();
+  }
+}
 
 }  // namespace kelp

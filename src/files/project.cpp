@@ -1,14 +1,197 @@
-// Projects. Until the project files exist, nothing is saved or loaded.
+// Projects. A save writes the five files to temporary names first and
+// renames them over the old ones only when all five are complete, so a
+// failed save leaves the earlier project whole. A load starts from the
+// defaults, copies each file's payload over its table, keeps every value
+// it read within its valid range, and rebuilds the medium and the view.
 #include "files/project.h"
 
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/defaults.h"
 #include "core/loop.h"
+#include "engine/region.h"
+#include "files/file_list.h"
+#include "files/file_names.h"
+#include "files/project_settings.h"
+#include "platform/platform.h"
+#include "render/palette.h"
+#include "render/status.h"
+#include "render/view.h"
+#include "scene/bitmap.h"
+#include "scene/medium.h"
+#include "scene/objects.h"
+#include "scene/panel.h"
+#include "ui/prompt.h"
 
 namespace kelp {
 
-void saveProject() { saveRequested = 0; }
+static_assert(std::endian::native == std::endian::little, "project files are little-endian");
 
-void loadProject() { loadRequested = 0; }
+float projectSettings[kSettingsCount] = {};  // singles; integers stored as singles
 
-void loadNamedProject() {}
+constexpr uint32_t kSv1Bytes = kParamCount * kSlotCount * 4 + 4;  // 131076
+constexpr uint32_t kNameTableBytes = kSlotCount * kNameBytes;      // 33792
+constexpr uint32_t kSv4Bytes = kSlotCount * 4 + 4;                 // 4100
+constexpr uint32_t kSv5Bytes = kSettingsCount * 4 + 4;             // 516
+
+// Path of one project file.
+std::string projectPath(const std::string& name, int file) {
+  return dataPath("datas/saves/" + name + ".sv" + std::to_string(file));
+}
+
+// Builds the payload of one of the five files.
+static std::vector<uint8_t> payloadOf(int file) {
+  std::vector<uint8_t> out;
+  auto put = [&out](const void* data, size_t size) {
+    const auto* b = static_cast<const uint8_t*>(data);
+    out.insert(out.end(), b, b + size);
+  };
+  if (file == 1) {
+    put(objectParams, sizeof objectParams);
+    put(&reactionBase, 4);
+  } else if (file == 2 || file == 3) {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      const char* name = file == 2 ? objectTypeName[slot] : objectKind[slot];
+      char field[kNameBytes] = {};
+      std::memcpy(field, name, strnlen(name, kNameBytes - 1));
+      put(field, kNameBytes);
+    }
+  } else if (file == 4) {
+    put(objectLastParam, sizeof objectLastParam);
+    const int32_t selectedZero = 0;
+    put(&selectedZero, 4);
+  } else {
+    put(projectSettings, sizeof projectSettings);
+    const uint32_t unused = 0;
+    put(&unused, 4);
+  }
+  return out;
+}
+
+// Writes the five files of a project; "" when written, else why not.
+std::string writeProject(const std::string& name) {
+  const std::string problem = fileNameProblem(name);
+  if (!problem.empty()) return problem;
+  bool ok = true;
+  for (int file = 1; file <= 5 && ok; ++file) {
+    const std::vector<uint8_t> payload = payloadOf(file);
+    ok = writeBlockFile(projectPath(name, file) + ".tmp", payload.data(), uint32_t(payload.size()));
+  }
+  for (int file = 1; file <= 5 && ok; ++file)
+    ok = fileRename(projectPath(name, file) + ".tmp", projectPath(name, file));
+  for (int file = 1; file <= 5; ++file) {
+    const std::string temporary = projectPath(name, file) + ".tmp";
+    if (fileExists(temporary)) fileRemove(temporary);
+  }
+  return ok ? "" : "the files could not be written";
+}
+
+// Prints the names of the saved projects over the view.
+static void printSavedProjects() {
+  setTextColours(0xFFFFFF, 0x230000);
+  locateText(10, 3);
+  printText("Existants files:", true);
+  printText("", true);
+  std::string name = listFirst(dataPath("datas/saves/*.sv1"));
+  if (name.empty()) printText("", true);
+  for (; !name.empty(); name = listNext())
+    printText("    " + name.substr(0, name.size() - 4), true);
+  markScreenDirty();
+}
+
+// Saves the project under a name the user types.
+void saveProject() {
+  saveRequested = 0;
+  printSavedProjects();
+  statusText = "Enter a file name without the extension, and press ENTER";
+  if (!promptLine()) {
+    statusText = "Save cancelled";
+    printStatus();
+    return;
+  }
+  const std::string name = statusText;
+  fillProjectSettings();
+  statusText = "Save....";
+  printStatus();
+  const std::string problem = writeProject(name);
+  if (!problem.empty()) {
+    statusText = "Save refused for \"" + name + "\": " + problem;
+    printStatus();
+  }
+  panelObject = -1;
+  showProperties();
+}
+
+// Copies a file's payload over the start of a table; false when unreadable.
+static bool readInto(const std::string& path, void* table, size_t tableBytes) {
+  std::vector<uint8_t> data;
+  if (!readBlockFile(path, data)) return false;
+  std::memcpy(table, data.data(), std::min(data.size(), tableBytes));
+  return true;
+}
+
+// Reads the five files; false when the settings record could not be read.
+static bool readProjectFiles(const std::string& name) {
+  if (!isSafeFileName(name)) return false;
+  std::vector<uint8_t> sv1;
+  if (readBlockFile(projectPath(name, 1), sv1)) {
+    std::memcpy(objectParams, sv1.data(), std::min(sv1.size(), sizeof objectParams));
+    if (sv1.size() >= sizeof objectParams + 4) std::memcpy(&reactionBase, sv1.data() + sizeof objectParams, 4);
+  }
+  readInto(projectPath(name, 2), objectTypeName, sizeof objectTypeName);
+  readInto(projectPath(name, 3), objectKind, sizeof objectKind);
+  std::vector<uint8_t> sv4;
+  if (readBlockFile(projectPath(name, 4), sv4)) {
+    std::memcpy(objectLastParam, sv4.data(), std::min(sv4.size(), sizeof objectLastParam));
+    if (sv4.size() >= sizeof objectLastParam + 4) std::memcpy(&objectSelected[0], sv4.data() + sizeof objectLastParam, 4);
+  }
+  return readInto(projectPath(name, 5), projectSettings, sizeof projectSettings);
+}
+
+// Rebuilds the grid, medium, region, palette and view from the loaded scene.
+static void rebuildLoadedScene() {
+  resetAll();
+  applyAbsorbingBorder();
+  convertBitmapMasks();
+  rebuildMedium();
+  rebuildDamping();
+  resetRegion();
+  buildPalette();
+  renderView();
+}
+
+// Loads the project whose name is in statusText.
+void loadNamedProject() {
+  const std::string name = statusText;
+  if (name == "intro") aboutShown = 1;
+  statusText = "Download the file " + name + ".svx";
+  printStatus();
+  const bool found = readProjectFiles(name);
+  sanitiseObjectTable();
+  if (found) applyProjectSettings();
+  rebuildLoadedScene();
+  if (found) applyLastCurrentObject();
+  showProperties();
+  simTime = 0.0f;
+  runStartTime = float(clockSeconds());
+  if (!found) {
+    statusText = name == "intro" ? "No intro project was found" : "No project named \"" + name + "\" was found";
+    printStatus();
+  }
+}
+
+// Loads a project the user picks from the saved ones.
+void loadProject() {
+  loadRequested = 0;
+  resetDefaults();
+  constexpr int kListColumn = 3, kListRow = 9, kListWidth = 16;
+  const std::vector<std::string> items = listedNames("datas/saves/*.sv1", kListRow);
+  const int picked = pickListedName(items, 1, kListColumn, kListRow, kListWidth);
+  statusText = items[size_t(picked)];
+  loadNamedProject();
+}
 
 }  // namespace kelp

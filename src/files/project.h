@@ -1,13 +1,26 @@
-// Projects: five block files in datas/saves.
+// Projects: the object table and the display and medium settings, stored
+// as five block files "datas/saves/" + name + ".sv1" .. ".sv5" beside the
+// executable. Owns the settings record that a save fills and a load reads.
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 namespace kelp {
 
-// Saves the project named in statusText.
+constexpr int kSettingsCount = 128;       // singles of the settings record
+extern float projectSettings[kSettingsCount];  // the record of the last save or load
+
+// Saves the project under a name the user types.
 void saveProject();
-// Loads a project chosen by the user.
+// Loads a project the user picks from the saved ones.
 void loadProject();
-// Loads the project named in statusText.
+// Loads the project whose name is in statusText.
 void loadNamedProject();
+
+// Writes the five files of a project named name; "" when written, else why not.
+std::string writeProject(const std::string& name);
+// Path of one project file: datas/saves/ + name + ".sv" + digit.
+std::string projectPath(const std::string& name, int file);
 
 }  // namespace kelp

@@ -1,0 +1,34 @@
+// Bitmap objects: a BMP mask of 800 x 800 pixels whose blue component
+// becomes the reaction index of an 800 x 800 cell square of the IndexMap.
+// A mask is converted into its object file "datas/objs/" + name + ".obj"
+// when imported and at every project load; the medium rebuild draws each
+// object from that file. Owns the one mask buffer of the program.
+#pragma once
+
+#include <string>
+
+namespace kelp {
+
+constexpr int kMaskSide = 801;             // buffer rows and columns, 0..800
+constexpr int kMaskDrawn = 800;            // rows and columns sampled and drawn
+constexpr int kMaskFileEntries = 640001;   // floats an object file holds
+
+extern float maskBuffer[kMaskSide * kMaskSide];  // row-major, values 0..1
+
+// Converts a picture into an object file; false (nothing written) when the
+// picture cannot be read or the file cannot be written.
+bool sampleMask(const std::string& picturePath, const std::string& objectPath);
+// Reads an object file into maskBuffer; false (buffer unchanged) when unreadable.
+bool readMaskFile(const std::string& objectPath);
+// The toolbar command "Import a BMP mask": pick a picture and add its object.
+void importBitmapMask();
+// Regenerates the object file of every bitmap object of the table.
+void convertBitmapMasks();
+// Draws the bitmap object of a slot into the IndexMap (rebuildMedium calls
+// it for every slot of kind "objetbmp", in slot order).
+void drawBitmapObject(int slot);
+// Whether a mask name builds paths inside its folders (not empty, no
+// separator, no parent-folder reference).
+bool isMaskName(const std::string& name);
+
+}  // namespace kelp

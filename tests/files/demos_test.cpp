@@ -1,0 +1,65 @@
+// The intro and the demo projects that the build writes into datas/saves:
+// each loads and runs some hundreds of steps with a field that stays
+// finite, moves, and does not saturate.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "../support.h"
+#include "core/loop.h"
+#include "engine/field.h"
+#include "engine/region.h"
+#include "files/file_list.h"
+#include "files/project.h"
+#include "platform/platform.h"
+#include "scene/objects.h"
+#include "scene/sources.h"
+
+namespace kelp {
+namespace {
+
+// Runs steps of the field as the main loop does, without repaints.
+void runSteps(int steps) {
+  for (int i = 0; i < steps; ++i) {
+    ++stepCount;
+    parity ^= 1;
+    simTime += timeStep;
+    dopplerShift += dopplerSpeed;
+    injectSources();
+    advanceField();
+    growRegion();
+  }
+}
+
+TEST(DemoProjects, EachLoadsAndRunsWithASaneField) {
+  freshProgram();
+  const std::vector<std::string> names = listedNames("datas/saves/*.sv1", 9);
+  ASSERT_GE(names.size(), 9u);
+  EXPECT_NE(std::find(names.begin(), names.end(), "intro"), names.end());
+  for (const std::string& name : names) {
+    freshProgram();
+    statusText = name;
+    loadNamedProject();
+    ASSERT_GT(objectCount, 0) << name;
+    runSteps(300);
+    const float* f = newestPlane();
+    double peak = 0;
+    long loud = 0, cells = 0;
+    bool finite = true;
+    for (int r = activeRegion.rowMin; r <= activeRegion.rowMax; ++r)
+      for (int c = activeRegion.colMin; c <= activeRegion.colMax; ++c) {
+        const float v = f[cellIndex(r, c)];
+        finite = finite && std::isfinite(v);
+        peak = std::max(peak, double(std::fabs(v)));
+        loud += std::fabs(v) > 1.0f;
+        ++cells;
+      }
+    EXPECT_TRUE(finite) << name;
+    EXPECT_GT(peak, 1e-3) << name << ": nothing moves";
+    EXPECT_LT(peak, 100.0) << name;
+    EXPECT_LT(double(loud), 0.05 * double(cells)) << name << ": saturated";
+  }
+}
+
+}  // namespace
+}  // namespace kelp

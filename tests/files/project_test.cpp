@@ -1,0 +1,291 @@
+// Project files: sizes, the listing, round trips of the settings record and
+// the object table, atomic saves, refused names and hostile files.
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include "core/defaults.h"
+#include "core/loop.h"
+#include "engine/region.h"
+#include "files/file_list.h"
+#include "files/project.h"
+#include "files/project_settings.h"
+#include "files_fixture.h"
+#include "platform/headless.h"
+#include "render/palette.h"
+#include "render/view.h"
+#include "scene/objects.h"
+#include "scene/observer.h"
+#include "ui/poll.h"
+
+namespace kelp {
+namespace {
+
+using testing::FilesTest;
+
+// Fills the table with a pattern that differs in every slot and parameter.
+void fillPatternTable() {
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    setObjectTypeName(slot, slot == 0 ? "" : "thing" + std::to_string(slot));
+    setObjectKind(slot, slot % 2 ? "odd" : "even");
+    objectLastParam[slot] = slot % 32;
+    for (int k = 0; k < kParamCount; ++k) objectParam(k, slot) = float(k * 1000 + slot) + 0.25f;
+  }
+  objectCount = 40;
+  currentObject = 7;
+  setObjectKind(12, "observ");
+}
+
+// A scripted mouse state with the pointer at (x, y).
+ScriptStep pointer(int x, int y, int buttons) {
+  ScriptStep step;
+  step.mouse = MouseState{x, y, 0, buttons};
+  return step;
+}
+
+// Saves the current state as a project.
+void saveAs(const std::string& name) {
+  fillProjectSettings();
+  ASSERT_EQ(writeProject(name), "");
+}
+
+// Loads a project by name.
+void loadAs(const std::string& name) {
+  statusText = name;
+  loadNamedProject();
+}
+
+TEST_F(FilesTest, ProjectFilesHaveTheirSizesAndAreListed) {
+  saveAs("demo");
+  const long long sizes[5] = {131081, 33797, 33797, 4105, 521};
+  for (int f = 1; f <= 5; ++f) EXPECT_EQ(sizeOf("datas/saves/demo.sv" + std::to_string(f)), sizes[f - 1]);
+  saveAs("other");
+  EXPECT_EQ(listedNames("datas/saves/*.sv1", 9), (std::vector<std::string>{"demo", "other"}));
+  EXPECT_FALSE(std::filesystem::exists(at("datas/saves/demo.sv1.tmp")));
+}
+
+TEST_F(FilesTest, EmptyFolderListsOneEmptyName) {
+  EXPECT_EQ(listedNames("datas/saves/*.sv1", 9), std::vector<std::string>{""});
+}
+
+TEST_F(FilesTest, RoundTripRestoresEverySettingAndTheTable) {
+  fillPatternTable();
+  viewX = 1234.5f, viewY = 2345.25f, indexFill = reactionBase * 0.5f, dampingFill = 0.75f;
+  dopplerVc = 1.25f, dopplerSpeed = 0.6262f;
+  for (int m = 0; m < 5; ++m) brightness[m] = 100.5f + float(m);
+  multicolourVariant = 2, colourMode = 3, drawObjects = 1, renderEveryStep = 0;
+  observerSlot = 12, observerEnabled = 1, zoomLevel = -1, lastZoomLevel = -1, gridShown = 1;
+  std::vector<float> params(&objectParams[0][0], &objectParams[0][0] + kParamCount * kSlotCount);
+  saveAs("demo");
+  resetDefaults();
+  loadAs("demo");
+  EXPECT_EQ(viewX, 1234.5f);
+  EXPECT_EQ(viewY, 2345.25f);
+  EXPECT_EQ(indexFill, reactionBase * 0.5f);
+  EXPECT_EQ(dampingFill, 0.75f);
+  EXPECT_EQ(dopplerVc, 1.25f);
+  EXPECT_EQ(dopplerSpeed, 0.6262f);
+  for (int m = 0; m < 5; ++m) EXPECT_EQ(brightness[m], 100.5f + float(m));
+  EXPECT_EQ(multicolourVariant, 2);
+  EXPECT_EQ(colourMode, 3);
+  EXPECT_EQ(drawObjects, 1);
+  EXPECT_EQ(renderEveryStep, 0);
+  EXPECT_EQ(observerSlot, 12);
+  EXPECT_EQ(observerEnabled, 1);
+  EXPECT_EQ(zoomLevel, -1);
+  EXPECT_EQ(lastZoomLevel, -1);
+  EXPECT_EQ(gridShown, 1);
+  EXPECT_EQ(objectCount, 40);
+  EXPECT_EQ(currentObject, 7);
+  EXPECT_EQ(paletteMax, 1471) << "the palette of mode 3 is rebuilt";
+  EXPECT_EQ(aboutShown, 0);
+  EXPECT_EQ(std::memcmp(params.data(), objectParams, params.size() * 4), 0);
+  for (int slot = 1; slot < kSlotCount; ++slot) {
+    ASSERT_TRUE(typeIs(slot, ("thing" + std::to_string(slot)).c_str())) << slot;
+    ASSERT_EQ(objectLastParam[slot], slot % 32);
+  }
+  EXPECT_TRUE(kindIs(3, "odd"));
+  EXPECT_TRUE(kindIs(12, "observ"));
+}
+
+TEST_F(FilesTest, LoadingIntroShowsTheAboutPicture) {
+  saveAs("intro");
+  resetDefaults();
+  loadAs("intro");
+  EXPECT_EQ(aboutShown, 1);
+}
+
+TEST_F(FilesTest, MissingIntroKeepsTheDefaultsAndSaysSo) {
+  projectSettings[17] = 0;  // an all-zero record from no earlier load
+  std::fill(std::begin(projectSettings), std::end(projectSettings), 0.0f);
+  loadAs("intro");
+  EXPECT_EQ(statusText, "No intro project was found");
+  EXPECT_EQ(colourMode, 2);
+  EXPECT_EQ(indexFill, reactionBase);
+  EXPECT_EQ(dampingFill, 1.0f);
+  EXPECT_EQ(brightness[2], 2000.0f);
+  EXPECT_EQ(zoomLevel, 1);
+}
+
+TEST_F(FilesTest, FailedSaveLeavesTheEarlierProjectWhole) {
+  fillPatternTable();
+  saveAs("demo");
+  for (int fail = 1; fail <= 5; ++fail) {
+    objectParam(3, 5) = -1.0f;
+    setObjectTypeName(5, "changed");
+    fillProjectSettings();
+    failNthWrite(fail);
+    EXPECT_NE(writeProject("demo"), "") << "write " << fail;
+    failNthWrite(0);
+    resetDefaults();
+    loadAs("demo");
+    EXPECT_EQ(objectParam(3, 5), 3005.25f) << "write " << fail;
+    EXPECT_TRUE(typeIs(5, "thing5"));
+    EXPECT_EQ(objectCount, 40);
+    for (int f = 1; f <= 5; ++f)
+      EXPECT_FALSE(std::filesystem::exists(at("datas/saves/demo.sv" + std::to_string(f) + ".tmp")));
+  }
+}
+
+TEST_F(FilesTest, SaveCommandWritesTheTypedName) {
+  headlessPush({MouseState{}, {}, "demo\r", 0});
+  saveProject();
+  EXPECT_EQ(saveRequested, 0);
+  EXPECT_EQ(sizeOf("datas/saves/demo.sv5"), 521);
+}
+
+TEST_F(FilesTest, SaveCommandRefusesNamesThatLeaveTheFolder) {
+  const char* names[] = {"", "../escape", "a/b", "a\\b", "..", "bad:name", "a|b", "what?", " lead", "trail."};
+  for (const char* name : names) {
+    headlessReset();
+    headlessPush({MouseState{}, {}, std::string(name) + "\r", 0});
+    saveProject();
+    EXPECT_NE(statusText.find("Save refused"), std::string::npos) << name;
+  }
+  size_t files = 0;
+  for (auto it = std::filesystem::recursive_directory_iterator(root.path); it != decltype(it)(); ++it)
+    files += it->is_regular_file();
+  EXPECT_EQ(files, 0u);
+}
+
+TEST_F(FilesTest, LoadCommandLoadsThePickedProject) {
+  colourMode = 1;
+  saveAs("first");
+  colourMode = 4;
+  saveAs("second");
+  colourMode = 3;
+  saveAs("third");
+  // The list opens below row 9: entry i on text row 11 + i, pixel rows 80 + 8 i.
+  const int y = 80 + 8 * 2 + 3;
+  headlessScript({pointer(50, y, 0), pointer(50, y, 1), pointer(50, y, 0)});
+  loadProject();
+  EXPECT_EQ(colourMode, 3);
+  EXPECT_EQ(loadRequested, 0);
+  EXPECT_EQ(aboutShown, 0);
+}
+
+TEST_F(FilesTest, LoadListLeftWithoutPickingLoadsTheSecondEntry) {
+  colourMode = 1;
+  saveAs("first");
+  colourMode = 4;
+  saveAs("second");
+  headlessScript({pointer(900, 600, 0), pointer(900, 600, 1), pointer(900, 600, 0)});
+  loadProject();
+  EXPECT_EQ(colourMode, 4);
+}
+
+// Writes raw bytes as one project file.
+void writeRaw(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Reads a project file's bytes.
+std::vector<uint8_t> readRaw(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  readWholeFile(path, bytes);
+  return bytes;
+}
+
+TEST_F(FilesTest, HostileFilesNeverBreakTheLoad) {
+  fillPatternTable();
+  saveAs("good");
+  std::mt19937 random(7);
+  for (int f = 1; f <= 5; ++f) {
+    const std::string good = at("datas/saves/good.sv" + std::to_string(f));
+    const std::vector<uint8_t> bytes = readRaw(good);
+    std::vector<std::vector<uint8_t>> variants;
+    variants.push_back(std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() / 2)));
+    std::vector<uint8_t> longer = bytes;
+    longer.resize(bytes.size() + 5000, 0xAB);
+    longer[1] = uint8_t(longer.size() - 5), longer[2] = uint8_t((longer.size() - 5) >> 8), longer[3] = uint8_t((longer.size() - 5) >> 16);
+    variants.push_back(longer);
+    std::vector<uint8_t> foreign = bytes;
+    foreign[0] = 'B';
+    variants.push_back(foreign);
+    std::vector<uint8_t> noise(bytes.size());
+    for (auto& b : noise) b = uint8_t(random());
+    noise[0] = 0xFE;
+    variants.push_back(noise);
+    variants.push_back({});
+    for (const auto& v : variants) {
+      writeRaw(at("datas/saves/bad.sv" + std::to_string(f)), v);
+      for (int g = 1; g <= 5; ++g)
+        if (g != f) std::filesystem::copy_file(at("datas/saves/good.sv" + std::to_string(g)),
+                                               at("datas/saves/bad.sv" + std::to_string(g)),
+                                               std::filesystem::copy_options::overwrite_existing);
+      resetDefaults();
+      loadAs("bad");
+      ASSERT_GE(objectCount, 0);
+      ASSERT_LE(objectCount, kMaxObjects);
+      ASSERT_GE(currentObject, 0);
+      ASSERT_LE(currentObject, objectCount);
+      ASSERT_GE(colourMode, 0);
+      ASSERT_LE(colourMode, 4);
+      ASSERT_GE(zoomLevel, -1);
+      ASSERT_LE(zoomLevel, 1);
+      for (int slot = 0; slot < kSlotCount; ++slot) {
+        ASSERT_EQ(objectTypeName[slot][kNameBytes - 1], 0);
+        ASSERT_GE(objectLastParam[slot], 0);
+        ASSERT_LT(objectLastParam[slot], kParamCount);
+        for (int k = 0; k < kParamCount; ++k) ASSERT_TRUE(std::isfinite(objectParam(k, slot)));
+      }
+    }
+  }
+}
+
+TEST_F(FilesTest, OutOfRangeSettingsAreHeldToTheirRanges) {
+  saveAs("wild");
+  struct Case {
+    int index;
+    float value;
+  };
+  const Case cases[] = {{9, 5000}, {10, -3}, {25, 4000}, {16, -1}, {17, 9}, {22, 7}, {23, -8},
+                        {20, 2000}, {21, 1}, {3, NAN}, {4, INFINITY}, {5, 1e30f}, {6, -2}, {8, 40}};
+  std::fill(std::begin(projectSettings), std::end(projectSettings), 0.0f);
+  for (const Case& c : cases) projectSettings[c.index] = c.value;
+  std::vector<uint8_t> record(516, 0);
+  std::memcpy(record.data(), projectSettings, 512);
+  ASSERT_TRUE(writeBlockFile(at("datas/saves/wild.sv5"), record.data(), uint32_t(record.size())));
+  std::vector<char> names(kSlotCount * kNameBytes, 'x');  // no zero byte anywhere
+  ASSERT_TRUE(writeBlockFile(at("datas/saves/wild.sv2"), names.data(), uint32_t(names.size())));
+  resetDefaults();
+  loadAs("wild");
+  EXPECT_EQ(objectCount, kMaxObjects);
+  EXPECT_EQ(currentObject, kMaxObjects);
+  EXPECT_EQ(multicolourVariant, 0);
+  EXPECT_EQ(colourMode, 4);
+  EXPECT_EQ(zoomLevel, 1);
+  EXPECT_EQ(lastZoomLevel, -1);
+  EXPECT_EQ(observerSlot, 0) << "slot 1022 holds no observer";
+  EXPECT_EQ(observerEnabled, 0);
+  EXPECT_TRUE(std::isfinite(viewX));
+  EXPECT_LE(viewY, 6806.0f);
+  EXPECT_EQ(indexFill, reactionBase);
+  EXPECT_EQ(dampingFill, 0.0f);
+  EXPECT_EQ(dopplerVc, 3.0f);
+  EXPECT_EQ(std::strlen(objectTypeName[5]), 32u);
+}
+
+}  // namespace
+}  // namespace kelp
