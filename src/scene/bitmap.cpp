@@ -12,6 +12,7 @@
 
 #include "core/loop.h"
 #include "engine/field.h"
+#include "engine/tiles.h"
 #include "engine/region.h"
 #include "files/file_list.h"
 #include "platform/platform.h"
@@ -105,6 +106,7 @@ void drawBitmapObject(int slot) {
       if (priority == 0 || (priority == 1 && w < row[c]) || (priority == 2 && w > row[c])) row[c] = w;
     }
   }
+  markMapsChanged(y0 - 400, y0 - 401 + kMaskDrawn, x0 - 400, x0 - 401 + kMaskDrawn);
 }
 
 // Regenerates the object file of every bitmap object of the table; a

@@ -12,6 +12,7 @@
 #include "engine/tiles.h"
 #include "render/view.h"
 #include "scene/attenuation.h"
+#include "scene/bitmap.h"
 #include "scene/objects.h"
 #include "scene/surfaces.h"
 
@@ -136,7 +137,7 @@ float profileIndex(float f, float a, float b, int variation) {
 void rebuildMedium() {
   redrawAll = 1;
   for (int slot = 0; slot <= objectCount; ++slot) {
-    // Bitmap objects ("objetbmp") are drawn by their own module once it exists.
+    if (kindIs(slot, "objetbmp")) drawBitmapObject(slot);
     drawSurface(slot);
   }
 }

@@ -1,8 +1,6 @@
 // The toolbar's commands. Toggles flip their setting and repaint; requests
 // only raise a flag that the main loop serves after the step; the rest call
 // the add, edit, colour, capture and movie operations of their modules.
-// Commands whose module has not come yet show "... is not available yet"
-// on the status line and change nothing.
 #include "ui/commands.h"
 
 #include <cmath>
@@ -11,6 +9,8 @@
 #include "core/loop.h"
 #include "engine/region.h"
 #include "files/movie.h"
+#include "render/overlays.h"
+#include "scene/bitmap.h"
 #include "platform/platform.h"
 #include "render/palette.h"
 #include "render/status.h"
@@ -22,13 +22,6 @@
 #include "ui/prompt.h"
 
 namespace kelp {
-
-// Shows that a command is not available yet and holds the text for a moment.
-void showNotAvailable(const std::string& what) {
-  statusText = what + " is not available yet";
-  printStatus();
-  waitMilliseconds(700);
-}
 
 // Starts a new project: every default, the whole grid reset, the border and the region.
 void newProject() {
@@ -95,7 +88,6 @@ void nextMulticolourPalette() {
   renderView();
 }
 
-void importBitmapMaskCommand() { showNotAvailable("Import a BMP mask"); }
 
 // Switches the observer off, or on with its probe.
 void toggleObserver() {
@@ -126,7 +118,11 @@ void askAutoCaptureInterval() {
 // Starts recording the view into "v" + step + ".avi" unless a movie is open.
 void beginMovie() {
   if (movieRecording == 1) return;
-  showNotAvailable("Begin a movie");
+  blinkOn = 1;
+  blinkCounter = 0;
+  movieFileName = movieNameForStep(stepCount);
+  startMovie();
+  if (movieRecording == 1) renderEveryStep = 1;
 }
 
 // Completes the movie being recorded.

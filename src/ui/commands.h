@@ -10,8 +10,6 @@ namespace kelp {
 constexpr long kMinCaptureInterval = 2;            // steps; the shortest auto-capture interval
 constexpr long kMaxCaptureInterval = 1000000000;   // steps; longer answers are cut to this
 
-// Shows that a command is not available yet, long enough to be read.
-void showNotAvailable(const std::string& what);
 
 // The commands, in the order of the buttons.
 void newProject();
@@ -28,7 +26,6 @@ void drawRedAndGreen();
 void drawPowerRed();
 void drawPowerMulticolour();
 void nextMulticolourPalette();
-void importBitmapMaskCommand();
 void toggleObserver();
 void requestCapture();
 void askAutoCaptureInterval();

@@ -13,6 +13,7 @@
 #include "render/palette.h"
 #include "render/status.h"
 #include "scene/attenuation.h"
+#include "scene/bitmap.h"
 #include "scene/editing.h"
 #include "scene/sources.h"
 #include "scene/surfaces.h"
@@ -90,7 +91,7 @@ const ButtonEntry kButtons[kToolbarButtons] = {
      false},
     {"/datas/boutons/boutonsurfacetriangulaire.bmp", Hover::Rect, "Add a triangular surface", nullptr,
      addTriangularSurface, false},
-    {"/datas/boutons/boutonimportebmp.bmp", Hover::Rect, "Import a BMP mask", nullptr, importBitmapMaskCommand,
+    {"/datas/boutons/boutonimportebmp.bmp", Hover::Rect, "Import a BMP mask", nullptr, importBitmapMask,
      false},
     {"/datas/boutons/boutonajoutezoneaten.bmp", Hover::Rect, "Add an attenuation aera", nullptr,
      addAttenuationArea, false},

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "../platform/temp_folder.h"
 #include "../support.h"
 #include "engine/field.h"
 #include "engine/region.h"
@@ -55,6 +58,10 @@ TEST(MainLoop, SlowScanRepaintsEvery16thStep) {
 
 TEST(MainLoop, AutomaticCapturesFollowTheInterval) {
   freshProgram();
+  // Captures are written into the working folder: use a folder of the test's own.
+  testing::TempFolder folder("loop_captures");
+  const std::filesystem::path savedCwd = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path);
   autoCaptureInterval = 2;
   lastCaptureStep = 0;
   std::vector<long> captured;
@@ -73,6 +80,7 @@ TEST(MainLoop, AutomaticCapturesFollowTheInterval) {
   EXPECT_EQ(lastCaptureStep, 5000);
   mainLoopPass();
   EXPECT_EQ(lastCaptureStep, 6000);
+  std::filesystem::current_path(savedCwd);
 }
 
 TEST(MainLoop, StepNumbersHaveASignPosition) {
