@@ -58,9 +58,10 @@ echo "step counter: $before occupied cells before the click, $after after"
 sleep 1
 shot placed
 crop placed 1280x46+0+773 panel_before
-move 639 412 0.4
+move 639 412 0.8
 xdotool mousedown 1
-for dx in 20 40 60 80 100; do move $((639 + dx)) 412 0.1; done
+sleep 0.3
+for dx in 20 40 60 80 100; do move $((639 + dx)) 412 0.2; done
 xdotool mouseup 1
 sleep 0.5
 shot dragged

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../render/render_support.h"
 #include "../support.h"
 #include "core/loop.h"
 #include "platform/headless.h"
@@ -258,6 +259,27 @@ TEST_F(Editing, ViewCurrentObjectByZoom) {
     EXPECT_EQ(viewX, expected[zoom + 1][0]);
     EXPECT_EQ(viewY, expected[zoom + 1][1]);
   }
+}
+
+}  // namespace
+}  // namespace kelp
+
+namespace kelp {
+namespace {
+
+TEST_F(Editing, MovingASourceShowsItsLivePositionInThePanel) {
+  const int s = placeObject("source ponctuelle", "source", 5000, 3500, 8);
+  currentObject = s;
+  showProperties();
+  objectSelected[s] = 1;
+  dragKindMask = 2;
+  mouseX = 640;
+  mouseY = 400;
+  headlessScript({at(700, 400, 1), at(740, 400, 1), at(740, 400, 0)});
+  moveSelection();
+  EXPECT_EQ(objectParam(0, s), 5100.0f);
+  // X = 5100 - 5119.5 is shown in the panel after the drag.
+  EXPECT_EQ(textAt(99, 3, 9), " X -19.5 ");
 }
 
 }  // namespace
