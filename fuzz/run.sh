@@ -17,6 +17,19 @@ mkdir -p "$seeds/picture" "$seeds/blockfile" "$seeds/project" "$seeds/objfile"
 find "$dir/datas" "$dir/imagesbmp" -maxdepth 2 -type f \( -iname '*.bmp' -o -name '*.bmm' -o -name '*.bml' \) 2>/dev/null |
   head -n 60 | while read -r f; do cp "$f" "$seeds/picture/"; done
 find "$dir/datas/saves" -type f -name '*.sv*' 2>/dev/null | head -n 40 | while read -r f; do cp "$f" "$seeds/blockfile/"; done
+# A project seed is its five files, each behind a 32-bit little-endian length.
+/usr/bin/python3 - "$dir/datas/saves" "$seeds/project" <<'PY'
+import glob, os, struct, sys
+saves, out = sys.argv[1], sys.argv[2]
+for sv1 in glob.glob(os.path.join(saves, "*.sv1")):
+    base = sv1[:-4]
+    blob = b""
+    for n in range(1, 6):
+        path = "%s.sv%d" % (base, n)
+        data = open(path, "rb").read() if os.path.exists(path) else b""
+        blob += struct.pack("<I", len(data)) + data
+    open(os.path.join(out, os.path.basename(base)), "wb").write(blob)
+PY
 find "$dir/datas/objs" -type f -name '*.obj' 2>/dev/null | head -n 2 | while read -r f; do cp "$f" "$seeds/objfile/"; done
 status=0
 for target in "$dir"/fuzz_*; do

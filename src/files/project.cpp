@@ -163,15 +163,22 @@ static void rebuildLoadedScene() {
   renderView();
 }
 
+// Reads a project's five files into the table and the settings, every value
+// held to its range; false when the settings record could not be read.
+bool readProjectState(const std::string& name) {
+  const bool found = readProjectFiles(name);
+  sanitiseObjectTable();
+  if (found) applyProjectSettings();
+  return found;
+}
+
 // Loads the project whose name is in statusText.
 void loadNamedProject() {
   const std::string name = statusText;
   if (name == "intro") aboutShown = 1;
   statusText = "Download the file " + name + ".svx";
   printStatus();
-  const bool found = readProjectFiles(name);
-  sanitiseObjectTable();
-  if (found) applyProjectSettings();
+  const bool found = readProjectState(name);
   rebuildLoadedScene();
   if (found) applyLastCurrentObject();
   showProperties();

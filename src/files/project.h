@@ -18,6 +18,10 @@ void loadProject();
 // Loads the project whose name is in statusText.
 void loadNamedProject();
 
+// Reads a project's five files into the object table and the settings, each
+// value held to its range, without rebuilding the grid; false when the
+// settings record could not be read.
+bool readProjectState(const std::string& name);
 // Writes the five files of a project named name; "" when written, else why not.
 std::string writeProject(const std::string& name);
 // Path of one project file: datas/saves/ + name + ".sv" + digit.
