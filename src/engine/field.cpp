@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +86,22 @@ static inline void convertRow(const float* cur, int row, int c0, int count, doub
   for (int i = 0; i < count + 4; ++i) out[i] = src[i];
 }
 
+// Holds the new values of a segment within plus or minus kFieldLimit. Every
+// field a wave makes is far inside it, so no such value changes; a field
+// blown up by an unstable medium saturates there instead of turning into
+// infinities, and a value that is not a number becomes the lower limit. The
+// common case costs one vectorised pass over values still in the cache.
+__attribute__((target_clones("avx2", "default"))) static void boundSegment(float* out, int count) {
+  const float limit = static_cast<float>(kFieldLimit);
+  int outside = 0;
+  for (int c = 0; c < count; ++c) outside |= !(std::fabs(out[c]) <= limit);
+  if (!outside) return;
+  for (int c = 0; c < count; ++c) {
+    const float v = out[c] > -limit ? out[c] : -limit;
+    out[c] = v < limit ? v : limit;
+  }
+}
+
 // The five converted rows around the row being updated, each pointing at
 // the first updated cell (two cells of margin on both sides).
 struct RingRows {
@@ -140,6 +157,7 @@ static void updateRow(const double* const rows[kRingRows], int row, int c0, int 
       updateCellsPlain(q, bandDst + base + c, k, segEnd - c);
     else
       updateCellsFull(q, bandDst + base + c, indexMap + base + c, dampingMap + base + c, segEnd - c);
+    boundSegment(bandDst + base + c, segEnd - c);
     c = segEnd;
   }
 }

@@ -13,6 +13,7 @@ constexpr int kGridRows = 7168;     // rows, y, top to bottom
 constexpr int kGridCols = 10240;    // columns, x, left to right
 constexpr size_t kPlaneCells = static_cast<size_t>(kGridRows) * kGridCols;
 constexpr float kFieldFloor = 1e-26f;  // what resets write; marks an armed trigger
+constexpr double kFieldLimit = 1e30;   // the sweep holds every value within +-1e30
 
 extern float* fieldA;      // FieldPlane A (current when parity is 0)
 extern float* fieldB;      // FieldPlane B (current when parity is 1)

@@ -169,3 +169,30 @@ TEST(TimeStep, ResultDoesNotDependOnTheNumberOfThreads) {
 
 }  // namespace
 }  // namespace kelp
+
+namespace kelp {
+namespace {
+
+TEST(TimeStep, ABlownUpFieldSaturatesInsteadOfTurningIntoInfinities) {
+  freshProgram();
+  // An unstable medium (K far above the stable limit), a huge value and a NaN.
+  for (int r = 1990; r <= 2010; ++r)
+    for (int c = 1990; c <= 2010; ++c) indexMap[cellIndex(r, c)] = 0.5f;
+  fieldA[cellIndex(2000, 2000)] = 3e38f;
+  fieldB[cellIndex(2005, 2005)] = NAN;
+  activeRegion = ActiveRegion{1980, 2020, 1980, 2020};
+  for (int s = 0; s < 50; ++s) {
+    parity ^= 1;
+    advanceField();
+  }
+  for (float* plane : {fieldA, fieldB})
+    for (int r = 1978; r <= 2022; ++r)
+      for (int c = 1978; c <= 2024; ++c) {
+        const float v = plane[cellIndex(r, c)];
+        ASSERT_TRUE(std::isfinite(v)) << r << "," << c;
+        ASSERT_LE(std::fabs(v), 1e30f);
+      }
+}
+
+}  // namespace
+}  // namespace kelp
