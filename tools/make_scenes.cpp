@@ -151,6 +151,16 @@ void sceneTriggerChain() {
   viewOn(5000, kCentreY, -1);
 }
 
+// Four sources near the corners whose waves meet over the whole grid: the
+// region covers the grid from the first step on.
+void sceneFourCorners() {
+  pointSource(300, 300, 48, 1);
+  pointSource(9940, 300, 48, 1);
+  pointSource(300, 6870, 48, 1);
+  pointSource(9940, 6870, 48, 1);
+  viewOn(kCentreX, kCentreY, -1);
+}
+
 // A lens drawn as a picture: a grey lens in a white mask focuses a plane wave.
 void sceneBitmapMask() {
   addWith("lens", "objetbmp", 5000, kCentreY, {800, 800, 0, 1});
@@ -241,7 +251,7 @@ int main(int argc, char** argv) {
       {"lens", sceneLens},             {"prism_reflection", scenePrismReflection},
       {"parabolic_mirror", sceneParabolicMirror}, {"doppler", sceneDoppler},
       {"sonic_boom", sceneSonicBoom},  {"waveguide", sceneWaveguide},      {"trigger_chain", sceneTriggerChain},
-      {"bitmap_mask", sceneBitmapMask}};
+      {"bitmap_mask", sceneBitmapMask}, {"four_corners", sceneFourCorners}};
   bool ok = writeMasks();
   for (const Scene& s : scenes) ok = saveScene(s.name, s.build) && ok;
   return ok ? 0 : 1;
