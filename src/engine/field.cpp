@@ -112,18 +112,24 @@ struct RingRows {
   const double* ss;
 };
 
+// The thirteen-point operator L at cell c, in the order of the rule:
+// 16·(((N + W) + E) + S) − 60·C, then NN, WW, EE and SS subtracted.
+static inline double stencil(const RingRows& q, int c) {
+  double l = 16.0 * (((q.n[c] + q.m[c - 1]) + q.m[c + 1]) + q.s[c]) + -60.0 * q.m[c];
+  l -= q.nn[c];
+  l -= q.m[c - 2];
+  l -= q.m[c + 2];
+  l -= q.ss[c];
+  return l;
+}
+
 // Updates count cells of one row from the converted rows, with K and D from the maps.
 // Cloned for AVX2, where the doubles go four to a register.
 __attribute__((target_clones("avx2", "default"))) static void updateCellsFull(
     RingRows q, float* out, const float* kk, const float* dd, int count) {
   for (int c = 0; c < count; ++c) {
     const double cc = q.m[c];
-    double l = 16.0 * (((q.n[c] + q.m[c - 1]) + q.m[c + 1]) + q.s[c]) + -60.0 * cc;
-    l -= q.nn[c];
-    l -= q.m[c - 2];
-    l -= q.m[c + 2];
-    l -= q.ss[c];
-    out[c] = static_cast<float>(((static_cast<double>(kk[c]) * l - out[c]) + cc) * dd[c] + cc);
+    out[c] = static_cast<float>(((static_cast<double>(kk[c]) * stencil(q, c) - out[c]) + cc) * dd[c] + cc);
   }
 }
 
@@ -134,12 +140,7 @@ __attribute__((target_clones("avx2", "default"))) static void updateCellsPlain(R
                                                                                 double k, int count) {
   for (int c = 0; c < count; ++c) {
     const double cc = q.m[c];
-    double l = 16.0 * (((q.n[c] + q.m[c - 1]) + q.m[c + 1]) + q.s[c]) + -60.0 * cc;
-    l -= q.nn[c];
-    l -= q.m[c - 2];
-    l -= q.m[c + 2];
-    l -= q.ss[c];
-    out[c] = static_cast<float>(((k * l - out[c]) + cc) + cc);
+    out[c] = static_cast<float>(((k * stencil(q, c) - out[c]) + cc) + cc);
   }
 }
 

@@ -11,15 +11,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true' EXIT
 fail() { echo "FAIL: $*"; cp "$work"/*.png /tmp/ 2>/dev/null || true; exit 1; }
 
-"$kelp" &
-pid=$!
-wid=""
-for _ in $(seq 1 100); do
-  wid=$(xdotool search --name "^KELP 3.4 10000x7000$" 2>/dev/null | head -n 1 || true)
-  [ -n "$wid" ] && break
-  sleep 0.1
-done
-[ -n "$wid" ] || fail "no window"
+. "$(dirname "$0")/common.sh"
+start_kelp "$kelp"
 eval "$(xdotool getwindowgeometry --shell "$wid")"  # X, Y of the window on the screen
 move() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep "${3:-0.3}"; }
 shot() { xwd -root -silent | convert xwd:- -crop 1280x819+"$X"+"$Y" +repage "$work/$1.png"; }
@@ -93,11 +86,6 @@ same "$work/view_before.png" "$work/view_after.png" && fail "the wheel did not c
 echo "wheel: the view changed"
 
 xdotool key Escape
-for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-set +e
-wait "$pid"
-code=$?
-pid=""
-set -e
+wait_exit_code
 [ "$code" -eq 0 ] || fail "exit code $code after Esc"
 echo "session: add, drag, edit, zoom and Esc all fine"

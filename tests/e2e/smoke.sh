@@ -8,15 +8,8 @@ kelp="$1"
 shot=$(mktemp --suffix=.png)
 trap 'rm -f "$shot"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true' EXIT
 
-"$kelp" &
-pid=$!
-wid=""
-for _ in $(seq 1 100); do
-  wid=$(xdotool search --name "^KELP 3.4 10000x7000$" 2>/dev/null | head -n 1 || true)
-  [ -n "$wid" ] && break
-  sleep 0.1
-done
-[ -n "$wid" ] || { echo "FAIL: no window titled KELP 3.4 10000x7000"; exit 1; }
+. "$(dirname "$0")/common.sh"
+start_kelp "$kelp"
 echo "window: $(xdotool getwindowname "$wid")"
 
 # The status line: white text on dark red (0x230000) in text row 2.
@@ -34,11 +27,6 @@ a=$(counter_crop); sleep 0.5; b=$(counter_crop)
 xdotool mousemove 640 400
 sleep 0.3
 xdotool key Escape
-for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-set +e
-wait "$pid"
-code=$?
-pid=""
-set -e
+wait_exit_code
 [ "$code" -eq 0 ] || { echo "FAIL: exit code $code after Esc"; exit 1; }
 echo "smoke: window, status line, counter and Esc exit all fine"
