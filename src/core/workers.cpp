@@ -1,11 +1,15 @@
-// The worker pool. Threads wait on a generation counter; the caller
-// publishes a task and a range, wakes them, does the first share itself and
-// waits for the others. Shares are contiguous so each thread streams its own
-// rows of the planes.
+// The worker pool. The caller publishes a task and a range by bumping a
+// generation counter, does the first share itself and waits for the others.
+// Shares are contiguous so each thread streams its own rows of the planes.
+// A sweep hands out a band every few hundred microseconds, so idle threads
+// first spin on the counter for a short while and only then sleep on a
+// condition variable; the caller waits for the last share the same way.
 #include "core/workers.h"
 
-#include <cstdlib>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -14,14 +18,17 @@ namespace kelp {
 
 static std::vector<std::thread> pool;     // threads besides the caller
 static std::mutex poolMutex;
-static std::condition_variable wakeCv;    // workers wait here for a task
-static std::condition_variable doneCv;    // the caller waits here
-static long generation = 0;               // bumped once per published task
-static bool stopping = false;
-static RowTask currentTask = nullptr;
+static std::condition_variable wakeCv;    // workers sleep here for a task
+static std::condition_variable doneCv;    // the caller sleeps here for the last share
+static std::atomic<long> generation{0};   // bumped once per published task
+static std::atomic<bool> stopping{false};
+static RowTask currentTask = nullptr;     // written before generation is bumped
 static int taskBegin = 0, taskEnd = 0;
 static int shareCount = 1;                // shares of the current task
-static int sharesLeft = 0;                // shares of other threads not done
+static std::atomic<int> sharesLeft{0};    // shares of other threads not done
+
+// How long an idle thread spins before it sleeps.
+constexpr auto kSpinTime = std::chrono::microseconds(300);
 
 // Runs share k of the current task.
 static void runShare(RowTask task, int begin, int end, int shares, int k) {
@@ -31,24 +38,34 @@ static void runShare(RowTask task, int begin, int end, int shares, int k) {
   if (lo < hi) task(lo, hi);
 }
 
+// Spins until a condition holds or the spin time is over; true when it holds.
+template <class Condition>
+static bool spinFor(Condition holds) {
+  const auto until = std::chrono::steady_clock::now() + kSpinTime;
+  for (int i = 0;; ++i) {
+    if (holds()) return true;
+    if ((i & 63) == 63 && std::chrono::steady_clock::now() > until) return false;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+}
+
 // Waits for tasks and runs this thread's share of each.
 static void workerLoop(int index, long seen) {
   for (;;) {
-    RowTask task;
-    int begin, end, shares;
-    {
+    auto published = [&] { return stopping.load() || generation.load(std::memory_order_acquire) != seen; };
+    if (!spinFor(published)) {
       std::unique_lock<std::mutex> lock(poolMutex);
-      wakeCv.wait(lock, [&] { return stopping || generation != seen; });
-      if (stopping) return;
-      seen = generation;
-      task = currentTask;
-      begin = taskBegin;
-      end = taskEnd;
-      shares = shareCount;
+      wakeCv.wait(lock, published);
     }
-    if (index < shares) runShare(task, begin, end, shares, index);
-    std::lock_guard<std::mutex> lock(poolMutex);
-    if (--sharesLeft == 0) doneCv.notify_one();
+    if (stopping.load()) return;
+    seen = generation.load(std::memory_order_acquire);
+    if (index < shareCount) runShare(currentTask, taskBegin, taskEnd, shareCount, index);
+    if (sharesLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      std::lock_guard<std::mutex> lock(poolMutex);
+      doneCv.notify_one();
+    }
   }
 }
 
@@ -73,7 +90,7 @@ void startWorkers(int threads) {
   if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
   if (threads < 1) threads = 1;
   // New threads start from the current generation, so no old task runs again.
-  for (int i = 1; i < threads; ++i) pool.emplace_back(workerLoop, i, generation);
+  for (int i = 1; i < threads; ++i) pool.emplace_back(workerLoop, i, generation.load());
 }
 
 // Returns the number of threads sharing a task, the caller included.
@@ -94,13 +111,16 @@ void runOnWorkers(RowTask task, int begin, int end) {
     taskBegin = begin;
     taskEnd = end;
     shareCount = shares;
-    sharesLeft = static_cast<int>(pool.size());
-    ++generation;
+    sharesLeft.store(static_cast<int>(pool.size()), std::memory_order_relaxed);
+    generation.fetch_add(1, std::memory_order_release);
   }
   wakeCv.notify_all();
   runShare(task, begin, end, shares, 0);
-  std::unique_lock<std::mutex> lock(poolMutex);
-  doneCv.wait(lock, [] { return sharesLeft == 0; });
+  auto done = [] { return sharesLeft.load(std::memory_order_acquire) == 0; };
+  if (!spinFor(done)) {
+    std::unique_lock<std::mutex> lock(poolMutex);
+    doneCv.wait(lock, done);
+  }
 }
 
 }  // namespace kelp
