@@ -12,7 +12,7 @@ interval=${3:-2000}
 build=${KELP_BUILD:-build}
 [ -x "$build/kelp" ] || { echo "build the program first (bash run.sh or cmake --build build)"; exit 1; }
 work=$(mktemp -d)
-display=:$((70 + RANDOM % 100))
+display=:$((200 + RANDOM % 500))
 cleanup() {
   [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
@@ -35,6 +35,7 @@ pid=$!
 for _ in $(seq 1 100); do xdotool search --name "^KELP" >/dev/null 2>&1 && break; sleep 0.1; done
 wid=$(xdotool search --name "^KELP" | head -n 1)
 eval "$(xdotool getwindowgeometry --shell "$wid")"
+echo "window up on $display"
 click() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep 0.5; xdotool click 1; sleep 0.5; }
 rss() { awk '/VmRSS/ {print $2}' "/proc/$pid/status"; }
 
@@ -50,8 +51,9 @@ start=$(date +%s)
 sleep "$movie_seconds"
 click 1204 36                    # "Stop the movie"
 xdotool mousemove $((X + 640)) $((Y + 790))
-movie_bytes=$(du -cb "$work"/out/*.avi 2>/dev/null | tail -n 1 | cut -f1)
-movies=$(ls "$work"/out/*.avi 2>/dev/null | wc -l)
+movie_bytes=$( (du -cb "$work"/out/*.avi 2>/dev/null || true) | tail -n 1 | cut -f1)
+movies=$( (ls "$work"/out/*.avi 2>/dev/null || true) | wc -l)
+echo "movie stopped after $movie_seconds s: $movies file(s)"
 frames=0
 for f in "$work"/out/*.avi; do
   [ -f "$f" ] || continue
@@ -62,18 +64,20 @@ rm -f "$work"/out/*.avi         # keep the disk for the captures
 now=$(date +%s)
 [ $((now - start)) -lt 60 ] && sleep $((60 - (now - start)))
 rss_minute=$(rss)
+echo "resident memory after the first minute: $rss_minute kB"
 while [ $(($(date +%s) - start)) -lt "$seconds" ]; do
   sleep 10
   # Keep the newest capture only, to spare the disk; the names keep the count.
-  ls "$work"/out/c*.BMP 2>/dev/null | sort -V | head -n -1 | while read -r f; do
+  (ls "$work"/out/c*.BMP 2>/dev/null || true) | sort -V | head -n -1 | while read -r f; do
     basename "$f" >> "$work/captures.txt"
     rm -f "$f"
   done
 done
 rss_end=$(rss)
-ls "$work"/out/c*.BMP 2>/dev/null | xargs -r -n 1 basename >> "$work/captures.txt" || true
-captures=$(sort -u "$work/captures.txt" 2>/dev/null | wc -l)
-last=$(sort -u "$work/captures.txt" 2>/dev/null | sed 's/^c\([0-9]*\).*/\1/' | sort -n | tail -n 1)
+touch "$work/captures.txt"
+(ls "$work"/out/c*.BMP 2>/dev/null || true) | xargs -r -n 1 basename >> "$work/captures.txt"
+captures=$(sort -u "$work/captures.txt" | wc -l)
+last=$(sort -u "$work/captures.txt" | sed 's/^c\([0-9]*\).*/\1/' | sort -n | tail -n 1)
 xdotool mousemove $((X + 640)) $((Y + 400))
 sleep 0.3
 xdotool key Escape

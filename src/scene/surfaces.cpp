@@ -3,6 +3,7 @@
 // its lines with drawSegment; the stored parameters are never changed.
 #include "scene/surfaces.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/region.h"
@@ -57,6 +58,15 @@ void addCircularSurface() { addSurface(kSurfaces[0]); }
 void addPlaneSurface() { addSurface(kSurfaces[2]); }
 void addTriangularSurface() { addSurface(kSurfaces[3]); }
 
+// Sizes beyond this many cells reach past the grid's diagonal from any
+// point of it; drawing them would add nothing on the grid but time.
+constexpr float kMaxExtent = 16384.0f;
+
+// A size parameter held within plus or minus kMaxExtent.
+static float extentParam(int k, int slot) {
+  return std::clamp(objectParam(k, slot), -kMaxExtent, kMaxExtent);
+}
+
 // Draws the first surface whose type name matches the slot's.
 bool drawSurface(int slot) {
   for (const SurfaceType& type : kSurfaces)
@@ -69,8 +79,8 @@ bool drawSurface(int slot) {
 
 // Draws v = q u^2 from u = -a to a, a fully reflecting line of index 0.
 void drawParabolicMirror(int slot) {
-  const float a = atLeastOne(objectParam(2, slot));
-  float d = atLeastOne(objectParam(3, slot));
+  const float a = atLeastOne(extentParam(2, slot));
+  float d = atLeastOne(extentParam(3, slot));
   if (d > a) d = a;
   setRasterFrame(slot, objectParam(4, slot));
   const float q = d / (a * a);
@@ -88,7 +98,7 @@ void drawParabolicMirror(int slot) {
 
 // Draws the rings of an ellipse (or its half on the +v side) from the centre out.
 void drawCircularSurface(int slot) {
-  float rx = objectParam(2, slot), ry = objectParam(3, slot);
+  float rx = extentParam(2, slot), ry = extentParam(3, slot);
   setRasterFrame(slot, objectParam(4, slot) + 90.0f);
   const float a = clampedIndex(objectParam(5, slot)), b = clampedIndex(objectParam(6, slot));
   const int variation = roundedChoice(objectParam(7, slot), kProfileSinus, kProfileExp);
@@ -121,8 +131,8 @@ void drawPlaneSurface(int slot) {
   const float a = clampedIndex(objectParam(5, slot)), b = clampedIndex(objectParam(6, slot));
   const int variation = roundedChoice(objectParam(7, slot), kProfileSinus, kProfileExp);
   priorityMode = roundedChoice(objectParam(8, slot), kPriorityOff, kPriorityIfGreater);
-  const float hw = static_cast<float>(roundedCell(0.5 * objectParam(2, slot)));
-  const int hl = roundedCell(0.5 * objectParam(3, slot));
+  const float hw = static_cast<float>(roundedCell(0.5 * extentParam(2, slot)));
+  const int hl = roundedCell(0.5 * extentParam(3, slot));
   for (int j = 1; j <= hl; ++j) {
     const float f = static_cast<float>(j) / static_cast<float>(hl);
     rasterValue = profileIndex(f, a, b, variation);
@@ -135,8 +145,8 @@ void drawTriangularSurface(int slot) {
   setRasterFrame(slot, objectParam(4, slot));
   rasterValue = clampedIndex(objectParam(5, slot));
   priorityMode = roundedChoice(objectParam(6, slot), kPriorityOff, kPriorityIfGreater);
-  const float hw = static_cast<float>(roundedCell(0.5 * objectParam(2, slot)));
-  const int hl = roundedCell(0.5 * objectParam(3, slot));
+  const float hw = static_cast<float>(roundedCell(0.5 * extentParam(2, slot)));
+  const int hl = roundedCell(0.5 * extentParam(3, slot));
   for (int j = 1; j <= hl; ++j) {
     const float f = static_cast<float>(j) / static_cast<float>(hl);
     drawSegment(hw * (f - 1.0f), static_cast<float>(-j), hw * (1.0f - f), static_cast<float>(-j));

@@ -189,3 +189,25 @@ TEST(Surfaces, RotationTurnsCounterClockwiseOnScreen) {
 
 }  // namespace
 }  // namespace kelp
+
+namespace kelp {
+namespace {
+
+TEST(Surfaces, AbsurdSizesFromAFileAreDrawnInBoundedTime) {
+  // Sizes of 1e8 cells (a hand-edited project) would take hours cell by cell;
+  // everything past the grid's diagonal is left out, so this finishes.
+  for (void (*add)() : {addParabolicMirror, addCircularSurface, addPlaneSurface, addTriangularSurface}) {
+    freshProgram();
+    add();
+    objectParam(0, objectCount) = 5000;
+    objectParam(1, objectCount) = 3000;
+    objectParam(2, objectCount) = 1e8f;
+    objectParam(3, objectCount) = objectParam(2, objectCount);
+    resetIndexMap();
+    rebuildMedium();
+    EXPECT_TRUE(std::isfinite(indexMap[cellIndex(3000, 5000)]));
+  }
+}
+
+}  // namespace
+}  // namespace kelp
