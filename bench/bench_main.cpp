@@ -142,11 +142,11 @@ void buildDemoMedium() {
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
   if (rounds < 1) rounds = 1;
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
   allocatePlanes();
   openScreen(kScreenWidth, kScreenHeight, kPageCount, "KELP bench");
   headlessReset();
   startWorkers(0);
+  const int cores = workerCount();  // the cores this process may use
   resetDefaults();
   resetAll();
   applyAbsorbingBorder();

@@ -6,6 +6,8 @@
 // condition variable; the caller waits for the last share the same way.
 #include "core/workers.h"
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -28,7 +30,7 @@ static int shareCount = 1;                // shares of the current task
 static std::atomic<int> sharesLeft{0};    // shares of other threads not done
 
 // How long an idle thread spins before it sleeps.
-constexpr auto kSpinTime = std::chrono::microseconds(300);
+constexpr auto kSpinTime = std::chrono::microseconds(100);
 
 // Runs share k of the current task.
 static void runShare(RowTask task, int begin, int end, int shares, int k) {
@@ -44,7 +46,10 @@ static bool spinFor(Condition holds) {
   const auto until = std::chrono::steady_clock::now() + kSpinTime;
   for (int i = 0;; ++i) {
     if (holds()) return true;
-    if ((i & 63) == 63 && std::chrono::steady_clock::now() > until) return false;
+    if ((i & 63) == 63) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::yield();  // give way when there are more threads than cores
+    }
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
@@ -81,13 +86,20 @@ void stopWorkers() {
   stopping = false;
 }
 
+// Returns the number of cores this process may run on.
+static int usableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 // Starts the pool with the given number of threads in all.
 void startWorkers(int threads) {
   // The threads are joined before the pool's statics go away at exit.
   static bool joinAtExit = (std::atexit(stopWorkers), true);
   (void)joinAtExit;
   stopWorkers();
-  if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+  if (threads <= 0) threads = usableCores();
   if (threads < 1) threads = 1;
   // New threads start from the current generation, so no old task runs again.
   for (int i = 1; i < threads; ++i) pool.emplace_back(workerLoop, i, generation.load());
