@@ -28,7 +28,21 @@ text_cells() {
 same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = "0" ]; }
 crop() { convert "$work/$1.png" -crop "$2" +repage "$work/$3.png"; }
 
-sleep 2
+# Waits up to $2 seconds until the step counter shows at least $1 occupied
+# text cells; echoes the count seen last.
+counter_at_least() {
+  local want="$1" limit="$2" n=0 t=0
+  while [ "$t" -lt $((limit * 4)) ]; do
+    shot counter
+    n=$(text_cells "$work/counter.png" 141 157)
+    [ "$n" -ge "$want" ] && break
+    sleep 0.25
+    t=$((t + 1))
+  done
+  echo "$n"
+}
+
+[ "$(counter_at_least 4 30)" -ge 4 ] || fail "the step counter never showed"
 move 28 36 0.5   # "New project"
 xdotool click 1
 sleep 0.5
@@ -37,13 +51,17 @@ shot hover
 crop hover 1100x8+8+8 tooltip
 convert "$work/tooltip.png" -fill black +opaque white -format '%[fx:maxima.r]' info: | grep -q '^1' ||
   fail "no tooltip on the status line"
-sleep 3          # let the step counter grow to four digits or more
-shot before
-before=$(text_cells "$work/before.png" 141 157)
+# Let the counter grow to four digits (" 1234 - 3s": seven occupied cells).
+before=$(counter_at_least 7 30)
+[ "$before" -ge 7 ] || fail "the step counter did not reach four digits ($before cells)"
 xdotool click 1
-sleep 0.15
-shot after
-after=$(text_cells "$work/after.png" 141 157)
+after=$before
+for _ in $(seq 1 20); do
+  sleep 0.15
+  shot after
+  after=$(text_cells "$work/after.png" 141 157)
+  [ "$after" -lt "$before" ] && break
+done
 [ "$after" -lt "$before" ] || fail "the step counter did not restart ($before cells, then $after)"
 echo "step counter: $before occupied cells before the click, $after after"
 
