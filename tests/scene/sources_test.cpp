@@ -323,3 +323,31 @@ TEST(SourceFaults, NoParameterPutsNaNOrInfinityIntoTheField) {
 
 }  // namespace
 }  // namespace kelp
+
+namespace kelp {
+namespace {
+
+TEST(SourceDrive, DopplerDriftMovesEverySource) {
+  struct Case {
+    const char* type;
+    std::initializer_list<float> params;
+    float x;  // drive point column at simTime 0 with a drift of 12.75: floor(5000.5 + 12.75) = 5013
+  };
+  const Case cases[] = {
+      {"source ponctuelle", {32, 1, 90, 0, 0, 0, 10000}, 5013},
+      {"source en translation", {0.25f, 0, 32, 1, 90, 0, 0, 0, 10000}, 5013},
+      {"source en rotation", {64, 64, 512, 1024, 2, 90, 0, 0, 0, 10000}, 5013 + 64},
+      {"source AM", {16, 1, 1, 256, 0, 0, 0, 10000}, 5013},
+  };
+  for (const Case& k : cases) {
+    freshProgram();
+    placeSource(k.type, 5000.5f, 3000, k.params);
+    dopplerShift = 12.75f;
+    injectAt(0);
+    EXPECT_EQ(srcX, k.x) << k.type;
+  }
+  dopplerShift = 0;
+}
+
+}  // namespace
+}  // namespace kelp
