@@ -76,6 +76,8 @@ void drawImage(const Image& image, int x, int y);
 // Each channel becomes (src * op + dst * (255 - op) + 127) / 255, so
 // opacity 0 leaves the page and 255 copies the image exactly.
 void drawImageBlend(const Image& image, int x, int y, int opacity);
+// The same for image rows [rowBegin, rowEnd) only, so that threads can share the rows.
+void drawImageBlendRows(const Image& image, int x, int y, int opacity, int rowBegin, int rowEnd);
 
 // ---- picture and block files -------------------------------------------
 

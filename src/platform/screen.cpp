@@ -246,10 +246,15 @@ static inline uint32_t blendChannel(uint32_t src, uint32_t dst, int shift, uint3
 
 // Draws an image blended with uniform opacity, skipping kMaskColour.
 void drawImageBlend(const Image& image, int x, int y, int opacity) {
+  drawImageBlendRows(image, x, y, opacity, 0, image.height);
+}
+
+// Draws image rows [rowBegin, rowEnd) blended; rows of one image may be drawn by several threads at once.
+void drawImageBlendRows(const Image& image, int x, int y, int opacity, int rowBegin, int rowEnd) {
   if (image.pixels.size() < size_t(image.width) * size_t(std::max(image.height, 0))) return;
   const uint32_t op = uint32_t(std::clamp(opacity, 0, 255));
   const int i0 = std::max(0, -x), i1 = std::min(image.width, kScreenWidth - x);
-  const int j0 = std::max(0, -y), j1 = std::min(image.height, kScreenHeight - y);
+  const int j0 = std::max({0, -y, rowBegin}), j1 = std::min({image.height, kScreenHeight - y, rowEnd});
   for (int j = j0; j < j1; ++j) {
     const uint32_t* src = image.pixels.data() + size_t(j) * image.width;
     uint32_t* row = gPages[gDrawPage] + (y + j) * kScreenWidth;

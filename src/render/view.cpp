@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/loop.h"
+#include "core/workers.h"
 #include "engine/field.h"
 #include "render/overlays.h"
 #include "render/painters.h"
@@ -70,6 +71,11 @@ static bool overlayStale() {
   return redrawAll == 1 || roundedCell(viewX) != lastViewX || roundedCell(viewY) != lastViewY;
 }
 
+// Blends rows [begin, end) of the cached overlay over the field; the rows are shared by the workers.
+static void blendOverlayRows(int begin, int end) {
+  drawImageBlendRows(objectOverlayImage, 0, kViewTop, kOverlayOpacity, begin, end);
+}
+
 // Rebuilds the cached object overlay from the IndexMap on page 1.
 void rebuildObjectOverlay() {
   setDrawPage(1);
@@ -88,7 +94,7 @@ void renderView() {
   setDrawPage(0);
   setVisiblePage(0);
   paintField(newestPlane(), viewRowInt, viewColInt, pagePixels() + kViewTop * kScreenWidth);
-  if (drawObjects == 1) drawImageBlend(objectOverlayImage, 0, kViewTop, kOverlayOpacity);
+  if (drawObjects == 1) runOnWorkers(blendOverlayRows, 0, objectOverlayImage.height);
   if (gridShown == 1) drawGridDots();
   drawObjectMarkers();
   drawRecordingIndicator();
