@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../ui/script.h"
 #include "../render/render_support.h"
 #include "../support.h"
 #include "core/loop.h"
@@ -18,12 +19,6 @@
 namespace kelp {
 
 namespace {
-
-ScriptStep at(int x, int y, int buttons) {
-  ScriptStep s;
-  s.mouse = MouseState{x, y, 0, buttons};
-  return s;
-}
 
 int placeObject(const char* type, const char* kind, float x, float y, int last = 3) {
   const int slot = addObject(type, kind);

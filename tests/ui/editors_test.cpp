@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "script.h"
 #include "../support.h"
 #include "core/loop.h"
 #include "platform/headless.h"
@@ -14,13 +15,6 @@
 
 namespace kelp {
 namespace {
-
-ScriptStep at(int x, int y, int buttons, const std::string& typed = "") {
-  ScriptStep s;
-  s.mouse = MouseState{x, y, 0, buttons};
-  s.typed = typed;
-  return s;
-}
 
 class PropertyEditors : public ::testing::Test {
  protected:

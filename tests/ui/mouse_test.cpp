@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "script.h"
 #include "../support.h"
 #include "core/loop.h"
 #include "platform/headless.h"
@@ -14,12 +15,6 @@
 
 namespace kelp {
 namespace {
-
-ScriptStep at(int x, int y, int buttons) {
-  ScriptStep s;
-  s.mouse = MouseState{x, y, 0, buttons};
-  return s;
-}
 
 int placeObject(const char* type, const char* kind, float x, float y) {
   const int slot = addObject(type, kind);

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "script.h"
 #include "../support.h"
 #include "core/loop.h"
 #include "engine/region.h"
@@ -23,13 +24,6 @@ namespace kelp {
 namespace {
 
 // A scripted mouse state with no key held.
-ScriptStep at(int x, int y, int buttons, const std::string& typed = "") {
-  ScriptStep s;
-  s.mouse = MouseState{x, y, 0, buttons};
-  s.typed = typed;
-  return s;
-}
-
 // A point inside button i.
 int xOf(int i) { return 24 * i + 16 + 8; }
 constexpr int kY = 34;
