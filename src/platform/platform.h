@@ -112,6 +112,8 @@ void printText(const std::string& text, bool lineEnd = false);
 void printAt(int row, int column, const std::string& text);
 // Reads one typed line at the cursor with echo; Enter ends it.
 std::string readLine(int maxLength);
+// The same into line; false when Esc or a close of the window cancelled it.
+bool readLineInto(int maxLength, std::string& line);
 // Returns the 8 bytes of the glyph of a character (bit 7 = leftmost pixel).
 const uint8_t* glyphOf(unsigned char c);
 

@@ -79,15 +79,18 @@ void printAt(int row, int column, const std::string& text) {
 }
 
 // Reads one typed line at the cursor with echo and an underscore caret;
-// Enter (or a close of the window) ends it, Backspace removes the last
-// character. Each turn queries the mouse, which lets a script move on.
-std::string readLine(int maxLength) {
+// Enter ends it, Backspace removes the last character, Esc or a close of
+// the window cancels it (false). Each turn queries the mouse, which lets a
+// script move on.
+bool readLineInto(int maxLength, std::string& line) {
   const int startRow = gCursorRow, startColumn = gCursorColumn;
   const int room = std::max(0, std::min(maxLength, kTextColumns - startColumn));
-  std::string line;
+  line.clear();
+  bool answered = false;
   auto echo = [&](bool caret) {
     std::string shown = line + (caret ? "_" : " ") + " ";
-    shown.resize(std::min<size_t>(shown.size(), size_t(kTextColumns - startColumn + 1)));
+    // The line, its caret and one blank that erases a removed character: room + 1 cells at most.
+    shown.resize(std::min<size_t>(shown.size(), size_t(room + 1)));
     locateText(startRow, startColumn);
     printText(shown);
   };
@@ -101,7 +104,11 @@ std::string readLine(int maxLength) {
       continue;
     }
     const unsigned char c = static_cast<unsigned char>(key[0]);
-    if (c == '\r' || c == '\n') break;
+    if (c == 27) break;
+    if (c == '\r' || c == '\n') {
+      answered = true;
+      break;
+    }
     if (c == '\b') {
       if (!line.empty()) {
         line.pop_back();
@@ -115,6 +122,13 @@ std::string readLine(int maxLength) {
   echo(false);
   locateText(startRow, startColumn + int(line.size()));
   presentWhileWaiting();
+  return answered;
+}
+
+// Reads one typed line at the cursor; a cancelled line reads as what was typed.
+std::string readLine(int maxLength) {
+  std::string line;
+  readLineInto(maxLength, line);
   return line;
 }
 

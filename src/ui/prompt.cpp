@@ -13,14 +13,6 @@
 
 namespace kelp {
 
-// Prints the answer so far with its caret, padded to the answer's room.
-static void echoAnswer(int column, const std::string& line, int room, bool caret) {
-  std::string shown = line + (caret ? "_" : " ");
-  shown.resize(static_cast<size_t>(room + 1), ' ');
-  setTextColours(0xFFFFFF, 0x230000);
-  printAt(52, column, shown);
-}
-
 // Shows the prompt and reads the answer.
 bool promptLine() {
   const int h = static_cast<int>(std::nearbyint(statusText.size() / 2.0 + 1));
@@ -32,26 +24,8 @@ bool promptLine() {
   // The answer and its caret stay inside the box: 2h - 1 characters.
   const int room = std::max(0, std::min(2 * h - 1, kTextColumns - column));
   std::string line;
-  bool answered = false;
-  echoAnswer(column, line, room, true);
-  for (;;) {
-    queryMouse();
-    const std::string key = typedKey();
-    if (key.empty()) {
-      if (windowCloseRequested()) break;
-      waitMilliseconds(1);
-      continue;
-    }
-    const unsigned char code = static_cast<unsigned char>(key[0]);
-    if (code == 27) break;
-    if (code == '\r' || code == '\n') {
-      answered = true;
-      break;
-    }
-    if (code == '\b' && !line.empty()) line.pop_back();
-    if (code >= 32 && code != 255 && static_cast<int>(line.size()) < room) line.push_back(static_cast<char>(code));
-    echoAnswer(column, line, room, true);
-  }
+  locateText(52, column);
+  const bool answered = readLineInto(room, line);
   printAt(52, column, std::string(static_cast<size_t>(room + 1), ' '));
   if (answered) statusText = line;
   return answered;
