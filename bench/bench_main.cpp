@@ -1,8 +1,10 @@
 // The benchmark: seconds per full-grid step of the sweep with all threads,
 // 2 threads and 1 thread, against a plain single-threaded reference loop of
 // the same cell rule and against the memory roofline (a loop that streams
-// the sweep's 20 bytes per cell: reads C, P, K, D and writes P). Rounds are
-// interleaved and medians printed, since the machine is shared and noisy.
+// the sweep's 20 bytes per cell: reads C, P, K, D and writes P), and the
+// floor (the field planes alone, 12 bytes per cell). For each thread count
+// the loops take turns round by round and medians are printed, since the
+// machine is shared and noisy.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -50,66 +52,101 @@ void referenceStep() {
       }
 }
 
+// Zero, read at run time so the compiler cannot drop the loads it multiplies.
+volatile float zeroAtRunTime = 0.0f;
+float benchZero = 0.0f;
+
 // Streams C, P, K and D and writes P over rows [begin, end) of the region.
+// It writes back what it read (P + 0), so the field stays the wave field
+// the sweep is timed on: a loop that changed it would leave huge values
+// that the sweep then has to hold at its limit.
 void rooflineRows(int begin, int end) {
   const float* cur = currentPlane();
   float* dst = destinationPlane();
+  const float zero = benchZero;
   const int c0 = activeRegion.colMin, n = ((activeRegion.colMax - c0) / 4 + 1) * 4;
   for (int r = begin; r < end; ++r) {
     size_t i0 = cellIndex(r, c0);
     for (int c = 0; c < n; ++c) {
       size_t i = i0 + c;
-      dst[i] = (cur[i] + dst[i]) + (indexMap[i] + dampingMap[i]);
+      dst[i] = dst[i] + ((cur[i] + indexMap[i]) + dampingMap[i]) * zero;
+    }
+  }
+}
+
+// The same with only the two field planes: reads C and P, writes P (12 bytes per cell).
+void floorRows(int begin, int end) {
+  const float* cur = currentPlane();
+  float* dst = destinationPlane();
+  const float zero = benchZero;
+  const int c0 = activeRegion.colMin, n = ((activeRegion.colMax - c0) / 4 + 1) * 4;
+  for (int r = begin; r < end; ++r) {
+    size_t i0 = cellIndex(r, c0);
+    for (int c = 0; c < n; ++c) {
+      size_t i = i0 + c;
+      dst[i] = dst[i] + cur[i] * zero;
     }
   }
 }
 
 void rooflineStep() { runOnWorkers(rooflineRows, activeRegion.rowMin, activeRegion.rowMax + 1); }
+void floorStep() { runOnWorkers(floorRows, activeRegion.rowMin, activeRegion.rowMax + 1); }
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
 
-// Times one call of a step function after setting the thread count.
-double timeStep(void (*step)(), int threads) {
-  startWorkers(threads);
-  parity ^= 1;
+// Times one call of a step function. The sweep and the reference loop make
+// a time step, so the planes change roles first; the streaming loops leave
+// the field as it is and the roles too, so the wave goes on undisturbed.
+double timeStep(void (*step)()) {
+  if (step == advanceField || step == referenceStep) parity ^= 1;
   double t0 = now();
   step();
   return now() - t0;
 }
 
-
-// Timings of one scene: our step, the roofline and the reference, per thread count.
+// Timings of one scene: our step, the 20-byte roofline and the 12-byte
+// floor per thread count, and the reference loop.
 struct SceneTimes {
-  double ours[3], roof[3], reference;
+  double ours[3], roof[3], floor[3], reference;
 };
 
-// Times the full-grid step of the scene in the planes, interleaving the loops round by round.
+// Times the full-grid step of the scene in the planes. The pool is started
+// once per thread count and warmed up; then our step and the two streaming
+// loops take turns round by round, so a change in the machine's load falls
+// on all of them alike.
 SceneTimes timeScene(int rounds, const int counts[3], bool withReference) {
-  std::vector<double> ours[3], roof[3], ref;
-  for (int k = 0; k < 3; ++k) timeStep(advanceField, counts[k]);  // warm the pages and the tiles
-  for (int round = 0; round < rounds; ++round) {
-    for (int k = 0; k < 3; ++k) {
-      ours[k].push_back(timeStep(advanceField, counts[k]));
-      roof[k].push_back(timeStep(rooflineStep, counts[k]));
-    }
-    if (withReference) ref.push_back(timeStep(referenceStep, 1));
-  }
   SceneTimes t{};
-  for (int k = 0; k < 3; ++k) t.ours[k] = median(ours[k]), t.roof[k] = median(roof[k]);
-  t.reference = withReference ? median(ref) : 0;
+  for (int k = 0; k < 3; ++k) {
+    startWorkers(counts[k]);
+    for (int w = 0; w < 2; ++w) timeStep(advanceField), timeStep(rooflineStep);  // pages, tiles, threads
+    std::vector<double> ours, roof, floor;
+    for (int round = 0; round < rounds; ++round) {
+      ours.push_back(timeStep(advanceField));
+      roof.push_back(timeStep(rooflineStep));
+      floor.push_back(timeStep(floorStep));
+    }
+    t.ours[k] = median(ours), t.roof[k] = median(roof), t.floor[k] = median(floor);
+  }
+  if (withReference) {
+    std::vector<double> ref;
+    for (int round = 0; round < std::min(rounds, 3); ++round) ref.push_back(timeStep(referenceStep));
+    t.reference = median(ref);
+  }
+  startWorkers(0);
   return t;
 }
 
 // Prints one scene's table: seconds per step and the ratios to the roofline and the reference.
 void printScene(const char* name, const SceneTimes& t, const int counts[3]) {
   std::printf("\n%s\n", name);
-  std::printf("%-10s %12s %12s %16s %16s\n", "threads", "step s", "roofline s", "roofline/step", "reference/step");
+  std::printf("%-8s %10s %12s %10s %15s %13s %16s\n", "threads", "step s", "roofline s", "floor s", "roofline/step",
+              "floor/step", "reference/step");
   for (int k = 0; k < 3; ++k)
-    std::printf("%-10d %12.4f %12.4f %16.3f %16.3f\n", counts[k], t.ours[k], t.roof[k], t.roof[k] / t.ours[k],
-                t.reference / t.ours[k]);
+    std::printf("%-8d %10.4f %12.4f %10.4f %15.3f %13.3f %16.3f\n", counts[k], t.ours[k], t.roof[k], t.floor[k],
+                t.roof[k] / t.ours[k], t.floor[k] / t.ours[k], t.reference / t.ours[k]);
 }
 
 // Fills the grid with a demo-like medium: surfaces and attenuation bands spread over it.
@@ -140,6 +177,7 @@ void buildDemoMedium() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  benchZero = zeroAtRunTime;
   int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
   if (rounds < 1) rounds = 1;
   allocatePlanes();
@@ -160,6 +198,7 @@ int main(int argc, char** argv) {
               activeRegion.colMax - activeRegion.colMin + 1, activeRegion.rowMax - activeRegion.rowMin + 1, cores,
               rounds);
   std::printf("roofline: a loop streaming the sweep's 20 bytes per cell (reads C, P, K, D, writes P)\n");
+  std::printf("floor: a loop streaming the field planes alone, 12 bytes per cell (reads C, P, writes P)\n");
   std::printf("reference: the cell rule written plainly, one thread\n");
   const SceneTimes plain = timeScene(rounds, counts, true);
   printScene("plain medium (absorbing border only)", plain, counts);

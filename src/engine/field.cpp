@@ -2,14 +2,16 @@
 // them for huge pages; the workers that later fill the grid touch them first.
 // The sweep hands each band of rows between two polls to the worker pool;
 // every cell depends only on the current plane and its own old value, so
-// the split does not change a single bit of the result. On tiles of plain
-// medium (damping 1, one index value) the update reads only the two field
-// planes.
+// the split does not change a single bit of the result. Each strip of a
+// band keeps a ring of its rows converted to double; the kernels convert
+// each row once, in the pass that first needs it. On tiles of plain medium
+// (damping 1, one index value) the update reads only the two field planes.
 #include "engine/field.h"
 
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "core/workers.h"
+#include "engine/kernels.h"
 #include "engine/region.h"
 #include "engine/tiles.h"
 #include "ui/poll.h"
@@ -77,118 +80,133 @@ static float* bandDst = nullptr;
 static int bandCol0 = 0;
 static int bandCount = 0;
 
-constexpr int kRingRows = 5;                 // rows r-2 .. r+2 of the current plane
-constexpr int kRingStride = kGridCols + 16;  // doubles per ring row
+// Strips are at most this many columns wide, so a strip's ring stays in the
+// nearest caches. Narrower strips cost more than they save: each row of a
+// strip is a stream the processor has to pick up anew.
+constexpr int kStripColumns = 2048;
 
-// Converts cells [c0 - 2, c0 + count + 2) of a row of the current plane to doubles.
-static inline void convertRow(const float* cur, int row, int c0, int count, double* out) {
-  const float* src = cur + cellIndex(row, c0) - 2;
-  for (int i = 0; i < count + 4; ++i) out[i] = src[i];
+constexpr int kRingRows = 5;                     // rows r-2 .. r+2 of the current plane
+constexpr int kRingStride = kStripColumns + 16;  // doubles per ring row
+constexpr int kRingLead = 4;                 // a strip's first cell sits this far into its ring row
+
+int sweepPortableKernels = 0;  // 1 = the portable kernels even where the vector ones run
+
+// The kernels of this processor, chosen once.
+static SweepKernels vectorKernels() {
+  static const SweepKernels chosen = fastestKernels();
+  return chosen;
 }
 
-// Holds the new values of a segment within plus or minus kFieldLimit. Every
-// field a wave makes is far inside it, so no such value changes; a field
-// blown up by an unstable medium saturates there instead of turning into
-// infinities, and a value that is not a number becomes the lower limit. The
-// common case costs one vectorised pass over values still in the cache.
-__attribute__((target_clones("avx2", "default"))) static void boundSegment(float* out, int count) {
+// Converts cells [c0 + from, c0 + to) of a row of the current plane to doubles, into
+// the ring row whose strip starts at out.
+static inline void convertCells(const float* cur, int row, int c0, int from, int to, double* out) {
+  const float* src = cur + cellIndex(row, c0);
+  for (int i = from; i < to; ++i) out[i] = src[i];
+}
+
+// Holds the new values of a segment within plus or minus kFieldLimit, once a
+// kernel has seen one outside. Every field a wave makes is far inside it, so
+// this never runs for one; a field blown up by an unstable medium saturates
+// there instead of turning into infinities, and a value that is not a number
+// becomes the lower limit.
+static void clampSegment(float* out, int count) {
   const float limit = static_cast<float>(kFieldLimit);
-  int outside = 0;
-  for (int c = 0; c < count; ++c) outside |= !(std::fabs(out[c]) <= limit);
-  if (!outside) return;
   for (int c = 0; c < count; ++c) {
     const float v = out[c] > -limit ? out[c] : -limit;
     out[c] = v < limit ? v : limit;
   }
 }
 
-// The five converted rows around the row being updated, each pointing at
-// the first updated cell (two cells of margin on both sides).
-struct RingRows {
-  const double* nn;
-  const double* n;
-  const double* m;
-  const double* s;
-  const double* ss;
-};
-
-// The thirteen-point operator L at cell c, in the order of the rule:
-// 16·(((N + W) + E) + S) − 60·C, then NN, WW, EE and SS subtracted.
-static inline double stencil(const RingRows& q, int c) {
-  double l = 16.0 * (((q.n[c] + q.m[c - 1]) + q.m[c + 1]) + q.s[c]) + -60.0 * q.m[c];
-  l -= q.nn[c];
-  l -= q.m[c - 2];
-  l -= q.m[c + 2];
-  l -= q.ss[c];
-  return l;
-}
-
-// Updates count cells of one row from the converted rows, with K and D from the maps.
-// Cloned for AVX2, where the doubles go four to a register.
-__attribute__((target_clones("avx2", "default"))) static void updateCellsFull(
-    RingRows q, float* out, const float* kk, const float* dd, int count) {
-  for (int c = 0; c < count; ++c) {
-    const double cc = q.m[c];
-    out[c] = static_cast<float>(((static_cast<double>(kk[c]) * stencil(q, c) - out[c]) + cc) * dd[c] + cc);
-  }
-}
-
-// Updates count cells of a plain tile: D is 1 and K one value, so only the
-// field planes are read. Multiplying by a D of 1 is exact, so leaving it out
-// changes no bit of the result.
-__attribute__((target_clones("avx2", "default"))) static void updateCellsPlain(RingRows q, float* out,
-                                                                                double k, int count) {
-  for (int c = 0; c < count; ++c) {
-    const double cc = q.m[c];
-    out[c] = static_cast<float>(((k * stencil(q, c) - out[c]) + cc) + cc);
-  }
-}
-
-// Updates one row of a strip, tile by tile, each with the update its tile allows.
-static void updateRow(const double* const rows[kRingRows], int row, int c0, int count) {
+// Updates one row of a strip, tile by tile, each with the kernel its tile
+// allows; the kernels also convert the strip's cells of the row two below
+// into the ring. rows[i] is the ring row of row - 2 + i, at the strip's first cell.
+static void updateRow(const SweepKernels& kernels, double* const rows[kRingRows], int row, int c0, int count) {
   const int tileRow = row / kTileRows;
   const size_t base = cellIndex(row, 0);
+  const float* below = bandCur + cellIndex(row + 2, 0);
   for (int c = c0, end = c0 + count; c < end;) {
     const int tileCol = c / kTileCols;
     const int segEnd = std::min(end, (tileCol + 1) * kTileCols);
-    const int off = c - c0 + 2;
-    RingRows q{rows[0] + off, rows[1] + off, rows[2] + off, rows[3] + off, rows[4] + off};
+    const int off = c - c0;
+    const SegmentRows q{rows[0] + off, rows[1] + off, rows[2] + off, rows[3] + off, below + c, rows[4] + off};
+    float* out = bandDst + base + c;
     float k;
+    bool outside;
     if (sweepFastPath && tilePlain(tileRow, tileCol, k))
-      updateCellsPlain(q, bandDst + base + c, k, segEnd - c);
+      outside = kernels.plain(q, out, k, segEnd - c);
     else
-      updateCellsFull(q, bandDst + base + c, indexMap + base + c, dampingMap + base + c, segEnd - c);
-    boundSegment(bandDst + base + c, segEnd - c);
+      outside = kernels.full(q, out, indexMap + base + c, dampingMap + base + c, segEnd - c);
+    if (outside) clampSegment(out, segEnd - c);
     c = segEnd;
   }
 }
 
 // Sweeps rows [begin, end) of one strip of columns with a ring of converted rows.
 static void sweepStrip(int begin, int end, int c0, int count) {
-  static thread_local std::vector<double> ring(static_cast<size_t>(kRingRows) * kRingStride);
+  static thread_local std::vector<double> ring(static_cast<size_t>(kRingRows) * kRingStride + 8);
+  // Rings start on a cache line, so each strip's first cell is on a 32-byte boundary.
+  double* aligned = reinterpret_cast<double*>((reinterpret_cast<uintptr_t>(ring.data()) + 63) & ~uintptr_t{63});
   double* slot[kRingRows];
-  for (int i = 0; i < kRingRows; ++i) slot[i] = ring.data() + static_cast<size_t>(i) * kRingStride;
-  for (int r = begin - 2; r < begin + 2; ++r) convertRow(bandCur, r, c0, count, slot[(r + 10) % kRingRows]);
+  for (int i = 0; i < kRingRows; ++i) slot[i] = aligned + static_cast<size_t>(i) * kRingStride + kRingLead;
+  const SweepKernels kernels = sweepPortableKernels ? portableKernels() : vectorKernels();
+  for (int r = begin - 2; r < begin + 2; ++r) convertCells(bandCur, r, c0, -2, count + 2, slot[(r + 10) % kRingRows]);
   for (int r = begin; r < end; ++r) {
-    convertRow(bandCur, r + 2, c0, count, slot[(r + 12) % kRingRows]);
-    const double* rows[kRingRows];
+    double* rows[kRingRows];
     for (int i = 0; i < kRingRows; ++i) rows[i] = slot[(r - 2 + i + 10) % kRingRows];
-    updateRow(rows, r, c0, count);
+    // The kernels convert the strip's own cells of row r + 2; its margins are converted here.
+    convertCells(bandCur, r + 2, c0, -2, 0, rows[4]);
+    convertCells(bandCur, r + 2, c0, count, count + 2, rows[4]);
+    updateRow(kernels, rows, r, c0, count);
   }
 }
 
-// Strips are at most this many columns wide, so a strip's ring stays in the nearest caches.
-constexpr int kStripColumns = 2048;
+// The band as the workers share it: pieces of a block of rows by a strip of
+// columns, one block of rows per thread, claimed from a counter so a thread
+// held up elsewhere delays the band by one piece at most. The pieces are
+// numbered strip by strip, so threads working at the same time are in the
+// same columns but rows apart: no two write next to each other.
+static int bandRow0 = 0;               // the band's first row
+static int bandRows = 0;               // rows in the band
+static int stripWidth = 0;             // columns per strip, a multiple of 4 (the last may be narrower)
+static int pieceBlocks = 1;            // blocks of rows
+static int pieceCount = 0;             // blocks times strips
+static std::atomic<int> nextPiece{0};  // the next piece not yet claimed
 
-// Sweeps rows [begin, end) of the current band, strip by strip.
-static void sweepBandRows(int begin, int end) {
-  for (int first = 0; first < bandCount; first += kStripColumns)
-    sweepStrip(begin, end, bandCol0 + first, std::min(kStripColumns, bandCount - first));
+// Sweeps one piece: block p % pieceBlocks of strip p / pieceBlocks.
+static void sweepPiece(int p) {
+  const int block = p % pieceBlocks, strip = p / pieceBlocks;
+  const int r0 = bandRow0 + static_cast<int>(static_cast<long>(bandRows) * block / pieceBlocks);
+  const int r1 = bandRow0 + static_cast<int>(static_cast<long>(bandRows) * (block + 1) / pieceBlocks);
+  const int c0 = strip * stripWidth;
+  if (r0 < r1) sweepStrip(r0, r1, bandCol0 + c0, std::min(stripWidth, bandCount - c0));
+}
+
+// Claims and sweeps pieces until none are left; every thread of the pool runs it.
+static void claimPieces(int, int) {
+  for (int p; (p = nextPiece.fetch_add(1, std::memory_order_relaxed)) < pieceCount;) sweepPiece(p);
 }
 
 // Bands smaller than this many cells run on the main thread alone: waking
 // the workers would cost more than the work.
 constexpr long kParallelCells = 1L << 16;
+
+// Sweeps rows [row, row + rows) of the current band.
+static void sweepBand(int row, int rows) {
+  const int strips = (bandCount + kStripColumns - 1) / kStripColumns;
+  if (strips == 0 || rows <= 0) return;
+  stripWidth = ((bandCount + strips - 1) / strips + 3) / 4 * 4;
+  bandRow0 = row;
+  bandRows = rows;
+  if (static_cast<long>(rows) * bandCount < kParallelCells || workerCount() == 1) {
+    pieceBlocks = 1;
+    for (int p = 0; p < strips; ++p) sweepPiece(p);
+    return;
+  }
+  pieceBlocks = std::min(workerCount(), rows);
+  pieceCount = pieceBlocks * strips;
+  nextPiece.store(0, std::memory_order_relaxed);
+  runOnWorkers(claimPieces, 0, workerCount());
+}
 
 // Sweeps the active region once.
 void advanceField() {
@@ -206,10 +224,7 @@ void advanceField() {
     bandCol0 = colMin;
     bandCount = colMax >= colMin ? ((colMax - colMin) / 4 + 1) * 4 : 0;
     if (mapsStale()) refreshStaleTiles();
-    if (static_cast<long>(rows) * bandCount < kParallelCells)
-      sweepBandRows(row, row + rows);
-    else
-      runOnWorkers(sweepBandRows, row, row + rows);
+    sweepBand(row, rows);
     row += rows;
     rowPollCounter += rows;
     if (rowPollCounter > rowsPerPoll) {

@@ -41,5 +41,7 @@ float* newestPlane();
 void advanceField();
 // Counts the polls made by the sweep since start (for the tests).
 extern long sweepPollCount;
+// 1 = the sweep uses the portable kernels even where the vector ones run (for the tests).
+extern int sweepPortableKernels;
 
 }  // namespace kelp

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "../support.h"
 #include "core/workers.h"
 #include "engine/region.h"
+#include "engine/tiles.h"
 
 namespace kelp {
 namespace {
@@ -53,24 +55,78 @@ TEST(TimeStep, UniformFloorFieldStaysExactlyAtTheFloor) {
       for (int c = 998; c <= 1404; c += 3) ASSERT_EQ(plane[cellIndex(r, c)], kFieldFloor);
 }
 
-TEST(TimeStep, VectorKernelMatchesThePlainRuleBitForBit) {
-  freshProgram();
-  randomField(500, 540, 500, 700, 7);
-  // Varied coefficients, including frozen and ballistic cells.
-  for (int r = 500; r <= 540; ++r)
-    for (int c = 500; c <= 700; ++c) {
-      indexMap[cellIndex(r, c)] = (c % 5 == 0) ? 0.0f : 0.01f + 0.001f * (c % 7);
-      dampingMap[cellIndex(r, c)] = (r % 9 == 0) ? 0.0f : 1.0f - 0.01f * (c % 3);
+// The rule with the sweep's bound: outside plus or minus 1e30 a value
+// saturates, and a value that is not a number becomes the lower limit.
+float boundedReference(const float* cur, const float* dst, int r, int c) {
+  float v = referenceCell(cur, dst, r, c);
+  if (!(v > -1e30f)) v = -1e30f;
+  return v < 1e30f ? v : 1e30f;
+}
+
+// Fills a rectangle of both field planes so that the double sums of the
+// rule round and cancel: each cell is +2^30, -2^30, or an ordinary or a tiny
+// value of either sign. A tiny term added to a partial sum of 2^30 is lost,
+// and the 2^30 terms cancel exactly, so the float results depend on the
+// order of the rule's operations, which this makes visible.
+void cancellingField(int r0, int r1, int c0, int c1, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<float> mantissa(1.0f, 2.0f);
+  std::uniform_int_distribution<int> kind(0, 5);
+  const float big = std::ldexp(1.0f, 30), tiny = std::ldexp(1.0f, -30);
+  const float kinds[] = {big, -big, tiny, -tiny, 1.0f, -1.0f};
+  for (float* plane : {fieldA, fieldB})
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) {
+        const int k = kind(gen);
+        plane[cellIndex(r, c)] = k < 2 ? kinds[k] : kinds[k] * mantissa(gen);
+      }
+}
+
+TEST(TimeStep, EveryKernelMatchesThePlainRuleBitForBit) {
+  struct Case {
+    const char* name;
+    int portable;  // the portable kernels instead of the vector ones
+    bool graded;   // K and D vary per cell, else plain medium and the fast path
+  };
+  const Case cases[] = {{"vector, graded", 0, true},
+                        {"vector, plain", 0, false},
+                        {"portable, graded", 1, true},
+                        {"portable, plain", 1, false}};
+  // Two strips of columns, cut by several tile edges, starting off any alignment.
+  const int r0 = 503, r1 = 537, c0 = 1503, blocks = 600, c1 = c0 + 4 * blocks - 1;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    freshProgram();
+    cancellingField(r0 - 2, r1 + 2, c0 - 2, c1 + 2, 7);
+    // Extreme cells: a subnormal, a negative zero, values far beyond the bound, an infinity and a NaN.
+    const float extremes[] = {1e-40f, -0.0f, 3e37f, -3e37f, INFINITY, NAN};
+    for (int i = 0; i < 6; ++i) fieldB[cellIndex(r0 + 5 * i, c0 + 397 * i + 11)] = extremes[i];
+    if (k.graded) {
+      // Varied coefficients, including frozen and ballistic cells.
+      for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+          indexMap[cellIndex(r, c)] = (c % 5 == 0) ? 0.0f : 0.01f + 0.001f * (c % 7);
+          dampingMap[cellIndex(r, c)] = (r % 9 == 0) ? 0.0f : 1.0f - 0.01f * (c % 3);
+        }
+      markMapsChanged(r0, r1, c0, c1);
     }
-  parity = 1;
-  std::vector<float> expected;
-  for (int r = 503; r <= 537; ++r)
-    for (int c = 503; c <= 503 + 4 * 40 - 1; ++c) expected.push_back(referenceCell(fieldB, fieldA, r, c));
-  setRegion(503, 503 + 4 * 39 + 1, 503, 537);  // last block starts at colMax - 1
-  advanceField();
-  size_t n = 0;
-  for (int r = 503; r <= 537; ++r)
-    for (int c = 503; c <= 503 + 4 * 40 - 1; ++c) ASSERT_EQ(fieldA[cellIndex(r, c)], expected[n++]) << r << "," << c;
+    parity = 1;
+    std::vector<float> expected;
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) expected.push_back(boundedReference(fieldB, fieldA, r, c));
+    setRegion(c0, c1 - 2, r0, r1);  // the last block starts at colMax - 1
+    sweepPortableKernels = k.portable;
+    advanceField();
+    sweepPortableKernels = 0;
+    float tileK;
+    EXPECT_EQ(tilePlain(r0 / kTileRows, c0 / kTileCols + 2, tileK), !k.graded);
+    size_t n = 0;
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) {
+        const float got = fieldA[cellIndex(r, c)], want = expected[n++];
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << r << "," << c << ": " << got << " vs " << want;
+      }
+  }
 }
 
 TEST(TimeStep, FrozenAndBallisticCells) {
