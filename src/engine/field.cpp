@@ -85,7 +85,7 @@ static int bandCount = 0;
 // strip is a stream the processor has to pick up anew.
 constexpr int kStripColumns = 2048;
 
-constexpr int kRingRows = 5;                     // rows r-2 .. r+2 of the current plane
+constexpr int kRingRows = 6;                     // rows r-2 .. r+3 of the current plane
 constexpr int kRingStride = kStripColumns + 16;  // doubles per ring row
 constexpr int kRingLead = 4;                 // a strip's first cell sits this far into its ring row
 
@@ -141,22 +141,66 @@ static void updateRow(const SweepKernels& kernels, double* const rows[kRingRows]
   }
 }
 
-// Sweeps rows [begin, end) of one strip of columns with a ring of converted rows.
+// Updates rows row and row + 1 of a strip together, both in one tile row;
+// rows[i] is the ring row of row - 2 + i. The kernels convert the strip's
+// cells of rows row + 2 and row + 3 into the ring.
+static void updatePair(const SweepKernels& kernels, double* const rows[kRingRows], int row, int c0, int count) {
+  const int tileRow = row / kTileRows;
+  const size_t base0 = cellIndex(row, 0), base1 = cellIndex(row + 1, 0);
+  const float* in2 = bandCur + cellIndex(row + 2, 0);
+  const float* in3 = bandCur + cellIndex(row + 3, 0);
+  for (int c = c0, end = c0 + count; c < end;) {
+    const int tileCol = c / kTileCols;
+    const int segEnd = std::min(end, (tileCol + 1) * kTileCols);
+    const int off = c - c0;
+    const PairRows q{rows[0] + off, rows[1] + off, rows[2] + off, rows[3] + off,
+                     in2 + c,       in3 + c,       rows[4] + off, rows[5] + off};
+    float* out0 = bandDst + base0 + c;
+    float* out1 = bandDst + base1 + c;
+    float k;
+    bool outside;
+    if (sweepFastPath && tilePlain(tileRow, tileCol, k)) {
+      outside = kernels.plainPair(q, out0, out1, k, segEnd - c);
+    } else {
+      const MapRows maps{indexMap + base0 + c, dampingMap + base0 + c, indexMap + base1 + c, dampingMap + base1 + c};
+      outside = kernels.fullPair(q, out0, out1, maps, segEnd - c);
+    }
+    if (outside) {
+      clampSegment(out0, segEnd - c);
+      clampSegment(out1, segEnd - c);
+    }
+    c = segEnd;
+  }
+}
+
+// Sweeps rows [begin, end) of one strip of columns with a ring of converted
+// rows, two rows at a time where both lie in one tile row.
 static void sweepStrip(int begin, int end, int c0, int count) {
   static thread_local std::vector<double> ring(static_cast<size_t>(kRingRows) * kRingStride + 8);
   // Rings start on a cache line, so each strip's first cell is on a 32-byte boundary.
   double* aligned = reinterpret_cast<double*>((reinterpret_cast<uintptr_t>(ring.data()) + 63) & ~uintptr_t{63});
   double* slot[kRingRows];
   for (int i = 0; i < kRingRows; ++i) slot[i] = aligned + static_cast<size_t>(i) * kRingStride + kRingLead;
+  // Row r lives in slot (r + 12) % 6 (rows are at least -2 here).
+  auto slotOf = [&](int r) { return slot[(r + 12) % kRingRows]; };
   const SweepKernels kernels = sweepPortableKernels ? portableKernels() : vectorKernels();
-  for (int r = begin - 2; r < begin + 2; ++r) convertCells(bandCur, r, c0, -2, count + 2, slot[(r + 10) % kRingRows]);
-  for (int r = begin; r < end; ++r) {
+  for (int r = begin - 2; r < begin + 2; ++r) convertCells(bandCur, r, c0, -2, count + 2, slotOf(r));
+  for (int r = begin; r < end;) {
     double* rows[kRingRows];
-    for (int i = 0; i < kRingRows; ++i) rows[i] = slot[(r - 2 + i + 10) % kRingRows];
-    // The kernels convert the strip's own cells of row r + 2; its margins are converted here.
-    convertCells(bandCur, r + 2, c0, -2, 0, rows[4]);
-    convertCells(bandCur, r + 2, c0, count, count + 2, rows[4]);
-    updateRow(kernels, rows, r, c0, count);
+    for (int i = 0; i < kRingRows; ++i) rows[i] = slotOf(r - 2 + i);
+    // The kernels convert the strip's own cells of the rows below; their margins are converted here.
+    const bool pair = r + 1 < end && (r + 1) % kTileRows != 0;
+    for (int below = r + 2; below <= r + (pair ? 3 : 2); ++below) {
+      convertCells(bandCur, below, c0, -2, 0, slotOf(below));
+      convertCells(bandCur, below, c0, count, count + 2, slotOf(below));
+    }
+    if (pair) {
+      updatePair(kernels, rows, r, c0, count);
+      r += 2;
+    } else {
+      updateRow(kernels, rows, r, c0, count);
+      r += 1;
+    }
   }
 }
 

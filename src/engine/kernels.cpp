@@ -69,6 +69,22 @@ bool fullPortable(const SegmentRows& rows, float* out, const float* kk, const fl
   return outside;
 }
 
+// A pair of rows as two single rows, row r first: it converts the row two
+// below it, which row r + 1 then reads.
+bool plainPairPortable(const PairRows& q, float* out0, float* out1, double k, int count) {
+  const SegmentRows upper{q.r2m, q.r1m, q.r0, q.r1, q.in2, q.ring2};
+  const SegmentRows lower{q.r1m, q.r0, q.r1, q.ring2, q.in3, q.ring3};
+  const bool a = plainPortable(upper, out0, k, count);
+  return plainPortable(lower, out1, k, count) || a;
+}
+
+bool fullPairPortable(const PairRows& q, float* out0, float* out1, const MapRows& maps, int count) {
+  const SegmentRows upper{q.r2m, q.r1m, q.r0, q.r1, q.in2, q.ring2};
+  const SegmentRows lower{q.r1m, q.r0, q.r1, q.ring2, q.in3, q.ring3};
+  const bool a = fullPortable(upper, out0, maps.k0, maps.d0, count);
+  return fullPortable(lower, out1, maps.k1, maps.d1, count) || a;
+}
+
 #ifdef KELP_HAVE_AVX2_KERNELS
 
 #define KELP_AVX2 __attribute__((target("avx2,fma")))
@@ -183,16 +199,115 @@ KELP_AVX2 bool fullAvx2(const SegmentRows& rows, float* out, const float* kk, co
   return any;
 }
 
+// Two rows at once, r and r + 1, four cells to a register, eight columns
+// per turn: the rows share the converted rows they both read, and the row
+// two below r, converted here, is read by r + 1 from the register.
+constexpr int kPairTurn = 8;
+
+// L for eight columns of rows r (lanes 0 and 1) and r + 1 (lanes 2 and 3),
+// with their centres; converts the columns of rows r + 2 and r + 3 on the way.
+KELP_AVX2 inline void stencilPair(const PairRows& q, const Constants& k, int c, __m256d l[4], __m256d centre[4]) {
+  __m256d a2[2], a3[2], t[4];
+  for (int j = 0; j < 2; ++j) {
+    a2[j] = _mm256_cvtps_pd(_mm_loadu_ps(q.in2 + c + 4 * j));
+    a3[j] = _mm256_cvtps_pd(_mm_loadu_ps(q.in3 + c + 4 * j));
+    _mm256_storeu_pd(q.ring2 + c + 4 * j, a2[j]);
+    _mm256_storeu_pd(q.ring3 + c + 4 * j, a3[j]);
+  }
+  const double* above[4] = {q.r1m, q.r1m + 4, q.r0, q.r0 + 4};  // N of each lane
+  const double* row[4] = {q.r0, q.r0 + 4, q.r1, q.r1 + 4};        // the lane's own row
+  const double* twoAbove[4] = {q.r2m, q.r2m + 4, q.r1m, q.r1m + 4};
+  for (int i = 0; i < 4; ++i) t[i] = addOnFma(_mm256_loadu_pd(above[i] + c), k.one, _mm256_loadu_pd(row[i] + c - 1));
+  for (int i = 0; i < 4; ++i) t[i] = add(t[i], _mm256_loadu_pd(row[i] + c + 1));
+  for (int j = 0; j < 2; ++j) t[j] = addOnFma(t[j], k.one, _mm256_loadu_pd(q.r1 + c + 4 * j));
+  for (int j = 0; j < 2; ++j) t[2 + j] = addOnFma(t[2 + j], k.one, a2[j]);
+  for (int i = 0; i < 4; ++i) {
+    centre[i] = _mm256_loadu_pd(row[i] + c);
+    l[i] = _mm256_fmadd_pd(k.sixteen, t[i], _mm256_mul_pd(k.minusSixty, centre[i]));
+  }
+  for (int i = 0; i < 4; ++i) l[i] = sub(l[i], _mm256_loadu_pd(twoAbove[i] + c));
+  for (int i = 0; i < 4; ++i) l[i] = subOnFma(l[i], k.one, _mm256_loadu_pd(row[i] + c - 2));
+  for (int i = 0; i < 4; ++i) l[i] = sub(l[i], _mm256_loadu_pd(row[i] + c + 2));
+  for (int j = 0; j < 2; ++j) l[j] = subOnFma(l[j], k.one, a2[j]);
+  for (int j = 0; j < 2; ++j) l[2 + j] = subOnFma(l[2 + j], k.one, a3[j]);
+}
+
+// Rounds eight new values to floats, stores them and notes any outside the limit.
+KELP_AVX2 inline void store8(float* out, __m256d lo, __m256d hi, __m256& outside) {
+  const __m256 f = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(lo)), _mm256_cvtpd_ps(hi), 1);
+  outside = _mm256_or_ps(outside, _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), f),
+                                                _mm256_set1_ps(static_cast<float>(kFieldLimit)), _CMP_NLE_UQ));
+  _mm256_storeu_ps(out, f);
+}
+
+// The rows of a pair as two single rows, for the columns after the last turn:
+// row r first, which converts the row two below it for row r + 1.
+inline SegmentRows upperOfPair(const PairRows& q) { return SegmentRows{q.r2m, q.r1m, q.r0, q.r1, q.in2, q.ring2}; }
+inline SegmentRows lowerOfPair(const PairRows& q) { return SegmentRows{q.r1m, q.r0, q.r1, q.ring2, q.in3, q.ring3}; }
+
+KELP_AVX2 bool plainPairAvx2(const PairRows& rows, float* out0, float* out1, double k, int count) {
+  const PairRows q = rows;  // a local copy: the ring stores cannot alias it
+  const Constants kc = constants();
+  const __m256d kv = _mm256_set1_pd(k);
+  __m256 outside = _mm256_setzero_ps();
+  int c = 0;
+  for (; c + kPairTurn <= count; c += kPairTurn) {
+    __m256d l[4], centre[4], v[4];
+    stencilPair(q, kc, c, l, centre);
+    float* out[4] = {out0 + c, out0 + c + 4, out1 + c, out1 + c + 4};
+    // ((K·L − old) + C) + C
+    for (int i = 0; i < 4; ++i) v[i] = sub(_mm256_mul_pd(kv, l[i]), _mm256_cvtps_pd(_mm_loadu_ps(out[i])));
+    for (int i = 0; i < 4; ++i) v[i] = add(v[i], centre[i]);
+    for (int i = 0; i < 4; ++i) v[i] = add(v[i], centre[i]);
+    store8(out0 + c, v[0], v[1], outside);
+    store8(out1 + c, v[2], v[3], outside);
+  }
+  bool any = _mm256_movemask_ps(outside) != 0;
+  const SegmentRows upper = upperOfPair(q), lower = lowerOfPair(q);
+  for (int i = c; i < count; ++i) any |= plainCell(upper, out0, k, i);
+  for (int i = c; i < count; ++i) any |= plainCell(lower, out1, k, i);
+  return any;
+}
+
+KELP_AVX2 bool fullPairAvx2(const PairRows& rows, float* out0, float* out1, const MapRows& maps, int count) {
+  const PairRows q = rows;  // a local copy: the ring stores cannot alias it
+  const Constants kc = constants();
+  __m256 outside = _mm256_setzero_ps();
+  int c = 0;
+  for (; c + kPairTurn <= count; c += kPairTurn) {
+    __m256d l[4], centre[4], v[4];
+    stencilPair(q, kc, c, l, centre);
+    float* out[4] = {out0 + c, out0 + c + 4, out1 + c, out1 + c + 4};
+    const float* kk[4] = {maps.k0 + c, maps.k0 + c + 4, maps.k1 + c, maps.k1 + c + 4};
+    const float* dd[4] = {maps.d0 + c, maps.d0 + c + 4, maps.d1 + c, maps.d1 + c + 4};
+    // ((K·L − old) + C)·D + C
+    for (int i = 0; i < 4; ++i)
+      v[i] = sub(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(kk[i])), l[i]), _mm256_cvtps_pd(_mm_loadu_ps(out[i])));
+    for (int i = 0; i < 4; ++i) v[i] = add(v[i], centre[i]);
+    for (int i = 0; i < 4; ++i) v[i] = _mm256_mul_pd(v[i], _mm256_cvtps_pd(_mm_loadu_ps(dd[i])));
+    for (int i = 0; i < 4; ++i) v[i] = add(v[i], centre[i]);
+    store8(out0 + c, v[0], v[1], outside);
+    store8(out1 + c, v[2], v[3], outside);
+  }
+  bool any = _mm256_movemask_ps(outside) != 0;
+  const SegmentRows upper = upperOfPair(q), lower = lowerOfPair(q);
+  for (int i = c; i < count; ++i) any |= fullCell(upper, out0, maps.k0, maps.d0, i);
+  for (int i = c; i < count; ++i) any |= fullCell(lower, out1, maps.k1, maps.d1, i);
+  return any;
+}
+
 #endif  // KELP_HAVE_AVX2_KERNELS
 
 }  // namespace
 
-SweepKernels portableKernels() { return SweepKernels{plainPortable, fullPortable}; }
+SweepKernels portableKernels() {
+  return SweepKernels{plainPortable, fullPortable, plainPairPortable, fullPairPortable};
+}
 
 SweepKernels fastestKernels() {
 #ifdef KELP_HAVE_AVX2_KERNELS
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return SweepKernels{plainAvx2, fullAvx2};
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return SweepKernels{plainAvx2, fullAvx2, plainPairAvx2, fullPairAvx2};
 #endif
   return portableKernels();
 }

@@ -22,6 +22,28 @@ struct SegmentRows {
   double* ssOut;
 };
 
+// The rows a pair of rows r and r + 1 reads, each pointing at the segment's
+// first cell: rows r − 2 to r + 1 converted (r and r + 1 with margins), rows
+// r + 2 and r + 3 as floats in the current plane, and their ring slots.
+struct PairRows {
+  const double* r2m;  // row r − 2
+  const double* r1m;  // row r − 1
+  const double* r0;   // row r
+  const double* r1;   // row r + 1
+  const float* in2;   // row r + 2 of the current plane
+  const float* in3;   // row r + 3 of the current plane
+  double* ring2;      // its ring slot
+  double* ring3;
+};
+
+// K and D of a pair of rows.
+struct MapRows {
+  const float* k0;
+  const float* d0;
+  const float* k1;
+  const float* d1;
+};
+
 // Updates count cells of a plain tile, whose K is k, in place over the old
 // values in out. Returns whether a new value lies outside plus or minus
 // kFieldLimit or is not a number.
@@ -29,9 +51,15 @@ using PlainKernel = bool (*)(const SegmentRows& q, float* out, double k, int cou
 // Updates count cells with K and D from the maps; returns as PlainKernel does.
 using FullKernel = bool (*)(const SegmentRows& q, float* out, const float* kk, const float* dd, int count);
 
+// The same for two rows of one tile row at once, r into out0 and r + 1 into out1.
+using PlainPairKernel = bool (*)(const PairRows& q, float* out0, float* out1, double k, int count);
+using FullPairKernel = bool (*)(const PairRows& q, float* out0, float* out1, const MapRows& maps, int count);
+
 struct SweepKernels {
   PlainKernel plain;
   FullKernel full;
+  PlainPairKernel plainPair;
+  FullPairKernel fullPair;
 };
 
 // The kernels for this processor: AVX2 with FMA where it has them, else the portable ones.
