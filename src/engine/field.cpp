@@ -21,6 +21,7 @@
 #include "core/workers.h"
 #include "engine/kernels.h"
 #include "engine/region.h"
+#include "engine/rowshare.h"
 #include "engine/tiles.h"
 #include "ui/poll.h"
 
@@ -173,9 +174,9 @@ static void updatePair(const SweepKernels& kernels, double* const rows[kRingRows
   }
 }
 
-// Sweeps rows [begin, end) of one strip of columns with a ring of converted
-// rows, two rows at a time where both lie in one tile row.
-static void sweepStrip(int begin, int end, int c0, int count) {
+// Sweeps a range of rows of one strip with a ring of converted rows, two
+// rows at a time where both lie in one tile row, until its rows run out.
+static void sweepRange(RowRange& range) {
   static thread_local std::vector<double> ring(static_cast<size_t>(kRingRows) * kRingStride + 8);
   // Rings start on a cache line, so each strip's first cell is on a 32-byte boundary.
   double* aligned = reinterpret_cast<double*>((reinterpret_cast<uintptr_t>(ring.data()) + 63) & ~uintptr_t{63});
@@ -184,50 +185,69 @@ static void sweepStrip(int begin, int end, int c0, int count) {
   // Row r lives in slot (r + 12) % 6 (rows are at least -2 here).
   auto slotOf = [&](int r) { return slot[(r + 12) % kRingRows]; };
   const SweepKernels kernels = sweepPortableKernels ? portableKernels() : vectorKernels();
-  for (int r = begin - 2; r < begin + 2; ++r) convertCells(bandCur, r, c0, -2, count + 2, slotOf(r));
-  for (int r = begin; r < end;) {
+  const int c0 = range.c0, count = range.count;
+  int r = 0;
+  int n = range.claimFront(kTileRows, r);
+  if (n == 0) return;
+  for (int above = r - 2; above < r + 2; ++above) convertCells(bandCur, above, c0, -2, count + 2, slotOf(above));
+  // Rows are taken off the bottom only, so each claim continues where the last ended.
+  for (; n > 0; n = range.claimFront(kTileRows, r)) {
     double* rows[kRingRows];
     for (int i = 0; i < kRingRows; ++i) rows[i] = slotOf(r - 2 + i);
     // The kernels convert the strip's own cells of the rows below; their margins are converted here.
-    const bool pair = r + 1 < end && (r + 1) % kTileRows != 0;
-    for (int below = r + 2; below <= r + (pair ? 3 : 2); ++below) {
+    for (int below = r + 2; below < r + 2 + n; ++below) {
       convertCells(bandCur, below, c0, -2, 0, slotOf(below));
       convertCells(bandCur, below, c0, count, count + 2, slotOf(below));
     }
-    if (pair) {
+    if (n == 2)
       updatePair(kernels, rows, r, c0, count);
-      r += 2;
-    } else {
+    else
       updateRow(kernels, rows, r, c0, count);
-      r += 1;
-    }
   }
 }
 
 // The band as the workers share it: pieces of a block of rows by a strip of
-// columns, one block of rows per thread, claimed from a counter so a thread
-// held up elsewhere delays the band by one piece at most. The pieces are
-// numbered strip by strip, so threads working at the same time are in the
-// same columns but rows apart: no two write next to each other.
+// columns, about one per thread, claimed from a counter and numbered strip
+// by strip, so that threads starting together are rows apart in the same
+// columns where they can be. A thread that finds no piece left takes the
+// bottom half of the range with the most rows left, so the band ends within
+// a few rows of work on every thread, and the pieces can stay tall: each
+// costs four rows converted before its first.
 static int bandRow0 = 0;               // the band's first row
 static int bandRows = 0;               // rows in the band
 static int stripWidth = 0;             // columns per strip, a multiple of 4 (the last may be narrower)
 static int pieceBlocks = 1;            // blocks of rows
 static int pieceCount = 0;             // blocks times strips
 static std::atomic<int> nextPiece{0};  // the next piece not yet claimed
+static RowShares shares;               // the ranges being swept, for threads that run out of work
 
-// Sweeps one piece: block p % pieceBlocks of strip p / pieceBlocks.
+// Fewest rows left in a range for another thread to take half of them: the
+// taker converts four rows before its first.
+constexpr int kMinRowsToShare = 4;
+
+// Sweeps piece p: block p % pieceBlocks of strip p / pieceBlocks.
 static void sweepPiece(int p) {
   const int block = p % pieceBlocks, strip = p / pieceBlocks;
   const int r0 = bandRow0 + static_cast<int>(static_cast<long>(bandRows) * block / pieceBlocks);
   const int r1 = bandRow0 + static_cast<int>(static_cast<long>(bandRows) * (block + 1) / pieceBlocks);
-  const int c0 = strip * stripWidth;
-  if (r0 < r1) sweepStrip(r0, r1, bandCol0 + c0, std::min(stripWidth, bandCount - c0));
+  const int c0 = bandCol0 + strip * stripWidth;
+  const int count = std::min(stripWidth, bandCount - strip * stripWidth);
+  if (r0 >= r1) return;
+  if (RowRange* shared = shares.publish(r0, r1, c0, count)) {
+    sweepRange(*shared);
+  } else {
+    RowRange own;
+    own.set(r0, r1, c0, count);
+    sweepRange(own);
+  }
 }
 
-// Claims and sweeps pieces until none are left; every thread of the pool runs it.
+// Claims and sweeps pieces until none are left, then takes over rows of the
+// others' ranges until none is worth sharing; every thread of the pool runs it.
 static void claimPieces(int, int) {
   for (int p; (p = nextPiece.fetch_add(1, std::memory_order_relaxed)) < pieceCount;) sweepPiece(p);
+  RowRange spare;
+  while (RowRange* taken = shares.takeHalf(kMinRowsToShare, spare)) sweepRange(*taken);
 }
 
 // Bands smaller than this many cells run on the main thread alone: waking
@@ -242,12 +262,19 @@ static void sweepBand(int row, int rows) {
   bandRow0 = row;
   bandRows = rows;
   if (static_cast<long>(rows) * bandCount < kParallelCells || workerCount() == 1) {
-    pieceBlocks = 1;
-    for (int p = 0; p < strips; ++p) sweepPiece(p);
+    for (int strip = 0; strip < strips; ++strip) {
+      RowRange all;
+      all.set(row, row + rows, bandCol0 + strip * stripWidth, std::min(stripWidth, bandCount - strip * stripWidth));
+      sweepRange(all);
+    }
     return;
   }
-  pieceBlocks = std::min(workerCount(), rows);
+  // About one piece per thread, and at least two blocks of rows so that two
+  // threads start rows apart rather than side by side.
+  pieceBlocks = std::min(std::max(2, (workerCount() + strips - 1) / strips), rows);
   pieceCount = pieceBlocks * strips;
+  // Every split leaves at least two rows on each side, so this many ranges always suffice.
+  shares.reset(pieceCount + rows * strips / 2 + 1);
   nextPiece.store(0, std::memory_order_relaxed);
   runOnWorkers(claimPieces, 0, workerCount());
 }

@@ -1,0 +1,51 @@
+// Ranges of rows shared between threads. A thread sweeps its range from the
+// top, a row or two at a time; a thread that has run out of work takes the
+// bottom half of the range with the most rows left, which then becomes a
+// range of its own that others may split again. Each row is handed out
+// exactly once. Both ends of a range live in one atomic word, so taking
+// rows off either end is a single compare-and-swap.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace kelp {
+
+struct RowRange {
+  std::atomic<uint64_t> rows{0};  // first row left in the low half, end in the high half
+  int c0 = 0;                     // what the rows are of: the strip's first column
+  int count = 0;                  // and its columns
+
+  // Sets the range to rows [front, back) of a strip, before any thread shares it.
+  void set(int front, int back, int firstColumn, int columns);
+  // Rows left.
+  int left() const;
+  // Takes the next row, or the next two where both are left and lie in one
+  // block of pairRows rows, off the front; returns how many (0 when none are left).
+  int claimFront(int pairRows, int& row);
+};
+
+// The ranges of one sweep of a band that other threads may take rows from.
+class RowShares {
+ public:
+  // Empties the list and makes room for at least capacity ranges.
+  void reset(int capacity);
+  // Publishes rows [front, back) of a strip; null when the list is full
+  // (the caller then sweeps the rows in a range of its own).
+  RowRange* publish(int front, int back, int firstColumn, int columns);
+  // Takes the bottom half of the range with the most rows left, if it has at
+  // least minRows; the taken rows are published, or put in spare when the
+  // list is full. Returns the range holding them, or null when none is worth taking.
+  RowRange* takeHalf(int minRows, RowRange& spare);
+  // Ranges taken over since start (for the tests).
+  long taken() const { return taken_.load(std::memory_order_relaxed); }
+
+ private:
+  std::unique_ptr<RowRange[]> ranges_;
+  int capacity_ = 0;
+  std::atomic<int> count_{0};
+  std::atomic<long> taken_{0};
+};
+
+}  // namespace kelp
