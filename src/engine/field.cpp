@@ -88,7 +88,7 @@ constexpr int kStripColumns = 2048;
 
 constexpr int kRingRows = 6;                     // rows r-2 .. r+3 of the current plane
 constexpr int kRingStride = kStripColumns + 16;  // doubles per ring row
-constexpr int kRingLead = 4;                 // a strip's first cell sits this far into its ring row
+constexpr int kRingLead = 4;                     // a strip's first cell sits this far into its ring row
 
 int sweepPortableKernels = 0;  // 1 = the portable kernels even where the vector ones run
 
