@@ -187,11 +187,11 @@ static void sweepRange(RowRange& range) {
   const SweepKernels kernels = sweepPortableKernels ? portableKernels() : vectorKernels();
   const int c0 = range.c0, count = range.count;
   int r = 0;
-  int n = range.claimFront(kTileRows, r);
+  int n = claimRows(range, kTileRows, r);
   if (n == 0) return;
   for (int above = r - 2; above < r + 2; ++above) convertCells(bandCur, above, c0, -2, count + 2, slotOf(above));
   // Rows are taken off the bottom only, so each claim continues where the last ended.
-  for (; n > 0; n = range.claimFront(kTileRows, r)) {
+  for (; n > 0; n = claimRows(range, kTileRows, r)) {
     double* rows[kRingRows];
     for (int i = 0; i < kRingRows; ++i) rows[i] = slotOf(r - 2 + i);
     // The kernels convert the strip's own cells of the rows below; their margins are converted here.
@@ -219,8 +219,6 @@ static int stripWidth = 0;             // columns per strip, a multiple of 4 (th
 static int pieceBlocks = 1;            // blocks of rows
 static int pieceCount = 0;             // blocks times strips
 static std::atomic<int> nextPiece{0};  // the next piece not yet claimed
-static RowShares shares;               // the ranges being swept, for threads that run out of work
-
 // Fewest rows left in a range for another thread to take half of them: the
 // taker converts four rows before its first.
 constexpr int kMinRowsToShare = 4;
@@ -233,11 +231,11 @@ static void sweepPiece(int p) {
   const int c0 = bandCol0 + strip * stripWidth;
   const int count = std::min(stripWidth, bandCount - strip * stripWidth);
   if (r0 >= r1) return;
-  if (RowRange* shared = shares.publish(r0, r1, c0, count)) {
+  if (RowRange* shared = publishRows(r0, r1, c0, count)) {
     sweepRange(*shared);
   } else {
     RowRange own;
-    own.set(r0, r1, c0, count);
+    setRows(own, r0, r1, c0, count);
     sweepRange(own);
   }
 }
@@ -247,7 +245,7 @@ static void sweepPiece(int p) {
 static void claimPieces(int, int) {
   for (int p; (p = nextPiece.fetch_add(1, std::memory_order_relaxed)) < pieceCount;) sweepPiece(p);
   RowRange spare;
-  while (RowRange* taken = shares.takeHalf(kMinRowsToShare, spare)) sweepRange(*taken);
+  while (RowRange* taken = takeHalfOfRows(kMinRowsToShare, spare)) sweepRange(*taken);
 }
 
 // Bands smaller than this many cells run on the main thread alone: waking
@@ -264,7 +262,7 @@ static void sweepBand(int row, int rows) {
   if (static_cast<long>(rows) * bandCount < kParallelCells || workerCount() == 1) {
     for (int strip = 0; strip < strips; ++strip) {
       RowRange all;
-      all.set(row, row + rows, bandCol0 + strip * stripWidth, std::min(stripWidth, bandCount - strip * stripWidth));
+      setRows(all, row, row + rows, bandCol0 + strip * stripWidth, std::min(stripWidth, bandCount - strip * stripWidth));
       sweepRange(all);
     }
     return;
@@ -274,7 +272,7 @@ static void sweepBand(int row, int rows) {
   pieceBlocks = std::min(std::max(2, (workerCount() + strips - 1) / strips), rows);
   pieceCount = pieceBlocks * strips;
   // Every split leaves at least two rows on each side, so this many ranges always suffice.
-  shares.reset(pieceCount + rows * strips / 2 + 1);
+  resetSharedRows(pieceCount + rows * strips / 2 + 1);
   nextPiece.store(0, std::memory_order_relaxed);
   runOnWorkers(claimPieces, 0, workerCount());
 }

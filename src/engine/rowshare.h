@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
 namespace kelp {
 
@@ -16,36 +15,27 @@ struct RowRange {
   std::atomic<uint64_t> rows{0};  // first row left in the low half, end in the high half
   int c0 = 0;                     // what the rows are of: the strip's first column
   int count = 0;                  // and its columns
-
-  // Sets the range to rows [front, back) of a strip, before any thread shares it.
-  void set(int front, int back, int firstColumn, int columns);
-  // Rows left.
-  int left() const;
-  // Takes the next row, or the next two where both are left and lie in one
-  // block of pairRows rows, off the front; returns how many (0 when none are left).
-  int claimFront(int pairRows, int& row);
 };
 
-// The ranges of one sweep of a band that other threads may take rows from.
-class RowShares {
- public:
-  // Empties the list and makes room for at least capacity ranges.
-  void reset(int capacity);
-  // Publishes rows [front, back) of a strip; null when the list is full
-  // (the caller then sweeps the rows in a range of its own).
-  RowRange* publish(int front, int back, int firstColumn, int columns);
-  // Takes the bottom half of the range with the most rows left, if it has at
-  // least minRows; the taken rows are published, or put in spare when the
-  // list is full. Returns the range holding them, or null when none is worth taking.
-  RowRange* takeHalf(int minRows, RowRange& spare);
-  // Ranges taken over since start (for the tests).
-  long taken() const { return taken_.load(std::memory_order_relaxed); }
+// Ranges taken over since start (for the tests).
+long rowRangesTaken();
 
- private:
-  std::unique_ptr<RowRange[]> ranges_;
-  int capacity_ = 0;
-  std::atomic<int> count_{0};
-  std::atomic<long> taken_{0};
-};
+// Sets a range to rows [front, back) of a strip, before any thread shares it.
+void setRows(RowRange& range, int front, int back, int firstColumn, int columns);
+// Rows left in a range.
+int rowsLeft(const RowRange& range);
+// Takes the next row, or the next two where both are left and lie in one
+// block of pairRows rows, off the front of a range; returns how many (0 when none are left).
+int claimRows(RowRange& range, int pairRows, int& row);
+
+// Empties the list of shared ranges and makes room for at least capacity of them.
+void resetSharedRows(int capacity);
+// Publishes rows [front, back) of a strip; null when the list is full (the
+// caller then sweeps the rows in a range of its own).
+RowRange* publishRows(int front, int back, int firstColumn, int columns);
+// Takes the bottom half of the shared range with the most rows left, if it
+// has at least minRows; the taken rows are published, or put in spare when
+// the list is full. Returns the range holding them, or null when none is worth taking.
+RowRange* takeHalfOfRows(int minRows, RowRange& spare);
 
 }  // namespace kelp

@@ -16,7 +16,7 @@ namespace {
 std::vector<std::pair<int, int>> claimAll(RowRange& range, int pairRows) {
   std::vector<std::pair<int, int>> claims;
   int row = 0;
-  for (int n; (n = range.claimFront(pairRows, row)) > 0;) claims.push_back({row, n});
+  for (int n; (n = claimRows(range, pairRows, row)) > 0;) claims.push_back({row, n});
   return claims;
 }
 
@@ -34,43 +34,44 @@ TEST(RowShares, ClaimsPairsWithinATileRowAndSinglesAtItsEdges) {
   };
   for (const Case& k : cases) {
     RowRange range;
-    range.set(k.front, k.back, 0, 8);
+    setRows(range, k.front, k.back, 0, 8);
     EXPECT_EQ(claimAll(range, 32), k.claims) << k.front << ".." << k.back;
-    EXPECT_EQ(range.left(), 0);
+    EXPECT_EQ(rowsLeft(range), 0);
   }
 }
 
 TEST(RowShares, TakesTheBottomHalfOfTheFullestRange) {
-  RowShares shares;
-  shares.reset(8);
-  RowRange* small = shares.publish(0, 6, 100, 16);
-  RowRange* large = shares.publish(10, 30, 200, 32);
+  resetSharedRows(8);
+  const long takenBefore = rowRangesTaken();
+  RowRange* small = publishRows(0, 6, 100, 16);
+  RowRange* large = publishRows(10, 30, 200, 32);
   RowRange spare;
-  RowRange* taken = shares.takeHalf(4, spare);
+  RowRange* taken = takeHalfOfRows(4, spare);
   ASSERT_NE(taken, nullptr);
   EXPECT_NE(taken, &spare);  // there was room to publish it
   EXPECT_EQ(taken->c0, 200);
   EXPECT_EQ(taken->count, 32);
   EXPECT_EQ(claimAll(*taken, 32).front(), (std::pair<int, int>{20, 2}));
-  EXPECT_EQ(large->left(), 10);   // rows 10..19 stay with their owner
-  EXPECT_EQ(small->left(), 6);
-  EXPECT_EQ(shares.taken(), 1);
+  EXPECT_EQ(rowsLeft(*large), 10);  // rows 10..19 stay with their owner
+  EXPECT_EQ(rowsLeft(*small), 6);
+  EXPECT_EQ(rowRangesTaken(), takenBefore + 1);
   // Ranges with fewer rows left than asked for are not split.
   claimAll(*large, 32);
   int row;
-  small->claimFront(32, row);
-  small->claimFront(32, row);  // two rows left
-  EXPECT_EQ(shares.takeHalf(4, spare), nullptr);
+  claimRows(*small, 32, row);
+  claimRows(*small, 32, row);  // two rows left
+  EXPECT_EQ(takeHalfOfRows(4, spare), nullptr);
 }
 
 TEST(RowShares, AFullListHandsTheTakenRowsOverInTheSpare) {
-  RowShares shares;
-  shares.reset(1);
-  shares.publish(0, 16, 0, 8);
+  // The list keeps the room it once had: fill all of it, the first range with rows.
+  resetSharedRows(1);
+  ASSERT_NE(publishRows(0, 16, 0, 8), nullptr);
+  while (publishRows(0, 0, 0, 8)) {
+  }
   RowRange spare;
-  EXPECT_EQ(shares.takeHalf(4, spare), &spare);
-  EXPECT_EQ(spare.left(), 8);
-  EXPECT_EQ(shares.publish(0, 4, 0, 8), nullptr);
+  EXPECT_EQ(takeHalfOfRows(4, spare), &spare);
+  EXPECT_EQ(rowsLeft(spare), 8);
 }
 
 TEST(RowShares, EveryRowIsHandedOutOnceWhateverTheRace) {
@@ -80,13 +81,12 @@ TEST(RowShares, EveryRowIsHandedOutOnceWhateverTheRace) {
   for (int i = 0; i < kRanges; ++i) starts.push_back(starts.back() + 3 + (i * 37) % 29);
   const int rows = starts.back();
   for (int round = 0; round < 20; ++round) {
-    RowShares shares;
-    shares.reset(kRanges + rows / 2 + 1);
+    resetSharedRows(kRanges + rows / 2 + 1);
     std::vector<std::atomic<int>> handedOut(static_cast<size_t>(rows));
     std::atomic<int> next{0};
     auto sweep = [&](RowRange& range) {
       int row;
-      for (int n; (n = range.claimFront(32, row)) > 0;)
+      for (int n; (n = claimRows(range, 32, row)) > 0;)
         for (int i = 0; i < n; ++i) {
           handedOut[static_cast<size_t>(row + i)].fetch_add(1);
           // Some work per row, so the threads overlap and race for the same ranges.
@@ -95,12 +95,12 @@ TEST(RowShares, EveryRowIsHandedOutOnceWhateverTheRace) {
     };
     auto worker = [&] {
       for (int p; (p = next.fetch_add(1)) < kRanges;) {
-        RowRange* range = shares.publish(starts[p], starts[p + 1], 0, 8);
+        RowRange* range = publishRows(starts[p], starts[p + 1], 0, 8);
         ASSERT_NE(range, nullptr);
         sweep(*range);
       }
       RowRange spare;
-      while (RowRange* taken = shares.takeHalf(4, spare)) sweep(*taken);
+      while (RowRange* taken = takeHalfOfRows(4, spare)) sweep(*taken);
     };
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) threads.emplace_back(worker);
