@@ -56,11 +56,12 @@ void referenceStep() {
 volatile float zeroAtRunTime = 0.0f;
 float benchZero = 0.0f;
 
-// Streams C, P, K and D and writes P over rows [begin, end) of the region.
-// It writes back what it read (P + 0), so the field stays the wave field
-// the sweep is timed on: a loop that changed it would leave huge values
-// that the sweep then has to hold at its limit.
-void rooflineRows(int begin, int end) {
+// Streams the region's rows [begin, end): reads C and P, with K and D too
+// when withMaps, and writes P. It writes back what it read (P + 0), so the
+// field stays the wave field the sweep is timed on: a loop that changed it
+// would leave huge values that the sweep then has to hold at its limit.
+template <bool withMaps>
+void streamRows(int begin, int end) {
   const float* cur = currentPlane();
   float* dst = destinationPlane();
   const float zero = benchZero;
@@ -69,28 +70,17 @@ void rooflineRows(int begin, int end) {
     size_t i0 = cellIndex(r, c0);
     for (int c = 0; c < n; ++c) {
       size_t i = i0 + c;
-      dst[i] = dst[i] + ((cur[i] + indexMap[i]) + dampingMap[i]) * zero;
+      if constexpr (withMaps)
+        dst[i] = dst[i] + ((cur[i] + indexMap[i]) + dampingMap[i]) * zero;
+      else
+        dst[i] = dst[i] + cur[i] * zero;
     }
   }
 }
 
-// The same with only the two field planes: reads C and P, writes P (12 bytes per cell).
-void floorRows(int begin, int end) {
-  const float* cur = currentPlane();
-  float* dst = destinationPlane();
-  const float zero = benchZero;
-  const int c0 = activeRegion.colMin, n = ((activeRegion.colMax - c0) / 4 + 1) * 4;
-  for (int r = begin; r < end; ++r) {
-    size_t i0 = cellIndex(r, c0);
-    for (int c = 0; c < n; ++c) {
-      size_t i = i0 + c;
-      dst[i] = dst[i] + cur[i] * zero;
-    }
-  }
-}
-
-void rooflineStep() { runOnWorkers(rooflineRows, activeRegion.rowMin, activeRegion.rowMax + 1); }
-void floorStep() { runOnWorkers(floorRows, activeRegion.rowMin, activeRegion.rowMax + 1); }
+// The roofline streams the 20 bytes per cell of the full update, the floor the 12 of the field planes.
+void rooflineStep() { runOnWorkers(streamRows<true>, activeRegion.rowMin, activeRegion.rowMax + 1); }
+void floorStep() { runOnWorkers(streamRows<false>, activeRegion.rowMin, activeRegion.rowMax + 1); }
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());

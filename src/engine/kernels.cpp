@@ -145,16 +145,30 @@ KELP_AVX2 inline void stencil16(const SegmentRows& q, const Constants& k, int c,
   for (int j = 0; j < kLanes; ++j) l[j] = subOnFma(l[j], k.one, ss[j]);
 }
 
-// Rounds sixteen new values to floats, stores them and notes any outside the limit.
-KELP_AVX2 inline void store16(float* out, const __m256d v[kLanes], __m256& outside) {
-  const __m256 limit = _mm256_set1_ps(static_cast<float>(kFieldLimit));
-  const __m256 sign = _mm256_set1_ps(-0.0f);
-  for (int j = 0; j < kLanes; j += 2) {
-    const __m256 f =
-        _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(v[j])), _mm256_cvtpd_ps(v[j + 1]), 1);
-    outside = _mm256_or_ps(outside, _mm256_cmp_ps(_mm256_andnot_ps(sign, f), limit, _CMP_NLE_UQ));
-    _mm256_storeu_ps(out + 4 * j, f);
-  }
+// Rounds eight new values to floats, stores them and notes any outside the limit.
+KELP_AVX2 inline void store8(float* out, __m256d lo, __m256d hi, __m256& outside) {
+  const __m256 f = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(lo)), _mm256_cvtpd_ps(hi), 1);
+  outside = _mm256_or_ps(outside, _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), f),
+                                                _mm256_set1_ps(static_cast<float>(kFieldLimit)), _CMP_NLE_UQ));
+  _mm256_storeu_ps(out, f);
+}
+
+// ((K·L − old) + C) + C for four registers of cells, the old values at out[i].
+KELP_AVX2 inline void finishPlain(__m256d kv, const __m256d l[4], const __m256d centre[4], float* const out[4],
+                                  __m256d v[4]) {
+  for (int i = 0; i < 4; ++i) v[i] = sub(_mm256_mul_pd(kv, l[i]), _mm256_cvtps_pd(_mm_loadu_ps(out[i])));
+  for (int i = 0; i < 4; ++i) v[i] = add(v[i], centre[i]);
+  for (int i = 0; i < 4; ++i) v[i] = add(v[i], centre[i]);
+}
+
+// ((K·L − old) + C)·D + C for four registers of cells, with K at kk[i] and D at dd[i].
+KELP_AVX2 inline void finishFull(const __m256d l[4], const __m256d centre[4], float* const out[4],
+                                 const float* const kk[4], const float* const dd[4], __m256d v[4]) {
+  for (int i = 0; i < 4; ++i)
+    v[i] = sub(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(kk[i])), l[i]), _mm256_cvtps_pd(_mm_loadu_ps(out[i])));
+  for (int i = 0; i < 4; ++i) v[i] = add(v[i], centre[i]);
+  for (int i = 0; i < 4; ++i) v[i] = _mm256_mul_pd(v[i], _mm256_cvtps_pd(_mm_loadu_ps(dd[i])));
+  for (int i = 0; i < 4; ++i) v[i] = add(v[i], centre[i]);
 }
 
 KELP_AVX2 bool plainAvx2(const SegmentRows& rows, float* out, double k, int count) {
@@ -166,11 +180,10 @@ KELP_AVX2 bool plainAvx2(const SegmentRows& rows, float* out, double k, int coun
   for (; c + kTurn <= count; c += kTurn) {
     __m256d l[kLanes], centre[kLanes], v[kLanes];
     stencil16(q, kc, c, l, centre);
-    // ((K·L − old) + C) + C
-    for (int j = 0; j < kLanes; ++j) v[j] = sub(_mm256_mul_pd(kv, l[j]), _mm256_cvtps_pd(_mm_loadu_ps(out + c + 4 * j)));
-    for (int j = 0; j < kLanes; ++j) v[j] = add(v[j], centre[j]);
-    for (int j = 0; j < kLanes; ++j) v[j] = add(v[j], centre[j]);
-    store16(out + c, v, outside);
+    float* const lanes[4] = {out + c, out + c + 4, out + c + 8, out + c + 12};
+    finishPlain(kv, l, centre, lanes, v);
+    store8(out + c, v[0], v[1], outside);
+    store8(out + c + 8, v[2], v[3], outside);
   }
   bool any = _mm256_movemask_ps(outside) != 0;
   for (; c < count; ++c) any |= plainCell(q, out, k, c);
@@ -185,14 +198,12 @@ KELP_AVX2 bool fullAvx2(const SegmentRows& rows, float* out, const float* kk, co
   for (; c + kTurn <= count; c += kTurn) {
     __m256d l[kLanes], centre[kLanes], v[kLanes];
     stencil16(q, kc, c, l, centre);
-    // ((K·L − old) + C)·D + C
-    for (int j = 0; j < kLanes; ++j)
-      v[j] = sub(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(kk + c + 4 * j)), l[j]),
-                 _mm256_cvtps_pd(_mm_loadu_ps(out + c + 4 * j)));
-    for (int j = 0; j < kLanes; ++j) v[j] = add(v[j], centre[j]);
-    for (int j = 0; j < kLanes; ++j) v[j] = _mm256_mul_pd(v[j], _mm256_cvtps_pd(_mm_loadu_ps(dd + c + 4 * j)));
-    for (int j = 0; j < kLanes; ++j) v[j] = add(v[j], centre[j]);
-    store16(out + c, v, outside);
+    float* const lanes[4] = {out + c, out + c + 4, out + c + 8, out + c + 12};
+    const float* const k4[4] = {kk + c, kk + c + 4, kk + c + 8, kk + c + 12};
+    const float* const d4[4] = {dd + c, dd + c + 4, dd + c + 8, dd + c + 12};
+    finishFull(l, centre, lanes, k4, d4, v);
+    store8(out + c, v[0], v[1], outside);
+    store8(out + c + 8, v[2], v[3], outside);
   }
   bool any = _mm256_movemask_ps(outside) != 0;
   for (; c < count; ++c) any |= fullCell(q, out, kk, dd, c);
@@ -232,14 +243,6 @@ KELP_AVX2 inline void stencilPair(const PairRows& q, const Constants& k, int c, 
   for (int j = 0; j < 2; ++j) l[2 + j] = subOnFma(l[2 + j], k.one, a3[j]);
 }
 
-// Rounds eight new values to floats, stores them and notes any outside the limit.
-KELP_AVX2 inline void store8(float* out, __m256d lo, __m256d hi, __m256& outside) {
-  const __m256 f = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(lo)), _mm256_cvtpd_ps(hi), 1);
-  outside = _mm256_or_ps(outside, _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), f),
-                                                _mm256_set1_ps(static_cast<float>(kFieldLimit)), _CMP_NLE_UQ));
-  _mm256_storeu_ps(out, f);
-}
-
 // The rows of a pair as two single rows, for the columns after the last turn:
 // row r first, which converts the row two below it for row r + 1.
 inline SegmentRows upperOfPair(const PairRows& q) { return SegmentRows{q.r2m, q.r1m, q.r0, q.r1, q.in2, q.ring2}; }
@@ -254,11 +257,8 @@ KELP_AVX2 bool plainPairAvx2(const PairRows& rows, float* out0, float* out1, dou
   for (; c + kPairTurn <= count; c += kPairTurn) {
     __m256d l[4], centre[4], v[4];
     stencilPair(q, kc, c, l, centre);
-    float* out[4] = {out0 + c, out0 + c + 4, out1 + c, out1 + c + 4};
-    // ((K·L − old) + C) + C
-    for (int i = 0; i < 4; ++i) v[i] = sub(_mm256_mul_pd(kv, l[i]), _mm256_cvtps_pd(_mm_loadu_ps(out[i])));
-    for (int i = 0; i < 4; ++i) v[i] = add(v[i], centre[i]);
-    for (int i = 0; i < 4; ++i) v[i] = add(v[i], centre[i]);
+    float* const lanes[4] = {out0 + c, out0 + c + 4, out1 + c, out1 + c + 4};
+    finishPlain(kv, l, centre, lanes, v);
     store8(out0 + c, v[0], v[1], outside);
     store8(out1 + c, v[2], v[3], outside);
   }
@@ -277,15 +277,10 @@ KELP_AVX2 bool fullPairAvx2(const PairRows& rows, float* out0, float* out1, cons
   for (; c + kPairTurn <= count; c += kPairTurn) {
     __m256d l[4], centre[4], v[4];
     stencilPair(q, kc, c, l, centre);
-    float* out[4] = {out0 + c, out0 + c + 4, out1 + c, out1 + c + 4};
-    const float* kk[4] = {maps.k0 + c, maps.k0 + c + 4, maps.k1 + c, maps.k1 + c + 4};
-    const float* dd[4] = {maps.d0 + c, maps.d0 + c + 4, maps.d1 + c, maps.d1 + c + 4};
-    // ((K·L − old) + C)·D + C
-    for (int i = 0; i < 4; ++i)
-      v[i] = sub(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(kk[i])), l[i]), _mm256_cvtps_pd(_mm_loadu_ps(out[i])));
-    for (int i = 0; i < 4; ++i) v[i] = add(v[i], centre[i]);
-    for (int i = 0; i < 4; ++i) v[i] = _mm256_mul_pd(v[i], _mm256_cvtps_pd(_mm_loadu_ps(dd[i])));
-    for (int i = 0; i < 4; ++i) v[i] = add(v[i], centre[i]);
+    float* const lanes[4] = {out0 + c, out0 + c + 4, out1 + c, out1 + c + 4};
+    const float* const k4[4] = {maps.k0 + c, maps.k0 + c + 4, maps.k1 + c, maps.k1 + c + 4};
+    const float* const d4[4] = {maps.d0 + c, maps.d0 + c + 4, maps.d1 + c, maps.d1 + c + 4};
+    finishFull(l, centre, lanes, k4, d4, v);
     store8(out0 + c, v[0], v[1], outside);
     store8(out1 + c, v[2], v[3], outside);
   }
