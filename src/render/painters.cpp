@@ -6,6 +6,7 @@
 #include "render/painters.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/workers.h"
 #include "engine/field.h"
@@ -131,9 +132,53 @@ static void paintRows(int begin, int end) {
   }
 }
 
+// Paints pixel rows [begin, end) of the view in a power mode at zoom -1.
+// Neighbouring pixels share most of the twelve cells of their sums, so each
+// pixel row first squares the cells of its five rows once: rows -2, 0 and +2
+// at the odd column offsets, rows -1 and +1 at the even ones. The sums then
+// add the same squares in the same order as powerSum<-1>.
+static void paintPowerHalfRows(int begin, int end) {
+  constexpr int w = kViewWidth;
+  static thread_local std::vector<double> squares(static_cast<size_t>(5) * (w + 2));
+  static thread_local std::vector<int> levels(w);
+  double* odd[3];   // entry x: column jobCol0 - 1 + 2x
+  double* even[2];  // entry x: column jobCol0 - 2 + 2x
+  for (int k = 0; k < 3; ++k) odd[k] = squares.data() + static_cast<size_t>(k) * (w + 2);
+  for (int k = 0; k < 2; ++k) even[k] = squares.data() + static_cast<size_t>(3 + k) * (w + 2);
+  for (int y = begin; y < end; ++y) {
+    const int row = jobRow0 + 2 * y;
+    for (int k = 0; k < 3; ++k) {
+      const float* cells = jobPlane + cellIndex(row - 2 + 2 * k, jobCol0 - 1);
+      for (int x = 0; x <= w; ++x) odd[k][x] = static_cast<double>(cells[2 * x]) * cells[2 * x];
+    }
+    for (int k = 0; k < 2; ++k) {
+      const float* cells = jobPlane + cellIndex(row - 1 + 2 * k, jobCol0 - 2);
+      for (int x = 0; x <= w + 1; ++x) even[k][x] = static_cast<double>(cells[2 * x]) * cells[2 * x];
+    }
+    for (int x = 0; x < w; ++x) {
+      double sum = odd[0][x] + odd[0][x + 1];
+      sum += even[0][x];
+      sum += even[0][x + 1];
+      sum += even[0][x + 2];
+      sum += odd[1][x];
+      sum += odd[1][x + 1];
+      sum += even[1][x];
+      sum += even[1][x + 1];
+      sum += even[1][x + 2];
+      sum += odd[2][x];
+      sum += odd[2][x + 1];
+      levels[x] = static_cast<int>(roundEven(clampLevel(jobGain * sum, 0.0, jobHigh)));
+    }
+    uint32_t* px = jobOut + static_cast<size_t>(y) * kViewWidth;
+    for (int x = 0; x < w; ++x) px[x] = jobTable[levels[x]];
+  }
+}
+
 // The row loop of a family at each zoom level (-1, 0, 1).
 template <int F>
 static RowTask rowTaskOf(int zoom) {
+  if constexpr (F == kPower)
+    if (zoom == -1) return paintPowerHalfRows;
   if (zoom == 1) return paintRows<F, 1>;
   if (zoom == -1) return paintRows<F, -1>;
   return paintRows<F, 0>;

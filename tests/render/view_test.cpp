@@ -2,7 +2,9 @@
 // each zoom level, the colour rules of the five modes, levels that are not
 // numbers or overflow, and the cached object overlay.
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -214,6 +216,35 @@ TEST_F(View, PowerSumsReadTheCellsOfTheirZoomLevel) {
     EXPECT_EQ(viewPixel(cell * col / step, cell * r / step), c.colour) << c.zoom;
     setCell(3100, 4101, 0);
   }
+}
+
+TEST_F(View, HalfZoomPowerPixelsAreTheirTwelveCellSums) {
+  // A random field over the whole view; each pixel against its sum written out.
+  showMode(3, -1, 4000, 3000);
+  brightness[3] = 400;
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+  for (int r = 2998; r < 3000 + 2 * 720 + 2; ++r)
+    for (int c = 3998; c < 4000 + 2 * 1280 + 2; ++c) setCell(r, c, dist(gen));
+  renderView();
+  const float* plane = newestPlane();
+  auto sq = [&](int r, int c) {
+    const double v = plane[cellIndex(r, c)];
+    return v * v;
+  };
+  const int offsets[12][2] = {{-2, -1}, {-2, 1}, {-1, -2}, {-1, 0}, {-1, 2}, {0, -1},
+                              {0, 1},   {1, -2}, {1, 0},   {1, 2},  {2, -1}, {2, 1}};
+  const double high = std::min(paletteMax, kPowerPaletteSize - 1);
+  int differing = 0;
+  for (int y = 0; y < 720; y += 7)
+    for (int x = 0; x < 1280; x += 3) {
+      const int r = 3000 + 2 * y, c = 4000 + 2 * x;
+      double sum = sq(r + offsets[0][0], c + offsets[0][1]) + sq(r + offsets[1][0], c + offsets[1][1]);
+      for (int k = 2; k < 12; ++k) sum += sq(r + offsets[k][0], c + offsets[k][1]);
+      const double level = std::nearbyint(std::min(std::max(0.3 * 400 * sum, 0.0), high));
+      differing += viewPixel(x, y) != powerPalette[static_cast<int>(level)];
+    }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST_F(View, AmplitudeModesUsePaletteEndsBeyondTheRange) {
