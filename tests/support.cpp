@@ -9,6 +9,7 @@
 #include "engine/region.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "scene/objects.h"
 
 namespace kelp {
 
@@ -27,6 +28,13 @@ void freshProgram() {
   resetAll();
   applyAbsorbingBorder();
   resetRegion();
+}
+
+int placeObject(const char* type, const char* kind, float x, float y) {
+  const int slot = addObject(type, kind);
+  objectParam(0, slot) = x;
+  objectParam(1, slot) = y;
+  return slot;
 }
 
 // Hashes the bits of a rectangle of a plane.

@@ -9,6 +9,8 @@ namespace kelp {
 // Allocates the grid if needed, opens the headless screen, resets every
 // setting and the whole grid, lays the border and resets the region.
 void freshProgram();
+// Adds an object of a type and kind with its position at cell (x, y); returns its slot.
+int placeObject(const char* type, const char* kind, float x, float y);
 // Hashes a rectangle of a plane (FNV-1a over the bits).
 uint64_t hashPlane(const float* plane, int row0, int row1, int col0, int col1);
 

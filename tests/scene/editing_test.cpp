@@ -7,6 +7,7 @@
 #include "../ui/script.h"
 #include "../render/render_support.h"
 #include "../support.h"
+#include "core/defaults.h"
 #include "core/loop.h"
 #include "platform/headless.h"
 #include "render/view.h"
@@ -20,10 +21,9 @@ namespace kelp {
 
 namespace {
 
-int placeObject(const char* type, const char* kind, float x, float y, int last = 3) {
-  const int slot = addObject(type, kind);
-  objectParam(0, slot) = x;
-  objectParam(1, slot) = y;
+// Places an object with parameters 2..last set to values that tell the slots apart.
+int placeWithParams(const char* type, const char* kind, float x, float y, int last = 3) {
+  const int slot = placeObject(type, kind, x, y);
   objectLastParam[slot] = last;
   for (int k = 2; k <= last; ++k) objectParam(k, slot) = 10.0f * k + slot;
   return slot;
@@ -34,15 +34,14 @@ class Editing : public ::testing::Test {
   void SetUp() override {
     freshProgram();
     zoomLevel = 0;
-    viewX = 4481;
-    viewY = 3225;
+    centreView();
   }
 };
 
 TEST_F(Editing, CopyLeavesTheObserverAndSelectsTheCopies) {
-  const int source = placeObject("source ponctuelle", "source", 5000, 3000, 8);
-  const int observer = placeObject("observateur", "observ", 5100, 3100);
-  const int surface = placeObject("surface plane", "objet", 5200, 3200, 8);
+  const int source = placeWithParams("source ponctuelle", "source", 5000, 3000, 8);
+  const int observer = placeWithParams("observateur", "observ", 5100, 3100);
+  const int surface = placeWithParams("surface plane", "objet", 5200, 3200, 8);
   objectSelected[source] = objectSelected[observer] = 1;
   currentObject = surface;
   stepCount = 50;
@@ -65,7 +64,7 @@ TEST_F(Editing, CopyLeavesTheObserverAndSelectsTheCopies) {
 }
 
 TEST_F(Editing, CopyOfTheObserverAloneStillRestarts) {
-  const int observer = placeObject("observateur", "observ", 5100, 3100);
+  const int observer = placeWithParams("observateur", "observ", 5100, 3100);
   currentObject = observer;
   stepCount = 50;
   simTime = 50;
@@ -76,7 +75,7 @@ TEST_F(Editing, CopyOfTheObserverAloneStillRestarts) {
 }
 
 TEST_F(Editing, CopyIntoAFullTableLosesNoObject) {
-  for (int i = 1; i <= kMaxObjects; ++i) placeObject("source offset", "source", 5000, 3000);
+  for (int i = 1; i <= kMaxObjects; ++i) placeWithParams("source offset", "source", 5000, 3000);
   setObjectTypeName(kMaxObjects, "surface plane");
   currentObject = 1;
   copySelection();
@@ -86,7 +85,7 @@ TEST_F(Editing, CopyIntoAFullTableLosesNoObject) {
 }
 
 TEST_F(Editing, DeleteClosesTheGapsInOrder) {
-  for (int i = 1; i <= 5; ++i) placeObject("source ponctuelle", "source", 5000.0f + i, 3000);
+  for (int i = 1; i <= 5; ++i) placeWithParams("source ponctuelle", "source", 5000.0f + i, 3000);
   objectSelected[2] = 1;
   currentObject = 4;
   deleteSelection();
@@ -100,9 +99,9 @@ TEST_F(Editing, DeleteClosesTheGapsInOrder) {
 }
 
 TEST_F(Editing, DeletingTheObserverSwitchesTheProbeOff) {
-  placeObject("source ponctuelle", "source", 5000, 3000);
-  const int observer = placeObject("observateur", "observ", 5100, 3100);
-  placeObject("observateur", "observ", 5200, 3200);
+  placeWithParams("source ponctuelle", "source", 5000, 3000);
+  const int observer = placeWithParams("observateur", "observ", 5100, 3100);
+  placeWithParams("observateur", "observ", 5200, 3200);
   observerEnabled = 1;
   observerSlot = 3;
   currentObject = observer;
@@ -113,7 +112,7 @@ TEST_F(Editing, DeletingTheObserverSwitchesTheProbeOff) {
 }
 
 TEST_F(Editing, DeletingEverythingLeavesAnEmptyTable) {
-  for (int i = 1; i <= 3; ++i) objectSelected[placeObject("surface plane", "objet", 5000, 3000)] = 1;
+  for (int i = 1; i <= 3; ++i) objectSelected[placeWithParams("surface plane", "objet", 5000, 3000)] = 1;
   deleteSelection();
   EXPECT_EQ(objectCount, 0);
   EXPECT_EQ(currentObject, 0);
@@ -121,7 +120,7 @@ TEST_F(Editing, DeletingEverythingLeavesAnEmptyTable) {
 }
 
 TEST_F(Editing, SelectNextWrapsAndCentresTheView) {
-  for (int i = 1; i <= 3; ++i) placeObject("source ponctuelle", "source", 5000.0f + 100 * i, 3000);
+  for (int i = 1; i <= 3; ++i) placeWithParams("source ponctuelle", "source", 5000.0f + 100 * i, 3000);
   const int cases[][2] = {{-1, 1}, {0, 1}, {1, 2}, {2, 3}, {3, 1}};
   for (const auto& c : cases) {
     currentObject = c[0];
@@ -140,9 +139,9 @@ TEST_F(Editing, SelectNextWithNoObjectDoesNothing) {
 }
 
 TEST_F(Editing, OrderCommandsExchangeSlotsAndStopAtTheEnds) {
-  const int a = placeObject("surface circulaire", "objet", 5000, 3000, 9);
-  const int b = placeObject("observateur", "observ", 5100, 3000);
-  const int c = placeObject("surface plane", "objet", 5200, 3000, 8);
+  const int a = placeWithParams("surface circulaire", "objet", 5000, 3000, 9);
+  const int b = placeWithParams("observateur", "observ", 5100, 3000);
+  const int c = placeWithParams("surface plane", "objet", 5200, 3000, 8);
   observerSlot = b;
   objectSelected[b] = 1;
   currentObject = a;
@@ -165,8 +164,8 @@ TEST_F(Editing, OrderCommandsExchangeSlotsAndStopAtTheEnds) {
 }
 
 TEST_F(Editing, OrderCommandsIgnoreNoCurrentObject) {
-  placeObject("surface plane", "objet", 5000, 3000);
-  placeObject("surface plane", "objet", 5100, 3000);
+  placeWithParams("surface plane", "objet", 5000, 3000);
+  placeWithParams("surface plane", "objet", 5100, 3000);
   const float slot0x = objectParam(0, 0);
   for (int none : {0, -1}) {
     currentObject = none;
@@ -199,7 +198,7 @@ TEST_F(Editing, TurnStepsByKindAndWrapAt360) {
   for (const Case& c : cases) {
     freshProgram();
     zoomLevel = 0;
-    const int slot = placeObject(c.type, c.kind, 5000, 3000, 8);
+    const int slot = placeWithParams(c.type, c.kind, 5000, 3000, 8);
     objectParam(c.k, slot) = c.start;
     currentObject = slot;
     for (int i = 1; i < c.steps; ++i) headlessPush(at(600, 400, 2));
@@ -211,9 +210,9 @@ TEST_F(Editing, TurnStepsByKindAndWrapAt360) {
 }
 
 TEST_F(Editing, DraggingToTheRightEdgeScrollsTheViewWithTheSelection) {
-  const int a = placeObject("surface plane", "objet", 5000, 3500);
-  const int b = placeObject("source ponctuelle", "source", 5100, 3500);
-  const int left = placeObject("source ponctuelle", "source", 5200, 3500);
+  const int a = placeWithParams("surface plane", "objet", 5000, 3500);
+  const int b = placeWithParams("source ponctuelle", "source", 5100, 3500);
+  const int left = placeWithParams("source ponctuelle", "source", 5200, 3500);
   objectSelected[a] = 1;
   currentObject = b;
   dragKindMask = 6;
@@ -245,7 +244,7 @@ TEST_F(Editing, DragViewFollowsThePointer) {
 }
 
 TEST_F(Editing, ViewCurrentObjectByZoom) {
-  const int a = placeObject("source ponctuelle", "source", 5000, 3000);
+  const int a = placeWithParams("source ponctuelle", "source", 5000, 3000);
   currentObject = a;
   const float expected[3][2] = {{5000 - 1279, 3000 - 719}, {5000 - 639, 3000 - 359}, {5000 - 319.5f, 3000 - 179.5f}};
   for (int zoom = -1; zoom <= 1; ++zoom) {
@@ -263,7 +262,7 @@ namespace kelp {
 namespace {
 
 TEST_F(Editing, MovingASourceShowsItsLivePositionInThePanel) {
-  const int s = placeObject("source ponctuelle", "source", 5000, 3500, 8);
+  const int s = placeWithParams("source ponctuelle", "source", 5000, 3500, 8);
   currentObject = s;
   showProperties();
   objectSelected[s] = 1;

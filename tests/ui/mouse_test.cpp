@@ -6,6 +6,7 @@
 
 #include "script.h"
 #include "../support.h"
+#include "core/defaults.h"
 #include "core/loop.h"
 #include "platform/headless.h"
 #include "render/status.h"
@@ -16,20 +17,12 @@
 namespace kelp {
 namespace {
 
-int placeObject(const char* type, const char* kind, float x, float y) {
-  const int slot = addObject(type, kind);
-  objectParam(0, slot) = x;
-  objectParam(1, slot) = y;
-  return slot;
-}
-
 class ViewMouse : public ::testing::Test {
  protected:
   void SetUp() override {
     freshProgram();
     zoomLevel = 0;
-    viewX = 4481;
-    viewY = 3225;
+    centreView();
   }
 };
 
