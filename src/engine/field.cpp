@@ -118,34 +118,12 @@ static void clampSegment(float* out, int count) {
   }
 }
 
-// Updates one row of a strip, tile by tile, each with the kernel its tile
-// allows; the kernels also convert the strip's cells of the row two below
-// into the ring. rows[i] is the ring row of row - 2 + i, at the strip's first cell.
-static void updateRow(const SweepKernels& kernels, double* const rows[kRingRows], int row, int c0, int count) {
-  const int tileRow = row / kTileRows;
-  const size_t base = cellIndex(row, 0);
-  const float* below = bandCur + cellIndex(row + 2, 0);
-  for (int c = c0, end = c0 + count; c < end;) {
-    const int tileCol = c / kTileCols;
-    const int segEnd = std::min(end, (tileCol + 1) * kTileCols);
-    const int off = c - c0;
-    const SegmentRows q{rows[0] + off, rows[1] + off, rows[2] + off, rows[3] + off, below + c, rows[4] + off};
-    float* out = bandDst + base + c;
-    float k;
-    bool outside;
-    if (sweepFastPath && tilePlain(tileRow, tileCol, k))
-      outside = kernels.plain(q, out, k, segEnd - c);
-    else
-      outside = kernels.full(q, out, indexMap + base + c, dampingMap + base + c, segEnd - c);
-    if (outside) clampSegment(out, segEnd - c);
-    c = segEnd;
-  }
-}
-
-// Updates rows row and row + 1 of a strip together, both in one tile row;
-// rows[i] is the ring row of row - 2 + i. The kernels convert the strip's
-// cells of rows row + 2 and row + 3 into the ring.
-static void updatePair(const SweepKernels& kernels, double* const rows[kRingRows], int row, int c0, int count) {
+// Updates n rows (1, or 2 in one tile row) of a strip from row on, tile by
+// tile, each with the kernel its tile allows; the kernels also convert the
+// strip's cells of the n rows two below into the ring. rows[i] is the ring
+// row of row - 2 + i, at the strip's first cell.
+static void updateRows(const SweepKernels& kernels, double* const rows[kRingRows], int row, int n, int c0,
+                       int count) {
   const int tileRow = row / kTileRows;
   const size_t base0 = cellIndex(row, 0), base1 = cellIndex(row + 1, 0);
   const float* in2 = bandCur + cellIndex(row + 2, 0);
@@ -153,22 +131,25 @@ static void updatePair(const SweepKernels& kernels, double* const rows[kRingRows
   for (int c = c0, end = c0 + count; c < end;) {
     const int tileCol = c / kTileCols;
     const int segEnd = std::min(end, (tileCol + 1) * kTileCols);
-    const int off = c - c0;
-    const PairRows q{rows[0] + off, rows[1] + off, rows[2] + off, rows[3] + off,
-                     in2 + c,       in3 + c,       rows[4] + off, rows[5] + off};
+    const int off = c - c0, cells = segEnd - c;
     float* out0 = bandDst + base0 + c;
     float* out1 = bandDst + base1 + c;
     float k;
+    const bool plain = sweepFastPath && tilePlain(tileRow, tileCol, k);
     bool outside;
-    if (sweepFastPath && tilePlain(tileRow, tileCol, k)) {
-      outside = kernels.plainPair(q, out0, out1, k, segEnd - c);
+    if (n == 1) {
+      const SegmentRows q{rows[0] + off, rows[1] + off, rows[2] + off, rows[3] + off, in2 + c, rows[4] + off};
+      outside = plain ? kernels.plain(q, out0, k, cells)
+                      : kernels.full(q, out0, indexMap + base0 + c, dampingMap + base0 + c, cells);
     } else {
+      const PairRows q{rows[0] + off, rows[1] + off, rows[2] + off, rows[3] + off,
+                       in2 + c,       in3 + c,       rows[4] + off, rows[5] + off};
       const MapRows maps{indexMap + base0 + c, dampingMap + base0 + c, indexMap + base1 + c, dampingMap + base1 + c};
-      outside = kernels.fullPair(q, out0, out1, maps, segEnd - c);
+      outside = plain ? kernels.plainPair(q, out0, out1, k, cells) : kernels.fullPair(q, out0, out1, maps, cells);
     }
     if (outside) {
-      clampSegment(out0, segEnd - c);
-      clampSegment(out1, segEnd - c);
+      clampSegment(out0, cells);
+      if (n == 2) clampSegment(out1, cells);
     }
     c = segEnd;
   }
@@ -199,10 +180,7 @@ static void sweepRange(RowRange& range) {
       convertCells(bandCur, below, c0, -2, 0, slotOf(below));
       convertCells(bandCur, below, c0, count, count + 2, slotOf(below));
     }
-    if (n == 2)
-      updatePair(kernels, rows, r, c0, count);
-    else
-      updateRow(kernels, rows, r, c0, count);
+    updateRows(kernels, rows, r, n, c0, count);
   }
 }
 
@@ -231,13 +209,8 @@ static void sweepPiece(int p) {
   const int c0 = bandCol0 + strip * stripWidth;
   const int count = std::min(stripWidth, bandCount - strip * stripWidth);
   if (r0 >= r1) return;
-  if (RowRange* shared = publishRows(r0, r1, c0, count)) {
-    sweepRange(*shared);
-  } else {
-    RowRange own;
-    setRows(own, r0, r1, c0, count);
-    sweepRange(own);
-  }
+  RowRange spare;
+  sweepRange(*publishRows(r0, r1, c0, count, spare));
 }
 
 // Claims and sweeps pieces until none are left, then takes over rows of the

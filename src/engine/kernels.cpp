@@ -69,20 +69,19 @@ bool fullPortable(const SegmentRows& rows, float* out, const float* kk, const fl
   return outside;
 }
 
-// A pair of rows as two single rows, row r first: it converts the row two
-// below it, which row r + 1 then reads.
+// The rows of a pair as two single rows: row r first, which converts the
+// row two below it for row r + 1.
+inline SegmentRows upperOfPair(const PairRows& q) { return SegmentRows{q.r2m, q.r1m, q.r0, q.r1, q.in2, q.ring2}; }
+inline SegmentRows lowerOfPair(const PairRows& q) { return SegmentRows{q.r1m, q.r0, q.r1, q.ring2, q.in3, q.ring3}; }
+
 bool plainPairPortable(const PairRows& q, float* out0, float* out1, double k, int count) {
-  const SegmentRows upper{q.r2m, q.r1m, q.r0, q.r1, q.in2, q.ring2};
-  const SegmentRows lower{q.r1m, q.r0, q.r1, q.ring2, q.in3, q.ring3};
-  const bool a = plainPortable(upper, out0, k, count);
-  return plainPortable(lower, out1, k, count) || a;
+  const bool upper = plainPortable(upperOfPair(q), out0, k, count);
+  return plainPortable(lowerOfPair(q), out1, k, count) || upper;
 }
 
 bool fullPairPortable(const PairRows& q, float* out0, float* out1, const MapRows& maps, int count) {
-  const SegmentRows upper{q.r2m, q.r1m, q.r0, q.r1, q.in2, q.ring2};
-  const SegmentRows lower{q.r1m, q.r0, q.r1, q.ring2, q.in3, q.ring3};
-  const bool a = fullPortable(upper, out0, maps.k0, maps.d0, count);
-  return fullPortable(lower, out1, maps.k1, maps.d1, count) || a;
+  const bool upper = fullPortable(upperOfPair(q), out0, maps.k0, maps.d0, count);
+  return fullPortable(lowerOfPair(q), out1, maps.k1, maps.d1, count) || upper;
 }
 
 #ifdef KELP_HAVE_AVX2_KERNELS
@@ -242,11 +241,6 @@ KELP_AVX2 inline void stencilPair(const PairRows& q, const Constants& k, int c, 
   for (int j = 0; j < 2; ++j) l[j] = subOnFma(l[j], k.one, a2[j]);
   for (int j = 0; j < 2; ++j) l[2 + j] = subOnFma(l[2 + j], k.one, a3[j]);
 }
-
-// The rows of a pair as two single rows, for the columns after the last turn:
-// row r first, which converts the row two below it for row r + 1.
-inline SegmentRows upperOfPair(const PairRows& q) { return SegmentRows{q.r2m, q.r1m, q.r0, q.r1, q.in2, q.ring2}; }
-inline SegmentRows lowerOfPair(const PairRows& q) { return SegmentRows{q.r1m, q.r0, q.r1, q.ring2, q.in3, q.ring3}; }
 
 KELP_AVX2 bool plainPairAvx2(const PairRows& rows, float* out0, float* out1, double k, int count) {
   const PairRows q = rows;  // a local copy: the ring stores cannot alias it

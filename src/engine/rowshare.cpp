@@ -53,11 +53,11 @@ void resetSharedRows(int capacity) {
 
 long rowRangesTaken() { return takenCount.load(std::memory_order_relaxed); }
 
-RowRange* publishRows(int front, int back, int firstColumn, int columns) {
+RowRange* publishRows(int front, int back, int firstColumn, int columns, RowRange& spare) {
   const int i = sharedCount.fetch_add(1, std::memory_order_relaxed);
-  if (i >= sharedCapacity) return nullptr;
-  setRows(shared[i], front, back, firstColumn, columns);
-  return &shared[i];
+  RowRange& range = i < sharedCapacity ? shared[i] : spare;
+  setRows(range, front, back, firstColumn, columns);
+  return &range;
 }
 
 RowRange* takeHalfOfRows(int minRows, RowRange& spare) {
@@ -76,9 +76,7 @@ RowRange* takeHalfOfRows(int minRows, RowRange& spare) {
     const int mid = front + (back - front) / 2;
     if (!best->rows.compare_exchange_strong(v, packRows(front, mid), std::memory_order_acq_rel)) continue;
     takenCount.fetch_add(1, std::memory_order_relaxed);
-    if (RowRange* mine = publishRows(mid, back, best->c0, best->count)) return mine;
-    setRows(spare, mid, back, best->c0, best->count);
-    return &spare;
+    return publishRows(mid, back, best->c0, best->count, spare);
   }
 }
 

@@ -30,9 +30,10 @@ int claimRows(RowRange& range, int pairRows, int& row);
 
 // Empties the list of shared ranges and makes room for at least capacity of them.
 void resetSharedRows(int capacity);
-// Publishes rows [front, back) of a strip; null when the list is full (the
-// caller then sweeps the rows in a range of its own).
-RowRange* publishRows(int front, int back, int firstColumn, int columns);
+// Publishes rows [front, back) of a strip and returns the range holding them:
+// one of the list, or spare when the list is full (then no other thread can
+// take rows from it).
+RowRange* publishRows(int front, int back, int firstColumn, int columns, RowRange& spare);
 // Takes the bottom half of the shared range with the most rows left, if it
 // has at least minRows; the taken rows are published, or put in spare when
 // the list is full. Returns the range holding them, or null when none is worth taking.

@@ -43,9 +43,9 @@ TEST(RowShares, ClaimsPairsWithinATileRowAndSinglesAtItsEdges) {
 TEST(RowShares, TakesTheBottomHalfOfTheFullestRange) {
   resetSharedRows(8);
   const long takenBefore = rowRangesTaken();
-  RowRange* small = publishRows(0, 6, 100, 16);
-  RowRange* large = publishRows(10, 30, 200, 32);
   RowRange spare;
+  RowRange* small = publishRows(0, 6, 100, 16, spare);
+  RowRange* large = publishRows(10, 30, 200, 32, spare);
   RowRange* taken = takeHalfOfRows(4, spare);
   ASSERT_NE(taken, nullptr);
   EXPECT_NE(taken, &spare);  // there was room to publish it
@@ -66,10 +66,10 @@ TEST(RowShares, TakesTheBottomHalfOfTheFullestRange) {
 TEST(RowShares, AFullListHandsTheTakenRowsOverInTheSpare) {
   // The list keeps the room it once had: fill all of it, the first range with rows.
   resetSharedRows(1);
-  ASSERT_NE(publishRows(0, 16, 0, 8), nullptr);
-  while (publishRows(0, 0, 0, 8)) {
+  RowRange filler, spare;
+  ASSERT_NE(publishRows(0, 16, 0, 8, filler), &filler);
+  while (publishRows(0, 0, 0, 8, filler) != &filler) {
   }
-  RowRange spare;
   EXPECT_EQ(takeHalfOfRows(4, spare), &spare);
   EXPECT_EQ(rowsLeft(spare), 8);
 }
@@ -94,12 +94,12 @@ TEST(RowShares, EveryRowIsHandedOutOnceWhateverTheRace) {
         }
     };
     auto worker = [&] {
+      RowRange spare;
       for (int p; (p = next.fetch_add(1)) < kRanges;) {
-        RowRange* range = publishRows(starts[p], starts[p + 1], 0, 8);
-        ASSERT_NE(range, nullptr);
+        RowRange* range = publishRows(starts[p], starts[p + 1], 0, 8, spare);
+        ASSERT_NE(range, &spare);  // in the list, where the others can take rows from it
         sweep(*range);
       }
-      RowRange spare;
       while (RowRange* taken = takeHalfOfRows(4, spare)) sweep(*taken);
     };
     std::vector<std::thread> threads;
