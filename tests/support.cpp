@@ -9,6 +9,7 @@
 #include "engine/region.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "render/status.h"
 #include "scene/objects.h"
 
 namespace kelp {
@@ -24,6 +25,7 @@ void freshProgram() {
     opened = true;
   }
   headlessReset();
+  releaseMessage();
   resetDefaults();
   resetAll();
   applyAbsorbingBorder();

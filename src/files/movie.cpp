@@ -8,6 +8,7 @@
 // never replaces an earlier file: a taken name moves on to the next free one.
 #include "files/movie.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -173,7 +174,7 @@ static bool completeMovieFile() {
   while (!done) {
     gMovieWriteFailed = false;
     const uint64_t frames = kFramesOffset + uint64_t(n) * (uint64_t(movieFrameBytes) + 8);
-    if (!fileTruncate(gMovieFile, frames)) break;
+    if (!fileTruncate(gMovieFile, std::max(frames, kFramesOffset + 9))) break;  // as long as an empty movie
     done = writeHeaderAndIndex(n);
     if (!done && n == 0) break;
     if (!done) --n;

@@ -38,7 +38,9 @@ void showMessage(const std::string& text) {
 
 // Whether a message still holds the status line.
 bool messageHeld() {
-  if (messageHeldUntil != 0.0 && clockSeconds() >= messageHeldUntil) messageHeldUntil = 0.0;
+  const double now = clockSeconds();  // a clock set back frees the line as well
+  if (messageHeldUntil != 0.0 && (now >= messageHeldUntil || now < messageHeldUntil - kMessageSeconds))
+    messageHeldUntil = 0.0;
   return messageHeldUntil != 0.0;
 }
 
