@@ -47,6 +47,7 @@ class Requests : public FilesTest {
     lastMouseWheel = 0;
     zoomLevel = lastZoomLevel = -1;  // captures of 73 MB
     paused = 1;
+    lastCaptureStep = 7;  // the first capture at step 0 is then "a"
   }
   void TearDown() override {
     paused = 0;
@@ -63,7 +64,7 @@ TEST_F(Requests, SaveLoadAndCaptureClickedWhilePausedRunOnThatPass) {
   EXPECT_EQ(sizeOf("datas/saves/kept.sv5"), 521);
   passWith(clickOn(46));
   EXPECT_EQ(captureRequested, 0);
-  EXPECT_EQ(sizeOf("c0b.BMP"), 73330758);  // the second capture at step 0 of this run
+  EXPECT_EQ(sizeOf("c0a.BMP"), 73330758);
   // The load list opens at row 9, column 3: its first entry is "kept".
   std::vector<ScriptStep> load = clickOn(1);
   for (int buttons : {0, 1, 0}) load.push_back(kelp::at(40, 83, buttons));
