@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/defaults.h"
 #include "bench.h"
 #include "core/defaults.h"
 #include "core/workers.h"

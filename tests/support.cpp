@@ -1,4 +1,5 @@
 // Shared set-up for the tests.
+#include "app/defaults.h"
 #include "support.h"
 
 #include <cstring>

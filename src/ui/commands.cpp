@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/loop.h"
 #include "core/loop.h"
 #include "platform/platform.h"
 #include "render/status.h"
