@@ -19,6 +19,7 @@
 #include "render/view.h"
 #include "scene/observer.h"
 #include "scene/panel.h"
+#include "scene/resets.h"
 #include "scene/sources.h"
 #include "ui/editors.h"
 #include "ui/poll.h"
@@ -48,6 +49,7 @@ static void writeTitle() {
 
 // Starts the program up to the first pass of the main loop.
 void startUp() {
+  sweepPoll = pollInput;
   startWorkers(0);
   allocatePlanes();
   setMovieDefaults();

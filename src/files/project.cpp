@@ -25,6 +25,7 @@
 #include "scene/medium.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
+#include "scene/resets.h"
 #include "ui/prompt.h"
 
 namespace kelp {

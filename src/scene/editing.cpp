@@ -16,6 +16,7 @@
 #include "scene/objects.h"
 #include "scene/observer.h"
 #include "scene/panel.h"
+#include "scene/resets.h"
 #include "ui/editors.h"
 #include "ui/mouse.h"
 #include "ui/poll.h"

@@ -19,6 +19,7 @@
 #include "scene/medium.h"
 #include "scene/observer.h"
 #include "scene/panel.h"
+#include "scene/resets.h"
 #include "ui/poll.h"
 #include "ui/prompt.h"
 
