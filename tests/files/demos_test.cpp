@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../support.h"
+#include "app/loop.h"
 #include "core/loop.h"
 #include "engine/field.h"
 #include "engine/region.h"

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "../ui/script.h"
+#include "app/loop.h"
 #include "core/loop.h"
 #include "files/project.h"
 #include "files_fixture.h"

@@ -10,7 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/defaults.h"
+#include "app/defaults.h"
+#include "app/loop.h"
 #include "core/loop.h"
 #include "files/capture.h"
 #include "files/movie.h"
