@@ -14,6 +14,7 @@
 #include "files/capture.h"
 #include "files/leftovers.h"
 #include "files/movie.h"
+#include "files/movie_formats.h"
 #include "files/project.h"
 #include "platform/platform.h"
 #include "render/status.h"
@@ -74,7 +75,7 @@ static void repaintAfterStep() {
   if (renderEveryStep == 1) {
     renderCounter = 0;
     renderView();
-    if (movieRecording == 1) recordMovieFrame();
+    if (movieRecording == 1) addMovieFrame();
   } else if (++renderCounter >= 16) {
     renderCounter = 0;
     renderView();
@@ -137,7 +138,7 @@ void showStepStatus() {
 
 // Finishes a movie, closes the files and ends the program.
 void finishAndExit() {
-  if (movieRecording == 1) finishMovie();
+  if (movieRecording == 1) endMovieFile();
   closeAllFiles();
   exitProcess(0);
 }
