@@ -10,7 +10,7 @@
 
 namespace kelp {
 
-extern float traceGain;          // trace scale, 60
+extern float traceGain;          // trace scale of a signal too weak to scale, 60
 extern Image observerBackdrop;   // 256 x 96 backdrop of the trace
 extern int observerSlot;         // slot of the observer object, 0 = none yet
 extern float observerTrace[256]; // samples, index 255 the newest
@@ -32,6 +32,10 @@ void drawObserver();
 std::string observerPeriodText();
 // Text shown for the amplitude ("" when there is none to show).
 std::string observerAmplitudeText();
+// The frequency in cycles per step shown under the period ("" until the run has a period).
+std::string observerFrequencyText();
+// Pixels per field unit of the trace: its peak fills the display's height.
+double observerTraceScale();
 // The probe cell at the current simulation time, held to the grid.
 void observerCell(int& px, int& py);
 
