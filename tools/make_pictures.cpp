@@ -510,7 +510,7 @@ void makeAbout(const std::string& root) {
                          "Space                 make the next object current",
                          "Delete                delete the selected objects",
                          "P                     write the probe's samples to probe<step>.csv",
-                         "Shift + Begin a movie record an MP4 (H.264) instead of an AVI",
+                         "Shift+Begin a movie   record an MP4 (H.264) instead of an AVI",
                          "Esc                   leave the program"},
             0xFFFFFF);
   drawText(w - 32 - 8 * 32, h - 22, "Click in the view to close this.", 0x8090A0);

@@ -1,12 +1,14 @@
 // The MP4 recorder. Frames are converted from the page's 0x00RRGGBB pixels
 // to yuv420p (BT.709, limited range, tagged so) and encoded with x264 at a
-// key frame every second. The file is written as a fragmented MP4: a header
-// that lists no samples, then one fragment per second, each cut just before
-// a key frame and sent out to the disk before the next begins. Whatever
-// happens later, the file up to its last whole fragment plays: a write
-// error (a full disk) or an encoder error cuts it back there, ends the
-// recording and says how many frames it keeps. The bytes go through the
-// program's own file service, so a movie never replaces an earlier file.
+// key frame every second. While recording, the file is a fragmented MP4: a
+// header that lists no samples, then one fragment per second, each cut just
+// before a key frame and sent out to the disk before the next begins. So
+// whatever happens later, the file up to its last whole fragment plays: a
+// write error (a full disk) or an encoder error cuts it back there, ends
+// the recording and says how many frames it keeps. A clean stop rewrites
+// the movie as a plain MP4 (through a temporary file, renamed over it),
+// the form every player and presentation program reads. The bytes go
+// through the program's own file service, so no earlier file is replaced.
 #include "files/movie_mp4.h"
 
 #include <algorithm>
@@ -28,9 +30,18 @@ extern "C" {
 namespace kelp {
 
 int mp4FramesPerSecond = 25;  // frames per second
-int mp4Quality = 16;          // x264 crf
+int mp4Quality = 20;          // x264 crf
+int mp4PlainAtStop = 1;       // 0 or 1
 
 namespace {
+
+// A file a muxer writes through the file service.
+struct MuxerFile {
+  int file = -1;          // handle, -1 when none
+  uint64_t position = 0;  // where the muxer's next byte goes
+  uint64_t size = 0;      // bytes the muxer has written so far
+  bool failed = false;    // a write to the file failed
+};
 
 // The open recording: encoder, muxer, their file and how much of it is whole.
 struct Mp4Recording {
@@ -41,10 +52,7 @@ struct Mp4Recording {
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
   AVIOContext* io = nullptr;
-  int file = -1;             // handle of the file, -1 when none
-  uint64_t position = 0;     // where the muxer's next byte goes
-  uint64_t size = 0;         // bytes the muxer has written so far
-  bool writeFailed = false;  // a write to the file failed
+  MuxerFile out;             // the movie file
   uint64_t wholeEnd = 0;     // end of the last fragment that reached the disk
   long wholeFrames = 0;      // frames in the fragments before wholeEnd
   long packets = 0;          // encoded frames handed to the muxer
@@ -74,26 +82,61 @@ using MuxerBytes = const uint8_t*;
 using MuxerBytes = uint8_t*;
 #endif
 
-// Writes the muxer's bytes at its position in the file.
-static int writeMuxerBytes(void*, MuxerBytes bytes, int count) {
-  if (rec.writeFailed || !fileWrite(rec.file, rec.position, bytes, size_t(count))) {
-    rec.writeFailed = true;
+// Writes the muxer's bytes at its position in its file.
+static int writeMuxerBytes(void* opaque, MuxerBytes bytes, int count) {
+  MuxerFile& f = *static_cast<MuxerFile*>(opaque);
+  if (f.failed || !fileWrite(f.file, f.position, bytes, size_t(count))) {
+    f.failed = true;
     return AVERROR(EIO);
   }
-  rec.position += uint64_t(count);
-  rec.size = std::max(rec.size, rec.position);
+  f.position += uint64_t(count);
+  f.size = std::max(f.size, f.position);
   return count;
 }
 
-// Moves the muxer's position, or tells the size written.
-static int64_t seekMuxer(void*, int64_t offset, int whence) {
-  if (whence & AVSEEK_SIZE) return int64_t(rec.size);
+// Moves the muxer's position in its file, or tells the size written.
+static int64_t seekMuxer(void* opaque, int64_t offset, int whence) {
+  MuxerFile& f = *static_cast<MuxerFile*>(opaque);
+  if (whence & AVSEEK_SIZE) return int64_t(f.size);
   whence &= ~AVSEEK_FORCE;
-  int64_t at = whence == SEEK_SET ? offset : whence == SEEK_CUR ? int64_t(rec.position) + offset
-             : whence == SEEK_END ? int64_t(rec.size) + offset : -1;
+  int64_t at = whence == SEEK_SET ? offset : whence == SEEK_CUR ? int64_t(f.position) + offset
+             : whence == SEEK_END ? int64_t(f.size) + offset : -1;
   if (at < 0) return AVERROR(EINVAL);
-  rec.position = uint64_t(at);
+  f.position = uint64_t(at);
   return at;
+}
+
+// Makes an MP4 muxer that writes into a file through the file service.
+static bool openFileMuxer(AVFormatContext*& format, AVIOContext*& io, MuxerFile& out) {
+  if (avformat_alloc_output_context2(&format, nullptr, "mp4", nullptr) < 0) return false;
+  constexpr int kBufferBytes = 1 << 16;
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kBufferBytes));
+  if (buffer == nullptr) return false;
+  io = avio_alloc_context(buffer, kBufferBytes, 1, &out, nullptr, writeMuxerBytes, seekMuxer);
+  if (io == nullptr) {
+    av_free(buffer);
+    return false;
+  }
+  format->pb = io;
+  format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  return true;
+}
+
+// Frees a muxer made by openFileMuxer.
+static void freeFileMuxer(AVFormatContext*& format, AVIOContext*& io) {
+  if (format != nullptr) avformat_free_context(format);
+  format = nullptr;
+  if (io != nullptr) {
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+  }
+}
+
+// Sends a muxer's gathered bytes to the disk; false when some did not get there.
+static bool sendOut(AVIOContext* io, MuxerFile& out) {
+  avio_flush(io);
+  if (!fileFlush(out.file)) out.failed = true;
+  return !out.failed && io->error == 0;
 }
 
 // Creates the file exclusively under movieFileName or, when that name is
@@ -156,17 +199,7 @@ static bool openConverter(int width, int height) {
 
 // Sets up the fragmenting MP4 muxer writing through the file service.
 static bool openMuxer() {
-  if (avformat_alloc_output_context2(&rec.format, nullptr, "mp4", nullptr) < 0) return false;
-  constexpr int kBufferBytes = 1 << 16;
-  auto* buffer = static_cast<uint8_t*>(av_malloc(kBufferBytes));
-  if (buffer == nullptr) return false;
-  rec.io = avio_alloc_context(buffer, kBufferBytes, 1, nullptr, nullptr, writeMuxerBytes, seekMuxer);
-  if (rec.io == nullptr) {
-    av_free(buffer);
-    return false;
-  }
-  rec.format->pb = rec.io;
-  rec.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  if (!openFileMuxer(rec.format, rec.io, rec.out)) return false;
   rec.stream = avformat_new_stream(rec.format, nullptr);
   if (rec.stream == nullptr || avcodec_parameters_from_context(rec.stream->codecpar, rec.codec) < 0) return false;
   rec.stream->time_base = rec.codec->time_base;
@@ -178,29 +211,18 @@ static bool openMuxer() {
   return written >= 0;
 }
 
-// Sends the muxer's gathered bytes to the disk; false when some did not get there.
-static bool sendOut() {
-  avio_flush(rec.io);
-  if (!fileFlush(rec.file)) rec.writeFailed = true;
-  return !rec.writeFailed && rec.io->error == 0;
-}
-
 // Ends the fragment of the frames muxed so far and sends it to the disk.
 static bool cutFragment() {
   if (rec.packets > rec.wholeFrames && av_write_frame(rec.format, nullptr) < 0) return false;
-  if (!sendOut()) return false;
-  rec.wholeEnd = rec.position;
+  if (!sendOut(rec.io, rec.out)) return false;
+  rec.wholeEnd = rec.out.position;
   rec.wholeFrames = rec.packets;
   return true;
 }
 
 // Frees the encoder, the muxer and the conversion.
 static void freeRecording() {
-  if (rec.format != nullptr) avformat_free_context(rec.format);
-  if (rec.io != nullptr) {
-    av_freep(&rec.io->buffer);
-    avio_context_free(&rec.io);
-  }
+  freeFileMuxer(rec.format, rec.io);
   avcodec_free_context(&rec.codec);
   sws_freeContext(rec.scaler);
   av_frame_free(&rec.frame);
@@ -212,9 +234,9 @@ static void freeRecording() {
 // recording; the frames kept become movieFrameCount. A file left with no
 // frame would play nothing and is removed.
 static void closeAtWholeFragments() {
-  if (rec.file >= 0) {
-    if (!fileTruncate(rec.file, rec.wholeEnd)) rec.wholeFrames = 0;
-    fileClose(rec.file);
+  if (rec.out.file >= 0) {
+    if (!fileTruncate(rec.out.file, rec.wholeEnd)) rec.wholeFrames = 0;
+    fileClose(rec.out.file);
     if (rec.wholeFrames == 0) fileRemove(movieFileName);
   }
   movieFrameCount = int(rec.wholeFrames);
@@ -234,14 +256,13 @@ bool startMp4Movie() {
   movieFrameCount = 0;
   freeRecording();
   av_log_set_level(AV_LOG_ERROR);  // the encoder's statistics are of no use on the terminal
-  rec.file = createFreeMp4File();
-  const bool opened = rec.file >= 0 && movieWidth > 0 && movieHeight > 0 && openEncoder(movieWidth, movieHeight) &&
+  rec.out.file = createFreeMp4File();
+  const bool opened = rec.out.file >= 0 && movieWidth > 0 && movieHeight > 0 && openEncoder(movieWidth, movieHeight) &&
                       openConverter(movieWidth, movieHeight) && openMuxer() && cutFragment();
   if (opened) return true;
-  if (rec.file >= 0) {
-    fileClose(rec.file);
+  if (rec.out.file >= 0) {
+    fileClose(rec.out.file);
     fileRemove(movieFileName);  // nothing of it is worth keeping
-    rec.file = -1;
   }
   freeRecording();
   movieRecording = 0;
@@ -265,7 +286,7 @@ static bool muxPackets() {
     rec.packet->stream_index = rec.stream->index;
     const int muxed = av_write_frame(rec.format, rec.packet);
     av_packet_unref(rec.packet);
-    if (muxed < 0 || rec.writeFailed) return false;
+    if (muxed < 0 || rec.out.failed) return false;
     ++rec.packets;
   }
 }
@@ -279,7 +300,7 @@ static std::string keptText() {
 // Ends the recording after an error, keeping the whole fragments, and says so.
 static void stopAfterError() {
   const std::string name = movieFileName;
-  const bool writing = rec.writeFailed || (rec.io != nullptr && rec.io->error != 0);
+  const bool writing = rec.out.failed || (rec.io != nullptr && rec.io->error != 0);
   closeAtWholeFragments();
   showMessage("The movie was stopped: " + name + (writing ? " could not be written" : " could not be encoded") +
               keptText());
@@ -287,7 +308,7 @@ static void stopAfterError() {
 
 // Encodes the visible view as the next frame.
 void recordMp4Frame() {
-  if (movieRecording != 1 || movieOutOfScreen == 1 || rec.file < 0) return;
+  if (movieRecording != 1 || movieOutOfScreen == 1 || rec.out.file < 0) return;
   const uint32_t* page = pagePixelsOf(visiblePage()) + size_t(movieY) * size_t(screenWidth()) + size_t(movieX);
   const uint8_t* planes[1] = {reinterpret_cast<const uint8_t*>(page)};
   const int strides[1] = {screenWidth() * 4};
@@ -297,35 +318,85 @@ void recordMp4Frame() {
   if (!converted || avcodec_send_frame(rec.codec, rec.frame) < 0 || !muxPackets()) stopAfterError();
 }
 
+// Copies every packet of an opened movie into a muxer; false on an error.
+static bool copyPackets(AVFormatContext* in, AVFormatContext* format, AVStream* stream) {
+  AVPacket* packet = av_packet_alloc();
+  bool ok = packet != nullptr;
+  while (ok && av_read_frame(in, packet) >= 0) {
+    av_packet_rescale_ts(packet, in->streams[0]->time_base, stream->time_base);
+    packet->stream_index = 0;
+    packet->pos = -1;
+    ok = av_write_frame(format, packet) >= 0;
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  return ok;
+}
+
+// Writes the movie of an opened fragmented file as a plain MP4 into a muxer's file.
+static bool writePlainMovie(AVFormatContext* in, MuxerFile& out) {
+  AVFormatContext* format = nullptr;
+  AVIOContext* io = nullptr;
+  bool ok = openFileMuxer(format, io, out);
+  AVStream* stream = ok ? avformat_new_stream(format, nullptr) : nullptr;
+  ok = stream != nullptr && avcodec_parameters_copy(stream->codecpar, in->streams[0]->codecpar) >= 0;
+  if (ok) {
+    stream->codecpar->codec_tag = 0;
+    stream->time_base = in->streams[0]->time_base;
+    stream->avg_frame_rate = in->streams[0]->avg_frame_rate;
+  }
+  ok = ok && avformat_write_header(format, nullptr) >= 0 && copyPackets(in, format, stream);
+  ok = ok && av_write_trailer(format) >= 0 && sendOut(io, out);
+  freeFileMuxer(format, io);
+  return ok;
+}
+
+// Rewrites a finished movie as a plain MP4, with one index after its
+// frames, which every player reads: through a temporary file renamed over
+// it, so that when there is no room for that the fragmented file stays.
+static void flattenMovie(const std::string& name) {
+  AVFormatContext* in = nullptr;
+  if (avformat_open_input(&in, name.c_str(), nullptr, nullptr) < 0) return;
+  bool ok = avformat_find_stream_info(in, nullptr) >= 0 && in->nb_streams == 1;
+  const std::string temporary = name + ".tmp";
+  fileRemove(temporary);  // a leftover, or a link planted at the name: never written through
+  MuxerFile out;
+  out.file = ok ? fileCreateNew(temporary) : -1;
+  ok = out.file >= 0 && writePlainMovie(in, out);
+  if (out.file >= 0 && !fileClose(out.file)) ok = false;
+  avformat_close_input(&in);
+  if (ok) ok = fileRename(temporary, name);
+  if (!ok) fileRemove(temporary);
+}
+
 // Encodes what the encoder still holds, completes the file and closes it.
 bool finishMp4Movie() {
-  if (rec.file < 0) {
+  if (rec.out.file < 0) {
     movieRecording = 0;
     eraseIndicator();
     return false;
   }
   presentScreen();
   bool complete = avcodec_send_frame(rec.codec, nullptr) >= 0 && muxPackets() && cutFragment();
-  complete = complete && av_write_trailer(rec.format) >= 0 && sendOut();
-  if (complete) {
-    complete = fileClose(rec.file);
-    rec.file = -1;
+  complete = complete && av_write_trailer(rec.format) >= 0 && sendOut(rec.io, rec.out);
+  if (!complete) {
+    const std::string name = movieFileName;
+    closeAtWholeFragments();
+    showMessage("The movie " + name + " could not be completed" + keptText());
+    return false;
   }
-  if (complete && rec.packets == 0) {  // nothing to play: not worth a file
+  complete = fileClose(rec.out.file);
+  movieFrameCount = int(rec.packets);
+  freeRecording();
+  movieRecording = 0;
+  eraseIndicator();
+  if (movieFrameCount == 0) {  // nothing to play: not worth a file
     fileRemove(movieFileName);
     showMessage("The movie " + movieFileName + " had no frames and was removed");
+  } else if (complete && mp4PlainAtStop == 1) {
+    flattenMovie(movieFileName);
   }
-  if (complete) {
-    movieFrameCount = int(rec.packets);
-    freeRecording();
-    movieRecording = 0;
-    eraseIndicator();
-    return true;
-  }
-  const std::string name = movieFileName;
-  closeAtWholeFragments();
-  showMessage("The movie " + name + " could not be completed" + keptText());
-  return false;
+  return complete;
 }
 
 }  // namespace kelp

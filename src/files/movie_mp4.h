@@ -9,7 +9,8 @@
 namespace kelp {
 
 extern int mp4FramesPerSecond;  // frame rate of MP4 movies, 25 (1..240)
-extern int mp4Quality;          // constant rate factor of the encoder, 16 (0 best .. 51 smallest)
+extern int mp4Quality;          // constant rate factor of the encoder, 20 (0 best .. 51 smallest)
+extern int mp4PlainAtStop;      // 1 = a movie stopped cleanly is rewritten as a plain MP4, 0 = left in fragments
 
 // Name of the MP4 movie started at a step: "v" + step + ".mp4".
 std::string mp4NameForStep(long step);
@@ -20,8 +21,9 @@ bool startMp4Movie();
 // Encodes the visible view as the next frame. A write or encoder error cuts
 // the file back to its whole fragments, ends the recording and says so.
 void recordMp4Frame();
-// Encodes the frames still held, completes the file and closes it; false
-// (said on the status line) when only its whole fragments could be kept.
+// Encodes the frames still held, completes the file and closes it, then
+// rewrites it as a plain MP4 when there is room; false (said on the status
+// line) when only its whole fragments could be kept.
 bool finishMp4Movie();
 
 }  // namespace kelp
