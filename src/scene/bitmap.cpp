@@ -104,6 +104,7 @@ void drawBitmapObject(int slot) {
     for (int c = 0; c < kMaskDrawn; ++c) {
       const float w = maskAt(int(orientation), r, c) * reactionBase;
       if (priority == 0 || (priority == 1 && w < row[c]) || (priority == 2 && w > row[c])) row[c] = w;
+      restIfStill(cellIndex(y0 - 400 + r, x0 - 400 + c));
     }
   }
   markMapsChanged(y0 - 400, y0 - 401 + kMaskDrawn, x0 - 400, x0 - 401 + kMaskDrawn);

@@ -69,15 +69,22 @@ static void plotCell(float* cell, float w) {
   }
 }
 
+// Puts a drawn cell of index 0 at rest at the field floor in both planes:
+// with K = 0 nothing pulls it back, so the motion a wave left in it would
+// carry on without bound.
+void restIfStill(size_t cell) {
+  if (indexMap[cell] == 0.0f) fieldA[cell] = fieldB[cell] = kFieldFloor;
+}
+
 // Writes a 2 x 2 block clamped to columns 2..10237 and rows 2..7165.
 void plotBlock(int x, int y) {
   x = x < 2 ? 2 : (x > 10237 ? 10237 : x);
   y = y < 2 ? 2 : (y > 7165 ? 7165 : y);
   const float w = rasterValue * reactionBase;
-  plotCell(indexMap + cellIndex(y, x), w);
-  plotCell(indexMap + cellIndex(y, x + 1), w);
-  plotCell(indexMap + cellIndex(y + 1, x), w);
-  plotCell(indexMap + cellIndex(y + 1, x + 1), w);
+  for (const size_t cell : {cellIndex(y, x), cellIndex(y, x + 1), cellIndex(y + 1, x), cellIndex(y + 1, x + 1)}) {
+    plotCell(indexMap + cell, w);
+    restIfStill(cell);
+  }
 }
 
 // Holds a walk position to the block range, so a walk off the grid follows its border.

@@ -111,6 +111,18 @@ TEST_F(FilesTest, LastMaskRowComesFromTheFileItself) {
   for (int c : {0, 1, 2, 400, 799}) EXPECT_EQ(indexAt(3399, 2600 + c), 0.2f * reactionBase) << c;
 }
 
+TEST_F(FilesTest, BlackPixelsPutTheFieldUnderThemAtRest) {
+  writeGreyBmp(at("imagesbmp/dark.bmp"), 800, 800, [](int, int y) { return y >= 700 ? 51 : 0; });
+  ASSERT_TRUE(sampleMask("imagesbmp/dark.bmp", "datas/objs/dark.obj"));
+  const size_t black = cellIndex(3000, 3000), grey = cellIndex(3350, 3000);  // mask rows 400 and 750
+  for (size_t cell : {black, grey}) fieldA[cell] = 0.5f, fieldB[cell] = -0.25f;
+  drawBitmapObject(addBitmap("dark", 3000, 3000, 0));
+  EXPECT_EQ(fieldA[black], kFieldFloor);
+  EXPECT_EQ(fieldB[black], kFieldFloor);
+  EXPECT_EQ(fieldA[grey], 0.5f);
+  EXPECT_EQ(fieldB[grey], -0.25f);
+}
+
 TEST_F(FilesTest, PositionIsHeldInsideTheGrid) {
   writeGreyBmp(at("imagesbmp/grey.bmp"), 800, 800, [](int, int) { return 0; });
   ASSERT_TRUE(sampleMask("imagesbmp/grey.bmp", "datas/objs/grey.obj"));

@@ -3,13 +3,18 @@
 // moves at the same speed, and the region follows the wave to the border.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "../support.h"
 #include "core/loop.h"
 #include "engine/field.h"
 #include "engine/region.h"
+#include "scene/objects.h"
 #include "scene/sources.h"
+#include "scene/surfaces.h"
+#include "ui/editors.h"
 
 namespace kelp {
 namespace {
@@ -102,6 +107,44 @@ TEST(WavePhysics, RegionStartsAroundTheSourceAndFollowsTheWaveToTheBorder) {
   EXPECT_LT(activeRegion.rowMin, 130);
   EXPECT_GE(activeRegion.colMin, 3);
   EXPECT_GT(activeRegion.colMax, 428);
+}
+
+// Puts a plane mirror of index 0, 600 cells wide and 10 lines deep, above
+// (5000, 2940) through the add command and an edit of its values.
+void addMirror() {
+  addPlaneSurface();
+  const int slot = objectCount;
+  const float values[] = {5000, 2940, 600, 20, 0, 0, 0, 0, 0};
+  for (int k = 0; k <= 8; ++k) objectParam(k, slot) = values[k];
+  rebuildForKind(slot);
+}
+
+// The field of the newest plane between a source and the mirror, floor removed.
+std::vector<float> fieldInFront() {
+  std::vector<float> v;
+  for (int r = 2945; r <= 2995; ++r)
+    for (int c = 4800; c <= 5200; ++c) v.push_back(newestPlane()[cellIndex(r, c)] - kFieldFloor);
+  return v;
+}
+
+TEST(WavePhysics, MirrorAddedToARunningWaveActsAsOneThereFromTheStart) {
+  auto run = [](int mirrorAtStep) {
+    freshProgram();
+    addSource("source ponctuelle", 5000, 3000, {32, 1, 0, 0, 0, 0, 10000});
+    for (int i = 0; i < 800; ++i) {
+      if (i == mirrorAtStep) addMirror();
+      step();
+    }
+    return fieldInFront();
+  };
+  const std::vector<float> fromStart = run(0), addedLater = run(400);
+  float peak = 0, worst = 0;
+  for (size_t i = 0; i < fromStart.size(); ++i) {
+    peak = std::max(peak, std::fabs(fromStart[i]));
+    worst = std::max(worst, std::fabs(addedLater[i] - fromStart[i]));
+  }
+  EXPECT_GT(peak, 0.1f);
+  EXPECT_LT(worst, 0.03f * peak) << "peak " << peak;
 }
 
 }  // namespace
