@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "../support.h"
@@ -145,6 +146,55 @@ TEST(WavePhysics, MirrorAddedToARunningWaveActsAsOneThereFromTheStart) {
   }
   EXPECT_GT(peak, 0.1f);
   EXPECT_LT(worst, 0.03f * peak) << "peak " << peak;
+}
+
+// Runs a scene through the main loop twice, once with the region as it
+// grows and once swept over a box that the waves cannot leave in the time
+// (the same as the whole grid), and returns the largest difference of the
+// newest fields over the box and the peak of the reference.
+struct Comparison {
+  float worst = 0, peak = 0;
+};
+Comparison againstWholeSweep(const std::function<void()>& scene, int steps, const ActiveRegion& box) {
+  std::vector<float> runs[2];
+  for (int whole = 0; whole < 2; ++whole) {
+    freshProgram();
+    scene();
+    for (int i = 0; i < steps; ++i) {
+      if (whole) activeRegion = box;
+      mainLoopPass();
+    }
+    for (int r = box.rowMin; r <= box.rowMax; ++r)
+      for (int c = box.colMin; c <= box.colMax; ++c) runs[whole].push_back(newestPlane()[cellIndex(r, c)]);
+  }
+  Comparison out;
+  for (size_t i = 0; i < runs[0].size(); ++i) {
+    out.peak = std::max(out.peak, std::fabs(runs[1][i] - kFieldFloor));
+    out.worst = std::max(out.worst, std::fabs(runs[0][i] - runs[1][i]));
+  }
+  return out;
+}
+
+TEST(WavePhysics, RegionCoversWeakAndFastSourcesAsAWholeGridSweep) {
+  struct Case {
+    const char* type;
+    std::initializer_list<float> params;
+    int steps;
+    ActiveRegion box;  // reaches past every cell the scene can change in the steps
+  };
+  const Case cases[] = {
+      {"source ponctuelle", {32, 1e-4f, 0, 0, 0, 0, 10000}, 400, {4150, 5850, 2150, 3850}},
+      {"source ponctuelle", {32, 0.01f, 0, 0, 0, 0, 10000}, 400, {4150, 5850, 2150, 3850}},
+      {"source en translation", {10, 0, 32, 1, 0, 0, 0, 0, 10000}, 120, {4700, 6500, 2700, 3300}},
+      // past the path of the bounds sweep it outruns the growth
+      {"source en translation", {40, 0, 32, 1, 0, 0, 0, 0, 10000}, 118, {4700, 10000, 2700, 3300}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.type << " " << *k.params.begin() << " " << *(k.params.begin() + 1));
+    const Comparison c = againstWholeSweep([&] { addSource(k.type, 5000, 3000, k.params); }, k.steps, k.box);
+    EXPECT_GT(c.peak, 0.0f);
+    EXPECT_LE(c.worst, 1e-3f * c.peak) << "peak " << c.peak;
+  }
 }
 
 }  // namespace
