@@ -25,6 +25,8 @@ extern int priorityMode;     // PriorityMode used by plotBlock, 0..2
 void rebuildMedium();
 // Lays the border frame (unless skipped) and every attenuation area; the caller fills the map first.
 void rebuildDamping();
+// The grid's corners, with a margin, in the local frame set by setRasterFrame.
+void gridCornersInFrame(double u[4], double v[4]);
 // Puts a drawn cell whose index is 0 at rest at the field floor in both field planes.
 void restIfStill(size_t cell);
 // Places a new object beside the view centre.
