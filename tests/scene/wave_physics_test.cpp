@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "../support.h"
+#include "app/loop.h"
 #include "core/loop.h"
 #include "engine/field.h"
 #include "engine/region.h"
 #include "scene/objects.h"
+#include "scene/resets.h"
 #include "scene/sources.h"
 #include "scene/surfaces.h"
 #include "ui/editors.h"
