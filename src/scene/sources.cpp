@@ -148,6 +148,7 @@ static void recordBounds(int px, int py) {
 
 // Writes the 21-cell patch around (cx, cy), or records its cells in bounds mode.
 void depositPatch(int cx, int cy, float a, float b) {
+  if (boundsMode != 1 && 192 < cx && cx < 10047 && 192 < cy && cy < 6975) coverWrittenPatch(cx, cy);
   float* plane = currentPlane();
   const bool hard = srcOffset != 0;
   const float forced = b + srcOffset;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "../support.h"
 #include "core/defaults.h"
@@ -218,6 +219,57 @@ TEST(LineSource, ApodisationTapersTheEnds) {
   injectAt(8);
   for (int r = 2990; r <= 3010; ++r)
     for (int c = 4990; c <= 5010; ++c) ASSERT_TRUE(std::isfinite(currentPlane()[cellIndex(r, c)]));
+}
+
+TEST(LineSource, AnyWidthWritesItsPointsOnTheWritableBand) {
+  struct Case {
+    float width, inclination, apodise;
+    int colMin, colMax, rowMin, rowMax;  // centre 5000, 3000
+  };
+  const Case cases[] = {
+      {100000, 0, 1, 195, 10044, 2998, 3002}, {100000, 90, 1, 4998, 5002, 195, 6972},
+      {2e7f, 0, 0, 195, 10044, 2998, 3002},   {1e20f, 90, 1, 4998, 5002, 195, 6972},
+      {-1e20f, 0, 0, 195, 10044, 2998, 3002}, {-3e9f, 90, 1, 4998, 5002, 195, 6972},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.width);
+    freshProgram();
+    placeSource("sources alignees", 5000, 3000, {k.width, k.inclination, 32, 1, 0.5f, 0, k.apodise});
+    injectAt(8);
+    Footprint f = footprint(0, 10237, 0, 7165);  // what the whole-grid reset wrote
+    EXPECT_EQ(f.colMin, k.colMin);
+    EXPECT_EQ(f.colMax, k.colMax);
+    EXPECT_EQ(f.rowMin, k.rowMin);
+    EXPECT_EQ(f.rowMax, k.rowMax);
+    for (int c = 190; c <= 10050; ++c) ASSERT_TRUE(std::isfinite(currentPlane()[cellIndex(3000, c)])) << c;
+  }
+  // Held or cut to the band or not, a line across the band writes the same cells with the same values.
+  auto bandHash = [](float width) {
+    freshProgram();
+    placeSource("sources alignees", 5000, 3000, {width, 0, 32, 1, 0.5f, 0, 0});
+    injectAt(8);
+    return hashPlane(currentPlane(), 190, 6980, 190, 10050);
+  };
+  const uint64_t reference = bandHash(24000);
+  for (float width : {2e7f, 1e20f}) EXPECT_EQ(bandHash(width), reference) << width;
+  // The taper of a wide line: a cell two rows below holds the point right of it.
+  freshProgram();
+  placeSource("sources alignees", 5000, 3000, {100000, 0, 32, 1, 0.5f, 0, 1});
+  injectAt(8);
+  EXPECT_FLOAT_EQ(currentPlane()[cellIndex(3002, 9999)], 1.0f / wavelengthGain[32] * apodisationTable[20] + 0.5f);
+}
+
+TEST(LineSource, NegativeWidthTapersLikeThePositiveOne) {
+  auto cells = [](float width) {
+    freshProgram();
+    placeSource("sources alignees", 5000, 3000, {width, 0, 32, 1, 0, 0, 1});
+    injectAt(3);
+    std::vector<float> v;
+    for (int c = 4895; c <= 5105; ++c) v.push_back(currentPlane()[cellIndex(3001, c)]);
+    return v;
+  };
+  const std::vector<float> positive = cells(200), negative = cells(-200);
+  for (size_t i = 0; i < positive.size(); ++i) EXPECT_FLOAT_EQ(negative[i], positive[i]) << 4895 + i;
 }
 
 TEST(MovingSources, PositionsAtGivenTimes) {
