@@ -29,17 +29,18 @@ int observerRunCrossings = 0;     // 0..2
 float observerLastSample = 0.0f;  // time units
 
 // Creates the observer object if there is none.
-void addObserver() {
-  if (kindIs(observerSlot, "observ")) return;
+bool addObserver() {
+  if (kindIs(observerSlot, "observ")) return true;
   const int slot = addObject("observateur", "observ");
+  if (slot == 0) return false;
   placeNewObject(slot);
   objectParam(2, slot) = 0.0f;
   objectParam(3, slot) = 0.0f;
   objectLastParam[slot] = 3;
   observerSlot = slot;
-  currentObject = slot;
-  showProperties();
+  showNewObject(slot);
   viewCurrentObject();
+  return true;
 }
 
 // Offset of a moving probe after a time, floored and held to a safe range.

@@ -169,13 +169,13 @@ void depositPatch(int cx, int cy, float a, float b) {
 // Adds a source with its defaults and runs the add sequence.
 int addSourceWithDefaults(const char* typeName, int last, const float* defaults) {
   const int slot = addObject(typeName, "source");
+  if (slot == 0) return 0;
   placeNewObject(slot);
   for (int k = 2; k <= last; ++k) objectParam(k, slot) = defaults[k - 2];
   objectLastParam[slot] = last;
   clearActiveField();
   resetRegion();
-  currentObject = objectCount;
-  showProperties();
+  showNewObject(slot);
   viewCurrentObject();
   return slot;
 }

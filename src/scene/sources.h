@@ -67,7 +67,8 @@ void addTranslatingSource();
 void addCircularSource();
 void addAmSource();
 void addFmSource();
-// Adds a source of a type with its defaults (parameters 2..last) and runs the add sequence.
+// Adds a source of a type with its defaults (parameters 2..last) and runs the
+// add sequence; returns its slot, or 0 when the table is full.
 int addSourceWithDefaults(const char* typeName, int last, const float* defaults);
 
 }  // namespace kelp
