@@ -32,6 +32,8 @@ struct SourceSignal {
 
 // Value of a signal at drive time tau.
 float signalAt(const SourceSignal& s, float tau);
+// Fires an armed trigger state when the older field at (srcX, srcY) reaches the level.
+void testTrigger(float& state, float level);
 // Runs the common emission logic for sub-source j of a slot: free running
 // or triggered with level T, emission length lambda * n, re-arming for point sources.
 void driveSource(int slot, int j, float level, float lambda, float periods, bool rearm, const SourceSignal& s);
