@@ -1,7 +1,8 @@
 // The observer probe. Period and amplitude come from every second sign
-// change of the sampled signal. A reset of the run (simTime going back)
-// restarts the count of crossings: nothing is shown until two measuring
-// crossings of the new run have been seen, so a period never spans a reset.
+// change of the sampled signal. A break in the samples (a reset of the run,
+// or steps run while the probe was off) restarts the count of crossings:
+// nothing is shown until two measuring crossings after the break have been
+// seen, so a period never spans a reset or a time the probe did not watch.
 #include "scene/observer.h"
 
 #include <cmath>
@@ -26,7 +27,7 @@ float prevCrossTime = 0.0f;       // time units
 float measuredPeriod = 0.0f;      // time steps
 float measuredAmplitude = 0.0f;   // field units
 int observerRunCrossings = 0;     // 0..2
-float observerLastSample = 0.0f;  // time units
+float observerLastSample = 0.0f;  // time units, simTime of the last sample
 
 // Creates the observer object if there is none.
 bool addObserver() {
@@ -77,12 +78,14 @@ static void measureCrossing() {
 
 // Takes one sample of the current plane and measures at every second sign change.
 void sampleObserver() {
-  if (simTime <= observerLastSample) observerRunCrossings = 0;
+  const bool unbroken = simTime == observerLastSample + timeStep;
+  if (!unbroken) observerRunCrossings = 0;
   observerLastSample = simTime;
   int px, py;
   observerCell(px, py);
   for (int j = 0; j < 255; ++j) observerTrace[j] = observerTrace[j + 1];
   observerTrace[255] = currentPlane()[cellIndex(py, px)];
+  if (!unbroken) return;  // the sample before the break is no neighbour of this one
   if (signOf(observerTrace[255]) == signOf(observerTrace[254])) return;
   if (crossingToggle == 0) {
     crossingToggle = 1;

@@ -15,6 +15,7 @@
 #include "render/view.h"
 #include "scene/objects.h"
 #include "scene/sources.h"
+#include "ui/commands.h"
 
 namespace kelp {
 namespace {
@@ -98,6 +99,41 @@ TEST(Observer, NothingIsShownAfterAResetUntilTwoNewCrossings) {
   EXPECT_TRUE(seenEmpty);
   EXPECT_EQ(observerPeriodText(), "16");
   EXPECT_NE(observerAmplitudeText(), "");
+}
+
+// The probe switched off for some 300 steps, with or without a Reset meanwhile,
+// and on again: it shows nothing until it has measured again, never a
+// period that spans the time it did not watch.
+TEST(Observer, SwitchedOnAgainShowsNoPeriodFromBeforeTheBreak) {
+  const struct {
+    bool resetWhileOff;
+    int offSteps;  // 307: the first sample after the break differs in sign from the last before it
+  } cases[] = {{true, 300}, {false, 300}, {true, 307}, {false, 307}};
+  for (const auto& [resetWhileOff, offSteps] : cases) {
+    freshObserver();
+    renderEveryStep = 0;
+    const int src = placeObject("source ponctuelle", "source", 4000, 3000);
+    const float params[] = {20, 1, 0, 0, 0, 0, 10000};
+    for (int k = 2; k <= 8; ++k) objectParam(k, src) = params[k - 2];
+    objectLastParam[src] = 8;
+    objectParam(0, observerSlot) = 4010;
+    resetToTimeZero();
+    toggleObserver();
+    for (int i = 0; i < 120; ++i) mainLoopPass();
+    ASSERT_EQ(observerPeriodText(), "20");
+    toggleObserver();
+    ASSERT_EQ(observerEnabled, 0);
+    if (resetWhileOff) resetToTimeZero();
+    for (int i = 0; i < offSteps; ++i) mainLoopPass();
+    toggleObserver();
+    for (int i = 0; i < 100; ++i) {
+      mainLoopPass();
+      const std::string shown = observerPeriodText();
+      EXPECT_TRUE(shown.empty() || shown == "20") << shown << " after " << i << ", reset " << resetWhileOff << " off " << offSteps;
+    }
+    EXPECT_EQ(observerPeriodText(), "20");
+  }
+  renderEveryStep = 1;
 }
 
 TEST(Observer, AmplitudeTextsInTheRightDecade) {
