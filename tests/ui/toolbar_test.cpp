@@ -70,6 +70,26 @@ TEST_F(Toolbar, PressThatComesBackAndIsReleasedInsideRunsTheCommand) {
   EXPECT_EQ(getPixel(x0, 24), 0xFFFFFFu) << "white hover frame after the click";
 }
 
+// The grid's last row of dots lies on the panel's top row, below the view:
+// switching the grid off through its button puts that row back as it was.
+TEST_F(Toolbar, GridOffLeavesNoDotsBelowTheView) {
+  for (int mode : {0, 2, 4}) {
+    colourMode = mode;
+    buildPalette();
+    renderView();
+    setDrawPage(0);
+    for (int x = 0; x < kScreenWidth; ++x) setPixel(x, 773, 0x123456);
+    poll({at(xOf(kGrid), kY, 1), at(xOf(kGrid), kY, 0)});
+    ASSERT_EQ(gridShown, 1);
+    EXPECT_NE(getPixel(16, 773), 0x123456u) << "a dot on the panel's top row while the grid is on";
+    poll({at(xOf(kGrid), kY, 1), at(xOf(kGrid), kY, 0)});
+    ASSERT_EQ(gridShown, 0);
+    int dotted = 0;
+    for (int x = 0; x < kScreenWidth; ++x) dotted += getPixel(x, 773) != 0x123456u;
+    EXPECT_EQ(dotted, 0) << "mode " << mode;
+  }
+}
+
 TEST_F(Toolbar, RightOrBothButtonsOnlyKeepTheHoverFrame) {
   for (int buttons : {2, 3}) {
     poll({at(xOf(kGrid), kY, buttons), at(xOf(kGrid), kY, 0)});
