@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -236,6 +237,68 @@ TEST_F(Toolbar, BrightnessSpotsReactWithinTheirCircle) {
   EXPECT_EQ(brightness[0], 800.0f);
   poll({at(436, 30, 1), at(436, 30, 0)});
   EXPECT_EQ(brightness[0], 880.0f);
+}
+
+// Holds the left button on a point for some seconds, one poll per 10 ms of
+// the clock, and releases it there.
+void holdOn(int x, int y, double seconds) {
+  headlessReset();
+  const double end = clockSeconds() + seconds;
+  do {
+    ScriptStep held = at(x, y, 1);
+    held.advanceClock = 0.01;
+    headlessPush(held);
+    pollInput();
+  } while (clockSeconds() < end);
+  headlessReset();
+  headlessScript({at(x, y, 0)});
+  pollInput();
+}
+
+// Number of 1.1 steps between two gains.
+double stepsBetween(float from, float to) { return std::log(double(to) / double(from)) / std::log(1.1); }
+
+TEST_F(Toolbar, BrightnessClickStepsOnceAndHoldingRepeatsAfterADelay) {
+  const struct {
+    int x;        // the increase or the reduce button
+    double held;  // seconds
+    int fewest, most;  // steps
+  } cases[] = {{436, 0.0, 1, 1}, {436, 0.15, 1, 1}, {412, 0.15, -1, -1}, {436, 0.35, 1, 1},
+               {436, 1.0, 10, 60}, {412, 1.0, -60, -10}};
+  for (const auto& c : cases) {
+    colourMode = 2;
+    brightness[2] = 2000;
+    if (c.held == 0) {
+      poll({at(c.x, 36, 1), at(c.x, 36, 0)});  // a click between two polls
+    } else {
+      holdOn(c.x, 36, c.held);
+    }
+    const double steps = stepsBetween(2000, brightness[2]);
+    EXPECT_NEAR(steps, std::nearbyint(steps), 1e-3) << "whole steps of 1.1";
+    EXPECT_GE(std::nearbyint(steps), c.fewest) << c.x << " held " << c.held;
+    EXPECT_LE(std::nearbyint(steps), c.most) << c.x << " held " << c.held;
+  }
+}
+
+// However long either button is held, the brightness stays finite within its
+// limits, and the other button brings it back; a gain of 0 (a project that
+// stored none) comes back up too.
+TEST_F(Toolbar, BrightnessStaysWithinItsLimitsAndRecovers) {
+  colourMode = 3;
+  brightness[3] = 10000;
+  holdOn(436, 36, 30.0);
+  EXPECT_EQ(brightness[3], kBrightnessHighest);
+  holdOn(412, 36, 1.0);
+  EXPECT_LT(brightness[3], kBrightnessHighest / 2);
+  holdOn(412, 36, 40.0);
+  EXPECT_EQ(brightness[3], kBrightnessLowest);
+  holdOn(436, 36, 1.0);
+  EXPECT_GT(brightness[3], kBrightnessLowest * 2);
+  brightness[3] = 0;
+  poll({at(436, 36, 1), at(436, 36, 0)});
+  EXPECT_GE(brightness[3], kBrightnessLowest);
+  poll({at(436, 36, 1), at(436, 36, 0)});
+  EXPECT_NEAR(brightness[3], kBrightnessLowest * 1.1f, 1e-6);
 }
 
 TEST_F(Toolbar, MovieButtonsDoNothingInTheWrongState) {
