@@ -95,15 +95,20 @@ void sampleObserver() {
   measureCrossing();
 }
 
+// Whether the measurement is that of the samples up to this step: two
+// measuring crossings since the last break, and a sample taken at this time
+// (a probe just switched on, or a run just reset, has none yet).
+static bool measurementCurrent() { return observerRunCrossings >= 2 && observerLastSample == simTime; }
+
 // The period's first five characters, or "" before the run has one.
 std::string observerPeriodText() {
-  if (observerRunCrossings < 2) return "";
+  if (!measurementCurrent()) return "";
   return textOfSingle(measuredPeriod).substr(0, 5);
 }
 
 // The amplitude as "Amp " and five characters above 1, else to three decimals in the decade of its thousandths.
 std::string observerAmplitudeText() {
-  if (observerRunCrossings < 2) return "";
+  if (!measurementCurrent()) return "";
   const double amp = measuredAmplitude;
   const double n = std::nearbyint(1000.0 * amp);
   if (!(n > 1.0)) return "";

@@ -8,14 +8,17 @@
 #include <cmath>
 
 #include "../support.h"
+#include "../ui/script.h"
 #include "core/loop.h"
 #include "engine/field.h"
 #include "engine/region.h"
+#include "platform/headless.h"
 #include "platform/platform.h"
 #include "render/view.h"
 #include "scene/objects.h"
 #include "scene/sources.h"
 #include "ui/commands.h"
+#include "ui/toolbar.h"
 
 namespace kelp {
 namespace {
@@ -111,6 +114,7 @@ TEST(Observer, SwitchedOnAgainShowsNoPeriodFromBeforeTheBreak) {
   } cases[] = {{true, 300}, {false, 300}, {true, 307}, {false, 307}};
   for (const auto& [resetWhileOff, offSteps] : cases) {
     freshObserver();
+    loadToolbar();
     renderEveryStep = 0;
     const int src = placeObject("source ponctuelle", "source", 4000, 3000);
     const float params[] = {20, 1, 0, 0, 0, 0, 10000};
@@ -125,7 +129,11 @@ TEST(Observer, SwitchedOnAgainShowsNoPeriodFromBeforeTheBreak) {
     ASSERT_EQ(observerEnabled, 0);
     if (resetWhileOff) resetToTimeZero();
     for (int i = 0; i < offSteps; ++i) mainLoopPass();
-    toggleObserver();
+    headlessScript({at(24 * 40 + 24, 34, 1), at(24 * 40 + 24, 34, 0)});  // the observer button
+    mainLoopPass();
+    ASSERT_EQ(observerEnabled, 1);
+    EXPECT_EQ(observerPeriodText(), "") << "shown by the repaint of the pass that switched it on";
+    headlessReset();
     for (int i = 0; i < 100; ++i) {
       mainLoopPass();
       const std::string shown = observerPeriodText();
@@ -144,6 +152,7 @@ TEST(Observer, AmplitudeTextsInTheRightDecade) {
                {0.01f, "Amp 0.010"},  {0.1f, "Amp 0.100"},  {0.9996f, "Amp 1.000"}, {1.0f, "Amp 1.000"},
                {2.5f, "Amp 2.5"},     {123.456f, "Amp 123.4"}, {0.0012f, ""},       {0.0016f, "Amp 0.002"}};
   observerRunCrossings = 2;
+  observerLastSample = simTime;
   for (const auto& c : cases) {
     measuredAmplitude = c.amplitude;
     EXPECT_EQ(observerAmplitudeText(), c.text) << c.amplitude;
