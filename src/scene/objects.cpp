@@ -38,8 +38,7 @@ bool kindIs(int slot, const char* kind) { return std::strncmp(objectKind[slot], 
 // Whether the table has a free slot; when it has none, says so on the status line.
 bool tableHasRoom() {
   if (objectCount < kMaxObjects) return true;
-  statusText = kTableFullText;
-  printStatus();
+  showMessage(kTableFullText);
   return false;
 }
 

@@ -9,6 +9,7 @@
 
 #include "../support.h"
 #include "../ui/script.h"
+#include "app/loop.h"
 #include "core/loop.h"
 #include "engine/field.h"
 #include "engine/region.h"
@@ -16,6 +17,7 @@
 #include "platform/platform.h"
 #include "render/view.h"
 #include "scene/objects.h"
+#include "scene/resets.h"
 #include "scene/sources.h"
 #include "ui/commands.h"
 #include "ui/toolbar.h"

@@ -9,6 +9,7 @@
 
 #include "script.h"
 #include "../support.h"
+#include "app/loop.h"
 #include "core/loop.h"
 #include "engine/field.h"
 #include "platform/headless.h"
