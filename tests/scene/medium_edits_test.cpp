@@ -182,26 +182,38 @@ TEST_F(MediumEdits, CoefficientDialogsRedrawWithTheObjectsAndClearTheMovingField
 }
 
 TEST_F(MediumEdits, BandLongerThanTheGridIsHeldToIt) {
-  // Each orientation's band longer than the grid in its direction: every cell of
-  // its zero line along the grid is frozen, and nothing is written past the edge.
+  // Each orientation's band is longer than the grid in its direction: its zero
+  // line freezes the grid from edge to edge, and no cell beyond the edge (nor,
+  // by running over, at the start of the next row) is written.
   struct Case {
     float inclination;
-    int zeroRow, zeroCol;  // a cell of the zero line, -1 for "every" along the band
+    int zeroRow, zeroCol;  // the zero line: a row, or -1 and a column
   };
   const Case cases[] = {{0, 3336, -1}, {180, 3465, -1}, {90, -1, 4936}, {270, -1, 5065}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.inclination);
     freshProgram();
     put("attenuateur", "attenuateur", 5000, 3400, {30000, c.inclination});
-    freshRebuild();
+    const bool alongColumns = c.zeroCol < 0;
+    std::vector<size_t> outside;
+    if (alongColumns) {
+      for (int r : {c.zeroRow, c.zeroRow + 1, c.zeroRow + 127, c.zeroRow + 128})
+        for (int col : {0, 1, 10238, 10239}) outside.push_back(cellIndex(r, col));
+    } else {
+      for (int r : {0, 1, 7166, 7167}) outside.push_back(cellIndex(r, c.zeroCol));
+    }
+    resetDampingMap();
+    std::vector<float> kept;
+    for (size_t cell : outside) kept.push_back(dampingMap[cell]);
+    rebuildDamping();
     for (int i : {2, 130, 5000, 7165, 10237}) {
-      if (c.zeroCol < 0) {
-        EXPECT_EQ(dampingMap[cellIndex(c.zeroRow, i)], 0.0f) << c.inclination << " column " << i;
+      if (alongColumns) {
+        EXPECT_EQ(dampingMap[cellIndex(c.zeroRow, i)], 0.0f) << "column " << i;
       } else if (i <= 7165) {
-        EXPECT_EQ(dampingMap[cellIndex(i, c.zeroCol)], 0.0f) << c.inclination << " row " << i;
+        EXPECT_EQ(dampingMap[cellIndex(i, c.zeroCol)], 0.0f) << "row " << i;
       }
     }
-    EXPECT_EQ(dampingMap[cellIndex(c.zeroCol < 0 ? c.zeroRow : 1, c.zeroCol < 0 ? 1 : c.zeroCol)], 1.0f)
-        << "the grid's outer cells stay as filled";
+    for (size_t n = 0; n < outside.size(); ++n) EXPECT_EQ(dampingMap[outside[n]], kept[n]) << "outside cell " << n;
   }
 }
 
