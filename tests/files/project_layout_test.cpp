@@ -65,7 +65,7 @@ struct Setting {
 const Setting kSettings[] = {
     {3, 1234}, {4, 2345}, {5, 0.5f / 48}, {6, 0.75f}, {7, 0.25f}, {8, 0.5f}, {9, 2}, {10, 1},
     {11, 110}, {12, 220}, {13, 330}, {14, 440}, {15, 550}, {16, 2}, {17, 3}, {18, 1}, {19, 0},
-    {20, 0},   {21, 0},   {22, -1},      {23, -1},   {24, 1},    {25, 2},
+    {20, 0},   {21, 0},   {22, -1},      {23, 1},    {24, 1},    {25, 2},
 };
 
 TEST_F(FilesTest, HandBuiltProjectLoadsIntoItsSettingsAndObjects) {
@@ -116,7 +116,7 @@ TEST_F(FilesTest, HandBuiltProjectLoadsIntoItsSettingsAndObjects) {
   EXPECT_EQ(drawObjects, 1);
   EXPECT_EQ(renderEveryStep, 0);
   EXPECT_EQ(zoomLevel, -1);
-  EXPECT_EQ(lastZoomLevel, -1);
+  EXPECT_EQ(lastZoomLevel, 1);
   EXPECT_EQ(gridShown, 1);
   EXPECT_EQ(currentObject, 2) << "the second copy of the current object is applied last";
   EXPECT_EQ(aboutShown, 0);
@@ -142,7 +142,7 @@ TEST_F(FilesTest, SavedProjectHoldsWhatWasSetAtItsOffsets) {
   drawObjects = 1;
   renderEveryStep = 0;
   zoomLevel = -1;
-  lastZoomLevel = -1;
+  lastZoomLevel = 1;
   gridShown = 1;
   headlessPush({MouseState{}, {}, "out\r", 0});
   saveProject();
@@ -173,7 +173,7 @@ TEST_F(FilesTest, SavedProjectHoldsWhatWasSetAtItsOffsets) {
   EXPECT_EQ(integerAt(b4, 5 + 8), 8);
   const Setting saved[] = {{3, 1234}, {4, 2345}, {6, 0.75f}, {9, 2},   {10, 1}, {11, 110}, {12, 220},
                            {13, 330}, {14, 440}, {15, 550},  {16, 2},  {17, 3}, {18, 1},   {19, 0},
-                           {22, -1},  {23, -1},  {24, 1},    {25, 1},  {0, 0},  {26, 0},   {127, 0}};
+                           {22, -1},  {23, 1},  {24, 1},    {25, 1},  {0, 0},  {26, 0},   {127, 0}};
   for (const Setting& s : saved) EXPECT_EQ(singleAt(b5, 5 + 4 * static_cast<size_t>(s.index)), s.value) << s.index;
 }
 

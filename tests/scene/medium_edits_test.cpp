@@ -203,8 +203,7 @@ TEST_F(MediumEdits, BandLongerThanTheGridIsHeldToIt) {
       for (int r : {0, 1, 7166, 7167}) outside.push_back(cellIndex(r, c.zeroCol));
     }
     resetDampingMap();
-    std::vector<float> kept;
-    for (size_t cell : outside) kept.push_back(dampingMap[cell]);
+    for (size_t cell : outside) dampingMap[cell] = 0.5f;  // a mark no drawing leaves
     rebuildDamping();
     for (int i : {2, 130, 5000, 7165, 10237}) {
       if (alongColumns) {
@@ -213,7 +212,7 @@ TEST_F(MediumEdits, BandLongerThanTheGridIsHeldToIt) {
         EXPECT_EQ(dampingMap[cellIndex(i, c.zeroCol)], 0.0f) << "row " << i;
       }
     }
-    for (size_t n = 0; n < outside.size(); ++n) EXPECT_EQ(dampingMap[outside[n]], kept[n]) << "outside cell " << n;
+    for (size_t n = 0; n < outside.size(); ++n) EXPECT_EQ(dampingMap[outside[n]], 0.5f) << "outside cell " << n;
   }
 }
 
