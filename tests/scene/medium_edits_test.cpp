@@ -10,6 +10,7 @@
 
 #include "../support.h"
 #include "../ui/script.h"
+#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/field.h"

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "../support.h"
+#include "app/loop.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/field.h"
 #include "engine/region.h"
 #include "scene/objects.h"
+#include "scene/resets.h"
 #include "scene/observer.h"
 #include "scene/sources.h"
 

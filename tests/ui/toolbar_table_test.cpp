@@ -85,6 +85,7 @@ class ToolbarTable : public FilesTest {
     if (movieRecording == 1) finishMovie();
     paused = 0;
     observerEnabled = 0;
+    multicolourVariant = 0;  // no default resets it
     FilesTest::TearDown();
   }
   // Brings the program back to the defaults with the toolbar drawn.
@@ -100,6 +101,7 @@ class ToolbarTable : public FilesTest {
     loadToolbar();
     statusShown = "";
     loadRequested = saveRequested = captureRequested = 0;
+    multicolourVariant = 0;
     ampPalette[kLevel + kAmpPaletteHalf] = kStale;
     powerPalette[kLevel] = kStale;
   }

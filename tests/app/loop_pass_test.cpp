@@ -3,6 +3,7 @@
 // follows the wave, the paused pass, the scanning rate and the movie, a save
 // clicked during the sweep, Esc while recording, and the step status as the
 // screen shows it.
+#include "app/loop.h"
 #include "core/loop.h"
 
 #include <gtest/gtest.h>
