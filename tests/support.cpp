@@ -11,6 +11,7 @@
 #include "engine/region.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "render/status.h"
 #include "scene/objects.h"
 #include "ui/poll.h"
 
@@ -30,6 +31,7 @@ void freshProgram() {
     opened = true;
   }
   headlessReset();
+  releaseMessage();
   resetDefaults();
   resetAll();
   applyAbsorbingBorder();

@@ -1,7 +1,7 @@
 // Start-up and the main loop. One pass steps the field once (inject, probe,
 // sweep), polls, repaints, prints the step status and then carries out the
 // captures, saves and loads that the poll only flagged, so none of them runs
-// in the middle of a sweep.
+// in the middle of a sweep; a paused pass carries them out after its poll.
 #include "app/loop.h"
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "engine/field.h"
 #include "engine/region.h"
 #include "files/capture.h"
+#include "files/leftovers.h"
 #include "files/movie.h"
 #include "files/project.h"
 #include "platform/platform.h"
@@ -63,6 +64,7 @@ void startUp() {
   applyAbsorbingBorder();
   resetRegion();
   showProperties();
+  tidyLeftoverFiles();
   statusText = "intro";
   loadNamedProject();
 }
@@ -79,11 +81,23 @@ static void repaintAfterStep() {
   }
 }
 
-// Runs one pass of the main loop.
+// Carries out the captures, saves and loads the poll asked for.
+static void carryOutRequests() {
+  if (captureRequested == 1) {
+    captureRequested = 0;
+    captureView();
+  }
+  if (saveRequested == 1) saveProject();
+  if (loadRequested == 1) loadProject();
+}
+
+// Runs one pass of the main loop. While paused no step is in progress, so
+// the requests are carried out at once instead of waiting for the run.
 void mainLoopPass() {
   if (paused == 1) {
     pollInput();
     renderView();
+    carryOutRequests();
     return;
   }
   ++stepCount;
@@ -97,12 +111,7 @@ void mainLoopPass() {
   repaintAfterStep();
   showStepStatus();
   if (stepCount >= autoCaptureInterval + lastCaptureStep) captureRequested = 1;
-  if (captureRequested == 1) {
-    captureRequested = 0;
-    captureView();
-  }
-  if (saveRequested == 1) saveProject();
-  if (loadRequested == 1) loadProject();
+  carryOutRequests();
   growRegion();
 }
 
@@ -136,7 +145,7 @@ void finishAndExit() {
 // Shows the exit hint and ends the program when a mouse button is down.
 void exitProgram() {
   statusText = "Exit the program";
-  printStatus();
+  printHoverStatus();
   if (mouseButtons <= 0) return;
   finishAndExit();
 }
