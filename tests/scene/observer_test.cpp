@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "../render/render_support.h"
 #include "../support.h"
 #include "../ui/script.h"
 #include "app/loop.h"
@@ -225,11 +226,11 @@ TEST(Observer, DisplayDrawsTraceTextsAndMarker) {
   const int y = static_cast<int>(std::nearbyint(60.0 * observerTrace[100]));
   EXPECT_EQ(getPixel(104, 735 - std::clamp(y, -30, 30)), 0xFFFFFFu);
   EXPECT_EQ(getPixel(606, 353), 0x00FF00u);  // the marker, green while current
-  // text on the 0x0C2519 background along row 86
-  int textPixels = 0;
-  for (int x = 24; x < 24 + 8 * 8; ++x)
-    for (int yy = 680; yy < 688; ++yy) textPixels += getPixel(x, yy) == 0x0C2519u;
-  EXPECT_GT(textPixels, 0);
+  // the period after "WaveL " and the amplitude, white on the backdrop along row 86
+  EXPECT_EQ(textAt(86, 4, 8), "WaveL 20");
+  const std::string amplitude = observerAmplitudeText();
+  ASSERT_FALSE(amplitude.empty());
+  EXPECT_EQ(textAt(86, 21, static_cast<int>(amplitude.size())), amplitude);
 }
 
 }  // namespace
