@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/defaults.h"
+#include "core/loop.h"
 #include "core/workers.h"
 #include "engine/field.h"
 #include "engine/region.h"
@@ -21,6 +22,7 @@ void freshProgram() {
     startWorkers(0);
     allocatePlanes();
     openScreen(kScreenWidth, kScreenHeight, kPageCount, "KELP 3.4 10000x7000");
+    setCloseHandler(finishAndExit);  // a close of the window ends the program as in start-up
     opened = true;
   }
   headlessReset();

@@ -68,6 +68,7 @@ void startUp() {
   allocatePlanes();
   setMovieDefaults();
   openScreen(kScreenWidth, kScreenHeight, kPageCount, "KELP 3.4 10000x7000");
+  setCloseHandler(finishAndExit);
   preparePictures();
   writeTitle();
   loadToolbar();

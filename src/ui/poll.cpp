@@ -86,7 +86,10 @@ void pollInput() {
   if (windowCloseRequested()) finishAndExit();
   statusText = "";
   readMouse();
-  if (mouseX == -1) return;
+  if (mouseX == -1) {
+    forgetKeyTaps();  // a key tapped while the pointer is away does not act when it comes back
+    return;
+  }
   applyWheel();
   handleAreas();
   if (statusText.empty()) printStatus();

@@ -149,7 +149,7 @@ TEST_F(FilesTest, FailedSaveLeavesTheEarlierProjectWhole) {
 }
 
 TEST_F(FilesTest, SaveCommandWritesTheTypedName) {
-  headlessPush({MouseState{}, {}, "demo\r", 0});
+  headlessPush({MouseState{}, {}, "demo\r", 0, {}, 0, false});
   saveProject();
   EXPECT_EQ(saveRequested, 0);
   EXPECT_EQ(sizeOf("datas/saves/demo.sv5"), 521);
@@ -159,7 +159,7 @@ TEST_F(FilesTest, SaveCommandRefusesNamesThatLeaveTheFolder) {
   const char* names[] = {"", "../escape", "a/b", "a\\b", "..", "bad:name", "a|b", "what?", " lead", "trail."};
   for (const char* name : names) {
     headlessReset();
-    headlessPush({MouseState{}, {}, std::string(name) + "\r", 0});
+    headlessPush({MouseState{}, {}, std::string(name) + "\r", 0, {}, 0, false});
     saveProject();
     EXPECT_NE(statusText.find("Save refused"), std::string::npos) << name;
   }
