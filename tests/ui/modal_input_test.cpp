@@ -181,7 +181,8 @@ TEST_F(ModalInput, ClosingTheWindowInsideAModalLoopEndsTheProgram) {
   closing = at(kIdleX, kIdleY, 0);
   closing.closeWindow = true;
   movieRecording = 1;
-  headlessScript({at(kIdleX, kIdleY, 0), closing, at(kIdleX, kIdleY, 0)});
+  // Were the close missed, the press and release away from the list would end it with no pick.
+  headlessScript({at(kIdleX, kIdleY, 0), closing, at(900, 600, 1), at(900, 600, 0)});
   int code = -1;
   try {
     loadProject();  // the main loop's answer to "Download a project": the list of saved projects
@@ -193,15 +194,15 @@ TEST_F(ModalInput, ClosingTheWindowInsideAModalLoopEndsTheProgram) {
   EXPECT_EQ(objectCount, 2) << "nothing was loaded";
 }
 
-TEST_F(ModalInput, AFieldLeftWithoutTypingKeepsItsValue) {
+TEST_F(ModalInput, AFieldLeftUntouchedOrCancelledKeepsItsValue) {
   struct Case {
     int k;
     float value;     // stored before the edit
-    const char* end; // how the edit ends
+    const char* end; // how the edit ends: a click away, or what is typed
   };
   const Case cases[] = {
       {2, 12345678.0f, "click"}, {2, 12345678.0f, "\r"}, {0, 5119.6f, "click"},
-      {0, 5119.6f, "\t"},        {3, 0.1f, "click"},
+      {0, 5119.6f, "\t"},        {3, 0.1f, "click"},      {3, 0.1f, "9\x1B"},  // typed, then cancelled
   };
   for (const Case& c : cases) {
     SetUp();
