@@ -1,8 +1,11 @@
 // Shared set-up for the tests.
+#include "scene/resets.h"
 #include "support.h"
 
 #include <cstring>
 
+#include "app/defaults.h"
+#include "app/loop.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "core/workers.h"
@@ -10,9 +13,14 @@
 #include "engine/region.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "render/status.h"
 #include "scene/objects.h"
+#include "ui/poll.h"
 
 namespace kelp {
+
+// Hands the sweep its poll, as start-up does, for every test that steps.
+static const bool sweepPollHanded = (sweepPoll = pollInput, true);
 
 // Brings the program to its state right after start-up, without a project.
 void freshProgram() {
@@ -26,6 +34,7 @@ void freshProgram() {
     opened = true;
   }
   headlessReset();
+  releaseMessage();
   resetDefaults();
   resetAll();
   applyAbsorbingBorder();

@@ -26,9 +26,6 @@ float mouseDeltaCellsX = 0.0f;  // cells, signed
 float mouseDeltaCellsY = 0.0f;  // cells, signed
 int overHandle = 0;             // 0 or 1
 int dragKindMask = 0;           // bits 4, 2, 1
-int bandAnchorX = 0;            // pixels, 1..1278 once drawn
-int bandAnchorY = 0;            // pixels, 54..771 once drawn
-int bandActive = 0;             // 0 or 1
 
 // Sets the pointer's cell for the zoom level, rounding halves to even.
 void screenToCell() {
@@ -147,7 +144,7 @@ void handleViewMouse() {
     else dragView();
   }
   if (statusText.rfind("   X=", 0) == 0) printStatusParts();
-  else printStatus();
+  else printHoverStatus();
 }
 
 // Selects the objects strictly inside the rectangle between the anchor and the pointer cell.

@@ -17,6 +17,7 @@
 #include "scene/editing.h"
 #include "scene/sources.h"
 #include "scene/surfaces.h"
+#include "ui/coefficients.h"
 #include "ui/commands.h"
 #include "ui/poll.h"
 
@@ -228,7 +229,7 @@ static void checkFramed(int i) {
   checkToolbarButton(b, mouseX, mouseY, mouseButtons);
   if (b.highlighted == 1 && !(e.runningOnly && paused == 1)) {
     statusText = e.tooltipOf != nullptr ? e.tooltipOf() : e.tooltip;
-    printStatus();
+    printHoverStatus();
   }
   if (b.clicked == 1) e.command();
 }

@@ -11,7 +11,7 @@
 
 #include "script.h"
 #include "../support.h"
-#include "core/defaults.h"
+#include "app/defaults.h"
 #include "core/loop.h"
 #include "files/project.h"
 #include "platform/headless.h"
