@@ -55,6 +55,7 @@ void startUp() {
   allocatePlanes();
   setMovieDefaults();
   openScreen(kScreenWidth, kScreenHeight, kPageCount, "KELP 3.4 10000x7000");
+  setCloseHandler(finishAndExit);
   preparePictures();
   writeTitle();
   loadToolbar();

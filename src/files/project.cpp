@@ -237,10 +237,14 @@ void loadNamedProject() {
 // Loads a project the user picks from the saved ones.
 void loadProject() {
   loadRequested = 0;
-  resetDefaults();
   constexpr int kListColumn = 3, kListRow = 9, kListWidth = 16;
   const std::vector<std::string> items = listedNames("datas/saves/*.sv1", kListRow);
   const int picked = pickListedName(items, 1, kListColumn, kListRow, kListWidth);
+  if (picked < 0) {  // left without a pick: the scene stays, the box goes
+    renderView();
+    return;
+  }
+  resetDefaults();
   statusText = items[size_t(picked)];
   loadNamedProject();
 }

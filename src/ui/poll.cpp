@@ -73,7 +73,10 @@ void pollInput() {
   if (windowCloseRequested()) finishAndExit();
   statusText = "";
   readMouse();
-  if (mouseX == -1) return;
+  if (mouseX == -1) {
+    forgetKeyTaps();  // a key tapped while the pointer is away does not act when it comes back
+    return;
+  }
   if (mouseButtons > 0) releaseMessage();  // a press starts the next command
   applyWheel();
   handleAreas();
