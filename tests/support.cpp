@@ -10,6 +10,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "scene/objects.h"
+#include "ui/history.h"
 
 namespace kelp {
 
@@ -28,6 +29,7 @@ void freshProgram() {
   resetAll();
   applyAbsorbingBorder();
   resetRegion();
+  clearHistory();
 }
 
 int placeObject(const char* type, const char* kind, float x, float y) {

@@ -10,6 +10,7 @@
 #include "core/workers.h"
 #include "engine/field.h"
 #include "engine/region.h"
+#include "files/autosave.h"
 #include "files/capture.h"
 #include "files/movie.h"
 #include "files/project.h"
@@ -20,6 +21,7 @@
 #include "scene/panel.h"
 #include "scene/sources.h"
 #include "ui/editors.h"
+#include "ui/history.h"
 #include "ui/poll.h"
 #include "ui/toolbar.h"
 
@@ -116,7 +118,7 @@ void mainLoopPass() {
     captureView();
   }
   if (saveRequested == 1) saveProject();
-  if (loadRequested == 1) loadProject();
+  if (loadRequested == 1) runCommand(loadProject);
   growRegion();
 }
 
@@ -140,8 +142,9 @@ void showStepStatus() {
   printAt(2, 141, signedNumberText(stepCount) + " -" + signedNumberText(seconds) + "s");
 }
 
-// Finishes a movie, closes the files and ends the program.
+// Saves the scene as "autosave", finishes a movie, closes the files and ends the program.
 void finishAndExit() {
+  saveAutosave();
   if (movieRecording == 1) finishMovie();
   closeAllFiles();
   exitProcess(0);

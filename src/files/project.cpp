@@ -13,6 +13,7 @@
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"
+#include "files/autosave.h"
 #include "files/file_list.h"
 #include "files/file_names.h"
 #include "files/project_settings.h"
@@ -113,6 +114,11 @@ void saveProject() {
     return;
   }
   const std::string name = statusText;
+  if (isAutosaveName(name)) {
+    statusText = "Save refused for \"" + name + "\": the name is kept for the scene saved on leaving";
+    printStatus();
+    return;
+  }
   fillProjectSettings();
   statusText = "Save....";
   printStatus();

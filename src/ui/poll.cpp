@@ -11,6 +11,7 @@
 #include "scene/editing.h"
 #include "ui/commands.h"
 #include "ui/editors.h"
+#include "ui/history.h"
 #include "ui/mouse.h"
 #include "ui/toolbar.h"
 
@@ -138,11 +139,11 @@ void handleKeys() {
       {1, endProgram},               // Esc
       {57, selectNext},       // Space
   };
-  typedKey();
+  handleHistoryKey(typedKey());
   for (const KeyAction& k : keys) {
     if (!keyHeld(k.scanCode)) continue;
     lastKeyTime = static_cast<float>(clockSeconds());
-    k.action();
+    runCommand(k.action);
     waitKeyRepeat();
   }
 }

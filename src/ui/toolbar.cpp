@@ -18,6 +18,7 @@
 #include "scene/sources.h"
 #include "scene/surfaces.h"
 #include "ui/commands.h"
+#include "ui/history.h"
 #include "ui/poll.h"
 
 namespace kelp {
@@ -226,7 +227,7 @@ static void checkFramed(int i) {
     statusText = e.tooltipOf != nullptr ? e.tooltipOf() : e.tooltip;
     printStatus();
   }
-  if (b.clicked == 1) e.command();
+  if (b.clicked == 1) runCommand(e.command);
 }
 
 // Checks the active buttons in index order and runs a clicked one.
