@@ -1,8 +1,10 @@
 // Shared set-up for the tests.
+#include "scene/resets.h"
 #include "support.h"
 
 #include <cstring>
 
+#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/workers.h"
 #include "engine/field.h"
@@ -11,8 +13,12 @@
 #include "platform/platform.h"
 #include "scene/objects.h"
 #include "ui/history.h"
+#include "ui/poll.h"
 
 namespace kelp {
+
+// Hands the sweep its poll, as start-up does, for every test that steps.
+static const bool sweepPollHanded = (sweepPoll = pollInput, true);
 
 // Brings the program to its state right after start-up, without a project.
 void freshProgram() {

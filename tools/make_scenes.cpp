@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"

@@ -1,5 +1,5 @@
-// The active region, the area fills, the absorbing border and the
-// medium-wide coefficients. The fills write 32-cell blocks from the area's
+// The active region's growth, the area fills, the absorbing border and the
+// medium-wide coefficients' values. The fills write 32-cell blocks from the area's
 // first column on, so the last block of a row may run into the first cells
 // of the next row; the grid's rows are split over the worker pool.
 #include "engine/region.h"
@@ -13,10 +13,6 @@
 #include "engine/field.h"
 #include "engine/tiles.h"
 #include "platform/platform.h"
-#include "render/view.h"
-#include "scene/medium.h"
-#include "scene/sources.h"
-#include "ui/prompt.h"
 
 namespace kelp {
 
@@ -37,34 +33,6 @@ void resetRun() {
   simTime = 0.0f;
   stepCount = 0;
   runStartTime = static_cast<float>(clockSeconds());
-}
-
-// Recomputes the region from the sources' bounds sweep.
-void resetRegion() {
-  dopplerShift = 0.0f;
-  sourceBounds = SourceBounds{};
-  boundsMode = 1;
-  simTime = 0.0f;
-  const float s = timeStep;
-  if (s > 0) {
-    while (simTime <= 100.0f) {
-      injectSources();
-      simTime += s;
-    }
-  } else if (s < 0) {
-    while (simTime >= 100.0f) {
-      injectSources();
-      simTime += s;
-    }
-  }
-  boundsMode = 0;
-  const SourceBounds& b = sourceBounds;
-  activeRegion.colMin = b.colMin == 100000 ? 5086 : b.colMin - 128;
-  activeRegion.colMax = b.colMax == -100000 ? 5150 : b.colMax + 128;
-  activeRegion.rowMin = b.rowMin == 100000 ? 3550 : b.rowMin - 128;
-  activeRegion.rowMax = b.rowMax == -100000 ? 3614 : b.rowMax + 128;
-  simTime = 0.0f;
-  growRegion();
 }
 
 // Whether a field value lies outside the growth thresholds.
@@ -118,21 +86,6 @@ void clampArea() {
 // Selects the active region.
 void selectActiveArea() {
   fillArea = FillArea{activeRegion.rowMin, activeRegion.rowMax, activeRegion.colMin, activeRegion.colMax};
-  clampArea();
-}
-
-// Rounds to the nearest integer, ties to even.
-static int roundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
-
-// Selects the cells shown in the view at the current zoom level.
-void selectVisibleArea() {
-  double spanX = 638.5, spanY = 359;
-  if (zoomLevel == -1) spanX = 2554, spanY = 1438;
-  if (zoomLevel == 0) spanX = 1277, spanY = 719;
-  fillArea.areaColMin = roundEven(viewX);
-  fillArea.areaRowMin = roundEven(viewY);
-  fillArea.areaColMax = roundEven(viewX + spanX);
-  fillArea.areaRowMax = roundEven(viewY + spanY);
   clampArea();
 }
 
@@ -194,27 +147,8 @@ void fillDampingMap() {
   runFill();
 }
 
-// Clears the whole field and arms the triggers.
-void clearWholeField() {
-  selectWholeGrid();
-  clearField();
-  armTriggers();
-}
-
-// Clears the field of the active region and arms the triggers.
-void clearActiveField() {
-  selectActiveArea();
-  clearField();
-  armTriggers();
-}
-
 void resetIndexMap() {
   selectWholeGrid();
-  fillIndexMap();
-}
-
-void resetIndexMapVisible() {
-  selectVisibleArea();
   fillIndexMap();
 }
 
@@ -223,22 +157,14 @@ void resetDampingMap() {
   fillDampingMap();
 }
 
-void resetDampingMapVisible() {
-  selectVisibleArea();
-  fillDampingMap();
-}
-
-// Resets all four planes over the whole grid in one pass.
-void resetAll() {
-  selectWholeGrid();
+// Resets both field planes and both maps over the area in one pass.
+void fillAllPlanes() {
   fillPlaneCount = 0;
   fillWith(fieldA, kFieldFloor);
   fillWith(fieldB, kFieldFloor);
   fillWith(indexMap, indexFill);
   fillWith(dampingMap, dampingFill);
   runFill();
-  armTriggers();
-  resetRun();
 }
 
 // Writes the damping ramp as 128 concentric rings.
@@ -256,53 +182,6 @@ void applyAbsorbingBorder() {
       dampingMap[cellIndex(r, 10237 - i)] = v;
     }
   }
-}
-
-// Asks for a number with a prompt; true with the value unless the prompt was cancelled.
-static bool promptNumber(const char* question, double& value) {
-  statusText = question;
-  if (!promptLine()) return false;
-  value = numberOfText(statusText);
-  return true;
-}
-
-// Sets the IndexMap value of plain medium from a reaction coefficient.
-void applyReactionCoefficient(double value) {
-  value = std::clamp(value, 0.001, 1.0);
-  indexFill = static_cast<float>(reactionBase * value);
-  resetIndexMap();
-  rebuildMedium();
-}
-
-// Sets the DampingMap value of plain medium.
-void applyAttenuationCoefficient(double value) {
-  dampingFill = static_cast<float>(std::clamp(value, 0.0, 1.0));
-  resetDampingMap();
-  rebuildDamping();
-}
-
-// Sets the Doppler drift of every source.
-void applyDopplerCoefficient(double value) {
-  dopplerVc = static_cast<float>(std::clamp(value, -3.0, 3.0));
-  dopplerSpeed = kDopplerScale * dopplerVc;
-  clearActiveField();
-  resetRegion();
-  simTime = 0.0f;
-}
-
-void setReactionCoefficient() {
-  double v;
-  if (promptNumber("Enter a new reaction coefficient between 0.001 and 1", v)) applyReactionCoefficient(v);
-}
-
-void setAttenuationCoefficient() {
-  double v;
-  if (promptNumber("Enter a new attenuation coefficient between 0 and 1", v)) applyAttenuationCoefficient(v);
-}
-
-void setDopplerCoefficient() {
-  double v;
-  if (promptNumber("Enter a new coefficient v/c betwwen 0 and 3", v)) applyDopplerCoefficient(v);
 }
 
 }  // namespace kelp

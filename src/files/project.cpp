@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"
@@ -25,6 +26,7 @@
 #include "scene/medium.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
+#include "scene/resets.h"
 #include "ui/prompt.h"
 
 namespace kelp {

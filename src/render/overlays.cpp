@@ -7,11 +7,11 @@
 #include <cstdint>
 
 #include "core/loop.h"
+#include "core/pointer.h"
 #include "platform/platform.h"
 #include "render/status.h"
 #include "render/view.h"
 #include "scene/objects.h"
-#include "ui/poll.h"
 
 namespace kelp {
 

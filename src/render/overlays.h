@@ -1,10 +1,8 @@
 // The layers painted over the field at every repaint: the grid dots, the
 // object markers with the current line source and the selection band, and
-// the recording indicator. Owns the indicator's blink; the band's state is the
-// mouse handler's.
+// the recording indicator. Owns the indicator's blink; the band's corners are in
+// core/pointer.h.
 #pragma once
-
-#include "ui/mouse.h"
 
 namespace kelp {
 

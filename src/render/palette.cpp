@@ -7,10 +7,10 @@
 #include <string>
 
 #include "core/loop.h"
+#include "core/pointer.h"
 #include "platform/platform.h"
 #include "render/status.h"
 #include "render/view.h"
-#include "ui/poll.h"
 
 namespace kelp {
 

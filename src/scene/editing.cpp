@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/loop.h"
+#include "core/pointer.h"
 #include "engine/region.h"
 #include "platform/platform.h"
 #include "render/view.h"
@@ -16,9 +17,9 @@
 #include "scene/objects.h"
 #include "scene/observer.h"
 #include "scene/panel.h"
+#include "scene/resets.h"
 #include "ui/editors.h"
 #include "ui/mouse.h"
-#include "ui/poll.h"
 
 namespace kelp {
 

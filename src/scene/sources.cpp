@@ -14,6 +14,7 @@
 #include "scene/editing.h"
 #include "scene/medium.h"
 #include "scene/panel.h"
+#include "scene/resets.h"
 
 namespace kelp {
 

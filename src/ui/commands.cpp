@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"
@@ -18,6 +19,7 @@
 #include "scene/medium.h"
 #include "scene/observer.h"
 #include "scene/panel.h"
+#include "scene/resets.h"
 #include "ui/poll.h"
 #include "ui/prompt.h"
 

@@ -12,6 +12,7 @@
 #include "scene/medium.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
+#include "scene/resets.h"
 #include "ui/history.h"
 #include "ui/poll.h"
 #include "ui/textfield.h"

@@ -27,8 +27,10 @@
 #include "scene/objects.h"
 #include "scene/observer.h"
 #include "scene/panel.h"
+#include "scene/resets.h"
 #include "scene/sources.h"
 #include "scene/surfaces.h"
+#include "ui/coefficients.h"
 #include "ui/commands.h"
 #include "ui/poll.h"
 

@@ -27,9 +27,6 @@ float mouseDeltaCellsX = 0.0f;  // cells, signed
 float mouseDeltaCellsY = 0.0f;  // cells, signed
 int overHandle = 0;             // 0 or 1
 int dragKindMask = 0;           // bits 4, 2, 1
-int bandAnchorX = 0;            // pixels, 1..1278 once drawn
-int bandAnchorY = 0;            // pixels, 54..771 once drawn
-int bandActive = 0;             // 0 or 1
 
 // Sets the pointer's cell for the zoom level, rounding halves to even.
 void screenToCell() {

@@ -6,14 +6,14 @@
 // selection and the selection rectangle.
 #pragma once
 
+#include "core/pointer.h"
+
 namespace kelp {
 
 extern int mouseCellX, mouseCellY;              // grid column and row under the pointer
 extern float mouseDeltaCellsX, mouseDeltaCellsY;  // pointer movement since the last tracked query, cells
 extern int overHandle;                          // 1 when the pointer is on a handle in this poll
 extern int dragKindMask;                        // kinds selected: 4 medium object, 2 source, 1 attenuation area
-extern int bandAnchorX, bandAnchorY;            // screen pixels where the selection rectangle started
-extern int bandActive;                          // 1 while the selection rectangle is shown
 
 // Sets mouseCellX, mouseCellY from the pointer, the view origin and the zoom level.
 void screenToCell();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/loop.h"
 #include "core/loop.h"
 #include "platform/platform.h"
 #include "render/status.h"
@@ -17,24 +18,10 @@
 
 namespace kelp {
 
-int mouseX = -1, mouseY = -1;
-int mouseButtons = -1;
-int mouseWheel = -1;
 int lastMouseWheel = 0;
 int lastZoomLevel = 0;
 int viewEntryCount = 0;
-float lastKeyTime = 0.0f;
-int arrowScrollStep = 128;
 int hotSpotHit = 0;
-
-// Reads the mouse state.
-void readMouse() {
-  MouseState m = queryMouse();
-  mouseX = m.x;
-  mouseY = m.y;
-  mouseWheel = m.wheel;
-  mouseButtons = m.buttons;
-}
 
 // Moves the view origin after a zoom change so the pointer or the centre stays put.
 static void followZoom(int oldLevel) {
@@ -99,19 +86,6 @@ void pollInput() {
 // Busy-waits for the key repeat interval.
 void waitKeyRepeat() {
   while (clockSeconds() < lastKeyTime + 0.15) waitMilliseconds(1);
-}
-
-// Waits until the buttons are released or the time-out has passed, following the pointer.
-void waitReleaseOrTimeout(double timeout) {
-  const double start = clockSeconds();
-  lastKeyTime = static_cast<float>(start);
-  for (;;) {
-    const MouseState m = queryMouse();
-    mouseX = m.x;
-    mouseY = m.y;
-    if (m.buttons <= 0 || clockSeconds() - start > timeout) return;
-    waitMilliseconds(1);
-  }
 }
 
 // Scrolls the view by whole cells and repaints.

@@ -17,6 +17,7 @@
 #include "scene/editing.h"
 #include "scene/sources.h"
 #include "scene/surfaces.h"
+#include "ui/coefficients.h"
 #include "ui/commands.h"
 #include "ui/history.h"
 #include "ui/poll.h"

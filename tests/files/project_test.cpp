@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 
+#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"

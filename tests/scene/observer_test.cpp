@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "render/view.h"
 #include "scene/objects.h"
+#include "scene/resets.h"
 #include "scene/sources.h"
 
 namespace kelp {

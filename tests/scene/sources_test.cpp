@@ -2,6 +2,7 @@
 // polarity, hard and soft deposits, the writable band, the gain look-up,
 // the bounds sweep, the line walk, the moving sources' positions and the
 // modulated signals; faulty parameters never put NaN into the field.
+#include "scene/resets.h"
 #include "scene/sources.h"
 
 #include <gtest/gtest.h>

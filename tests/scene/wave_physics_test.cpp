@@ -9,6 +9,7 @@
 #include "core/loop.h"
 #include "engine/field.h"
 #include "engine/region.h"
+#include "scene/resets.h"
 #include "scene/sources.h"
 
 namespace kelp {

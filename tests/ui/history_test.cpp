@@ -14,6 +14,8 @@
 
 #include "script.h"
 #include "../files/files_fixture.h"
+#include "app/defaults.h"
+#include "app/loop.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/field.h"
@@ -28,6 +30,7 @@
 #include "scene/medium.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
+#include "scene/resets.h"
 #include "scene/sources.h"
 #include "scene/surfaces.h"
 #include "ui/editors.h"

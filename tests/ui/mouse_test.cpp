@@ -1,5 +1,6 @@
 // The view's mouse handling: the pointer's cell and readout, hovering the
 // handles, the selection rectangle and the pointer held to the view.
+#include "app/defaults.h"
 #include "ui/mouse.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The main loop's order of work: pause, repaint rate, automatic captures,
 // parity of the first step, and the status line's step text.
-#include "core/loop.h"
+#include "app/loop.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "../platform/temp_folder.h"
 #include "../support.h"
+#include "core/loop.h"
 #include "engine/field.h"
 #include "engine/region.h"
 #include "platform/headless.h"

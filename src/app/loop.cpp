@@ -2,11 +2,12 @@
 // sweep), polls, repaints, prints the step status and then carries out the
 // captures, saves and loads that the poll only flagged, so none of them runs
 // in the middle of a sweep.
-#include "core/loop.h"
+#include "app/loop.h"
 
 #include <cmath>
 
-#include "core/defaults.h"
+#include "app/defaults.h"
+#include "core/loop.h"
 #include "core/workers.h"
 #include "engine/field.h"
 #include "engine/region.h"
@@ -19,6 +20,7 @@
 #include "render/view.h"
 #include "scene/observer.h"
 #include "scene/panel.h"
+#include "scene/resets.h"
 #include "scene/sources.h"
 #include "ui/editors.h"
 #include "ui/history.h"
@@ -26,23 +28,6 @@
 #include "ui/toolbar.h"
 
 namespace kelp {
-
-int paused = 0;
-long stepCount = 0;
-float simTime = 0.0f;
-float timeStep = 1.0f;
-float dopplerShift = 0.0f;
-int observerEnabled = 0;
-int renderEveryStep = 1;
-int renderCounter = 0;
-int movieRecording = 0;
-long autoCaptureInterval = 1000000;
-long lastCaptureStep = 0;
-int captureRequested = 0;
-int saveRequested = 0;
-int loadRequested = 0;
-float runStartTime = 0.0f;
-std::string statusText;
 
 // Prepares the observer backdrop, the about picture and the background.
 static void preparePictures() {
@@ -66,6 +51,7 @@ static void writeTitle() {
 
 // Starts the program up to the first pass of the main loop.
 void startUp() {
+  sweepPoll = pollInput;
   startWorkers(0);
   allocatePlanes();
   setMovieDefaults();
