@@ -11,6 +11,7 @@
 #include "engine/region.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "render/status.h"
 #include "scene/objects.h"
 #include "ui/history.h"
 #include "ui/poll.h"
@@ -31,6 +32,7 @@ void freshProgram() {
     opened = true;
   }
   headlessReset();
+  releaseMessage();
   resetDefaults();
   resetAll();
   applyAbsorbingBorder();

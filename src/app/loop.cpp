@@ -1,7 +1,7 @@
 // Start-up and the main loop. One pass steps the field once (inject, probe,
 // sweep), polls, repaints, prints the step status and then carries out the
 // captures, saves and loads that the poll only flagged, so none of them runs
-// in the middle of a sweep.
+// in the middle of a sweep; a paused pass carries them out after its poll.
 #include "app/loop.h"
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "engine/region.h"
 #include "files/autosave.h"
 #include "files/capture.h"
+#include "files/leftovers.h"
 #include "files/movie.h"
 #include "files/project.h"
 #include "platform/platform.h"
@@ -65,6 +66,7 @@ void startUp() {
   applyAbsorbingBorder();
   resetRegion();
   showProperties();
+  tidyLeftoverFiles();
   statusText = "intro";
   loadNamedProject();
 }
@@ -81,11 +83,23 @@ static void repaintAfterStep() {
   }
 }
 
-// Runs one pass of the main loop.
+// Carries out the captures, saves and loads the poll asked for.
+static void carryOutRequests() {
+  if (captureRequested == 1) {
+    captureRequested = 0;
+    captureView();
+  }
+  if (saveRequested == 1) saveProject();
+  if (loadRequested == 1) runCommand(loadProject);
+}
+
+// Runs one pass of the main loop. While paused no step is in progress, so
+// the requests are carried out at once instead of waiting for the run.
 void mainLoopPass() {
   if (paused == 1) {
     pollInput();
     renderView();
+    carryOutRequests();
     return;
   }
   ++stepCount;
@@ -99,12 +113,7 @@ void mainLoopPass() {
   repaintAfterStep();
   showStepStatus();
   if (stepCount >= autoCaptureInterval + lastCaptureStep) captureRequested = 1;
-  if (captureRequested == 1) {
-    captureRequested = 0;
-    captureView();
-  }
-  if (saveRequested == 1) saveProject();
-  if (loadRequested == 1) runCommand(loadProject);
+  carryOutRequests();
   growRegion();
 }
 
@@ -139,7 +148,7 @@ void finishAndExit() {
 // Shows the exit hint and ends the program when a mouse button is down.
 void exitProgram() {
   statusText = "Exit the program";
-  printStatus();
+  printHoverStatus();
   if (mouseButtons <= 0) return;
   finishAndExit();
 }

@@ -50,6 +50,9 @@ void presentWhileWaiting() {
   if (gDirty && !gLocked) presentVisible(backendPaceClock());
 }
 
+// Presents the visible page now if it changed.
+void presentScreen() { presentWhileWaiting(); }
+
 // Clears the dirty mark, the lock and the close request.
 void resetPacing() {
   gLocked = false;

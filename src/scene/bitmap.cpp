@@ -57,7 +57,7 @@ bool sampleMask(const std::string& picturePath, const std::string& objectPath) {
 // Reads an object file into maskBuffer, completing rows 0..799.
 bool readMaskFile(const std::string& objectPath) {
   std::vector<uint8_t> data;
-  if (!readBlockFile(dataPath(objectPath), data)) return false;
+  if (!readBlockFile(dataPath(objectPath), data, sizeof maskBuffer)) return false;
   const size_t carried = std::min(data.size() / 4, size_t(kMaskSide) * kMaskSide);
   std::memcpy(maskBuffer, data.data(), carried * 4);
   const int lastRow = int(carried / kMaskSide) - 1;  // last complete row, -1 if none
@@ -128,8 +128,7 @@ void importBitmapMask() {
   statusText = "Download ....";
   printStatus();
   if (!isMaskName(name) || !sampleMask(picturePathOf(name), objectPathOf(name))) {
-    statusText = name.empty() ? "No BMP mask was found in imagesbmp" : "The BMP mask " + name + " could not be read";
-    printStatus();
+    showMessage(name.empty() ? "No BMP mask was found in imagesbmp" : "The BMP mask " + name + " could not be read");
     return;
   }
   const int slot = addObject(name, "objetbmp");

@@ -234,11 +234,8 @@ void restoreScene(const SceneState& s, const std::string& label) {
   showProperties();
 }
 
-// Says on the status line what the history did.
-void tellHistory(const std::string& text) {
-  statusText = text;
-  printStatus();
-}
+// Says on the status line what the history did, held there a few seconds.
+void tellHistory(const std::string& text) { showMessage(text); }
 
 }  // namespace
 

@@ -136,7 +136,7 @@ void handleViewMouse() {
     else dragView();
   }
   if (statusText.rfind("   X=", 0) == 0) printStatusParts();
-  else printStatus();
+  else printHoverStatus();
 }
 
 // Selects the objects strictly inside the rectangle between the anchor and the pointer cell.

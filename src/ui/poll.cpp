@@ -75,9 +75,10 @@ void pollInput() {
   statusText = "";
   readMouse();
   if (mouseX == -1) return;
+  if (mouseButtons > 0) releaseMessage();  // a press starts the next command
   applyWheel();
   handleAreas();
-  if (statusText.empty()) printStatus();
+  if (statusText.empty()) printHoverStatus();
   isNearPoint(1269, 8);
   if (hotSpotHit == 1) exitProgram();
   handleKeys();
@@ -117,6 +118,7 @@ void handleKeys() {
   for (const KeyAction& k : keys) {
     if (!keyHeld(k.scanCode)) continue;
     lastKeyTime = static_cast<float>(clockSeconds());
+    releaseMessage();
     runCommand(k.action);
     waitKeyRepeat();
   }

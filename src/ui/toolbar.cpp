@@ -226,7 +226,7 @@ static void checkFramed(int i) {
   checkToolbarButton(b, mouseX, mouseY, mouseButtons);
   if (b.highlighted == 1 && !(e.runningOnly && paused == 1)) {
     statusText = e.tooltipOf != nullptr ? e.tooltipOf() : e.tooltip;
-    printStatus();
+    printHoverStatus();
   }
   if (b.clicked == 1) runCommand(e.command);
 }
