@@ -92,20 +92,6 @@ int editField(int k, int slot) {
   return f.text != old ? 2 : 1;
 }
 
-// Rebuilds what depends on an object of a kind after one of its values changed.
-void rebuildForKind(int slot) {
-  if (kindIs(slot, "source")) {
-    clearActiveField();
-    resetRegion();
-  } else if (kindIs(slot, "objet") || kindIs(slot, "objetbmp")) {
-    resetIndexMap();
-    rebuildMedium();
-  } else if (kindIs(slot, "attenuateur")) {
-    resetDampingMap();
-    rebuildDamping();
-  }
-}
-
 // Opens the choice list of a surface's choice field and writes a picked value.
 void editChoiceField(const ChoiceField& field, int slot) {
   PanelField& f = panelFields[field.k];
@@ -141,6 +127,20 @@ std::string liveNumber(float value) {
 }
 
 }  // namespace
+
+// Rebuilds what depends on an object of a kind after one of its values changed.
+void rebuildForKind(int slot) {
+  if (kindIs(slot, "source")) {
+    clearActiveField();
+    resetRegion();
+  } else if (kindIs(slot, "objet") || kindIs(slot, "objetbmp")) {
+    resetIndexMap();
+    rebuildMedium();
+  } else if (kindIs(slot, "attenuateur")) {
+    resetDampingMap();
+    rebuildDamping();
+  }
+}
 
 // Sets up the sixteen fields; the clipboard starts as "Clipboard" unless it already holds text.
 void initPanelFields() {

@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "script.h"
 #include "../support.h"
+#include "app/loop.h"
 #include "core/loop.h"
+#include "engine/field.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
+#include "scene/sources.h"
 #include "ui/poll.h"
 
 namespace kelp {
@@ -77,6 +83,41 @@ TEST_F(PropertyEditors, EditingASourceRestartsTheField) {
   stepCount = 40;
   typeIntoField(3, "5");
   EXPECT_EQ(stepCount, 0);
+}
+
+// A trigger level typed into a new source's panel: one that the resting
+// field already meets (the floor, below it, or negative) releases the source
+// on the first step; a level above the resting field keeps it waiting.
+TEST_F(PropertyEditors, TriggerLevelsTheRestingFieldMeetsFireOnTheFirstStep) {
+  const struct {
+    const char* type;
+    void (*add)();
+    int k;  // the trigger level's parameter
+  } types[] = {{"point", addPointSource, 7},
+               {"offset", addOffsetSource, 3},
+               {"translating", addTranslatingSource, 9},
+               {"circular", addCircularSource, 12}};
+  const struct {
+    const char* typed;
+    bool emits;
+  } levels[] = {{"-1", true}, {"-1e-30", true}, {"1e-30", true}, {"1e-26", true}, {"0.01", false}};
+  for (const auto& t : types)
+    for (const auto& l : levels) {
+      freshProgram();
+      initPanelFields();
+      t.add();
+      const int slot = currentObject;
+      typeIntoField(t.k, l.typed);
+      ASSERT_EQ(objectParam(t.k, slot), static_cast<float>(std::stod(l.typed))) << t.type;
+      headlessReset();
+      mainLoopPass();
+      const int cx = static_cast<int>(objectParam(0, slot)), cy = static_cast<int>(objectParam(1, slot));
+      double moved = 0;
+      for (int r = cy - 420; r <= cy + 420; ++r)
+        for (int c = cx - 420; c <= cx + 420; ++c)
+          moved += std::fabs(fieldA[cellIndex(r, c)] - kFieldFloor) + std::fabs(fieldB[cellIndex(r, c)] - kFieldFloor);
+      EXPECT_EQ(moved > 0, l.emits) << t.type << " with level " << l.typed;
+    }
 }
 
 TEST_F(PropertyEditors, UnchangedTextWritesNothing) {
