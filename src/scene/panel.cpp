@@ -114,4 +114,12 @@ void showProperties() {
   if (drawPage() == visiblePage()) markScreenDirty();
 }
 
+// Makes the object an add command just placed current and draws its panel,
+// also over a panel drawn before for an object that held the same slot.
+void showNewObject(int slot) {
+  currentObject = slot;
+  panelObject = -1;
+  showProperties();
+}
+
 }  // namespace kelp

@@ -16,5 +16,7 @@ int panelRowOf(int k);
 int panelColumnOf(int k);
 // Draws the panel of the current object unless it is already shown.
 void showProperties();
+// Makes a newly added object current and draws its panel afresh.
+void showNewObject(int slot);
 
 }  // namespace kelp

@@ -93,10 +93,11 @@ void nextMulticolourPalette() {
 }
 
 
-// Switches the observer off, or on with its probe.
+// Switches the observer off, or on with its probe; a full table with no
+// observer in it leaves the probe off.
 void toggleObserver() {
   observerEnabled = observerEnabled == 1 ? 0 : 1;
-  if (observerEnabled == 1) addObserver();
+  if (observerEnabled == 1 && !addObserver()) observerEnabled = 0;
 }
 
 // Asks the main loop for a capture of the whole grid after the step.

@@ -13,6 +13,7 @@
 #include "scene/objects.h"
 #include "scene/panel.h"
 #include "scene/resets.h"
+#include "ui/history.h"
 #include "ui/poll.h"
 #include "ui/textfield.h"
 #include "ui/widgets.h"
@@ -91,20 +92,6 @@ int editField(int k, int slot) {
   return f.text != old ? 2 : 1;
 }
 
-// Rebuilds what depends on an object of a kind after one of its values changed.
-void rebuildForKind(int slot) {
-  if (kindIs(slot, "source")) {
-    clearActiveField();
-    resetRegion();
-  } else if (kindIs(slot, "objet") || kindIs(slot, "objetbmp")) {
-    resetIndexMap();
-    rebuildMedium();
-  } else if (kindIs(slot, "attenuateur")) {
-    resetDampingMap();
-    rebuildDamping();
-  }
-}
-
 // Opens the choice list of a surface's choice field and writes a picked value.
 void editChoiceField(const ChoiceField& field, int slot) {
   PanelField& f = panelFields[field.k];
@@ -123,9 +110,11 @@ void editChoiceField(const ChoiceField& field, int slot) {
       openChoiceList(choiceItems, selected, list.last, field.column, field.row, 9, 0xD4D0C8, kPanelBackground, 0x800000);
   f.hover = 0;
   if (picked && static_cast<float>(selected) != value) {
+    beginEdit();
     objectParam(field.k, slot) = static_cast<float>(selected);
     resetIndexMap();
     rebuildMedium();
+    endEdit("choice");
   }
   redrawPanel();
 }
@@ -138,6 +127,20 @@ std::string liveNumber(float value) {
 }
 
 }  // namespace
+
+// Rebuilds what depends on an object of a kind after one of its values changed.
+void rebuildForKind(int slot) {
+  if (kindIs(slot, "source")) {
+    clearActiveField();
+    resetRegion();
+  } else if (kindIs(slot, "objet") || kindIs(slot, "objetbmp")) {
+    resetIndexMap();
+    rebuildMedium();
+  } else if (kindIs(slot, "attenuateur")) {
+    resetDampingMap();
+    rebuildDamping();
+  }
+}
 
 // Sets up the sixteen fields; the clipboard starts as "Clipboard" unless it already holds text.
 void initPanelFields() {
@@ -188,11 +191,13 @@ void editProperties() {
     if (result > 0) anyClicked = 1;
     if (result == 2) editedField = k;
   }
-  if (editedField == -1 || !writeFieldValue(editedField, slot, panelFields[editedField].text)) {
+  if (editedField == -1) {
     if (anyClicked == 1) redrawPanel();
     return;
   }
-  rebuildForKind(slot);
+  beginEdit();
+  if (writeFieldValue(editedField, slot, panelFields[editedField].text)) rebuildForKind(slot);
+  endEdit("edit");
   redrawPanel();
 }
 
@@ -204,13 +209,15 @@ void editSurfaceProperties(const std::string& surfaceType) {
     for (int k = 0; k <= form.lastNumeric; ++k) {
       const int result = editField(k, slot);
       if (result == 0) continue;
-      if (result == 1 || !writeFieldValue(k, slot, panelFields[k].text)) {
-        redrawPanel();
-        return;
+      beginEdit();
+      const bool written = result == 2 && writeFieldValue(k, slot, panelFields[k].text);
+      if (written) {
+        resetIndexMap();
+        rebuildMedium();
       }
-      resetIndexMap();
-      rebuildMedium();
+      endEdit("edit");
       redrawPanel();
+      if (!written) return;
     }
     for (int i = 0; i < form.choiceCount; ++i) editChoiceField(form.choices[i], slot);
     return;

@@ -37,5 +37,7 @@ std::string fieldValueText(int k, int slot);
 // Writes parameter k of a slot from a text; false (nothing written) unless the
 // text starts with a number that is finite when stored.
 bool writeFieldValue(int k, int slot, const std::string& text);
+// Rebuilds what depends on an object of a kind after one of its values changed.
+void rebuildForKind(int slot);
 
 }  // namespace kelp
