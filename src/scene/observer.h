@@ -1,7 +1,9 @@
 // The observer probe: one object ("observateur") that samples the field at
 // one, possibly moving, cell every step, keeps the last 256 samples,
 // measures period and amplitude from its zero crossings and shows a small
-// trace with both values in the bottom strip of the screen.
+// trace, scaled to the signal, with the period, its frequency and the
+// amplitude in the bottom strip of the screen. Every sample is also kept
+// for the probe's CSV file (scene/probe_history.h).
 #pragma once
 
 #include <string>
