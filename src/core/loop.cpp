@@ -12,6 +12,7 @@
 #include "engine/region.h"
 #include "files/capture.h"
 #include "files/movie.h"
+#include "files/movie_formats.h"
 #include "files/project.h"
 #include "platform/platform.h"
 #include "render/status.h"
@@ -63,8 +64,8 @@ static void writeTitle() {
 }
 
 // Starts the program up to the first pass of the main loop.
-void startUp() {
-  startWorkers(0);
+void startUp(int threads) {
+  startWorkers(threads);
   allocatePlanes();
   setMovieDefaults();
   openScreen(kScreenWidth, kScreenHeight, kPageCount, "KELP 3.4 10000x7000");
@@ -86,7 +87,7 @@ static void repaintAfterStep() {
   if (renderEveryStep == 1) {
     renderCounter = 0;
     renderView();
-    if (movieRecording == 1) recordMovieFrame();
+    if (movieRecording == 1) addMovieFrame();
   } else if (++renderCounter >= 16) {
     renderCounter = 0;
     renderView();
@@ -142,7 +143,7 @@ void showStepStatus() {
 
 // Finishes a movie, closes the files and ends the program.
 void finishAndExit() {
-  if (movieRecording == 1) finishMovie();
+  if (movieRecording == 1) endMovieFile();
   closeAllFiles();
   exitProcess(0);
 }

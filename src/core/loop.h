@@ -24,8 +24,9 @@ extern int loadRequested;        // 1 = load at the end of this step
 extern float runStartTime;       // clock seconds when the run was last reset
 extern std::string statusText;   // status line text, prompt text, project name
 
-// Opens the window, prepares pictures and toolbar, resets everything and loads "intro".
-void startUp();
+// Starts the workers (0 = one per usable core), opens the window, prepares
+// pictures and toolbar, resets everything and loads "intro".
+void startUp(int threads = 0);
 // Runs one pass of the main loop: a step, or a poll and repaint while paused.
 void mainLoopPass();
 // Runs the main loop forever.

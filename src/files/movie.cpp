@@ -198,8 +198,8 @@ void recordMovieFrame() {
   ++movieFrameCount;
 }
 
-// Completes the movie file with its header and index and closes it.
-void finishMovie() {
+// Completes the movie file with its header and index and closes it; false when it could not be completed.
+bool finishMovie() {
   const bool complete = gMovieFile >= 0 && completeMovieFile();
   gMovieFile = -1;
   movieRecording = 0;
@@ -209,6 +209,7 @@ void finishMovie() {
     statusText = "The movie " + movieFileName + " could not be completed";
     printStatus();
   }
+  return complete;
 }
 
 }  // namespace kelp

@@ -9,6 +9,7 @@
 #include "core/loop.h"
 #include "engine/region.h"
 #include "files/movie.h"
+#include "files/movie_formats.h"
 #include "render/overlays.h"
 #include "scene/bitmap.h"
 #include "platform/platform.h"
@@ -120,15 +121,13 @@ void beginMovie() {
   if (movieRecording == 1) return;
   blinkOn = 1;
   blinkCounter = 0;
-  movieFileName = movieNameForStep(stepCount);
-  startMovie();
-  if (movieRecording == 1) renderEveryStep = 1;
+  if (startMovieFile(movieNameForStep(stepCount))) renderEveryStep = 1;
 }
 
 // Completes the movie being recorded.
 void stopMovie() {
   if (movieRecording == 0) return;
-  finishMovie();
+  endMovieFile();
 }
 
 // Shows or hides the about picture over the view.
