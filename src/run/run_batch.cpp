@@ -242,11 +242,11 @@ std::string finishOutputs(BatchRun& run) {
 void printFigures(const BatchRun& run) {
   const double rate = run.seconds > 0 ? double(run.stepsDone) / run.seconds : 0.0;
   if (runStopSignal != 0)
-    std::printf("kelp-run: %s: stopped by signal %d at step %ld of %ld after %.1f s (%.1f steps/s, %d threads)\n",
+    std::printf("kelp-run: %s: stopped by signal %d at step %ld of %ld after %.1f s (%.1f steps/s, threads %d)\n",
                 run.sceneName.c_str(), int(runStopSignal), run.stepsDone, run.options.steps, run.seconds, rate,
                 workerCount());
   else
-    std::printf("kelp-run: %s: %ld steps in %.1f s (%.1f steps/s, %d threads)\n", run.sceneName.c_str(),
+    std::printf("kelp-run: %s: %ld steps in %.1f s (%.1f steps/s, threads %d)\n", run.sceneName.c_str(),
                 run.stepsDone, run.seconds, rate, workerCount());
   std::fflush(stdout);
 }
