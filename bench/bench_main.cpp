@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/defaults.h"
 #include "bench.h"
 #include "core/defaults.h"
 #include "core/workers.h"
@@ -21,9 +22,11 @@
 #include "scene/attenuation.h"
 #include "scene/medium.h"
 #include "scene/objects.h"
+#include "scene/resets.h"
 #include "scene/surfaces.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "ui/poll.h"
 
 using namespace kelp;
 
@@ -170,6 +173,7 @@ int main(int argc, char** argv) {
   benchZero = zeroAtRunTime;
   int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
   if (rounds < 1) rounds = 1;
+  sweepPoll = pollInput;
   allocatePlanes();
   openScreen(kScreenWidth, kScreenHeight, kPageCount, "KELP bench");
   headlessReset();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "core/workers.h"

@@ -1,6 +1,6 @@
 // KELP's entry point: starts the program and runs the main loop, which
 // ends only through exitProgram.
-#include "core/loop.h"
+#include "app/loop.h"
 
 int main() {
   kelp::startUp();

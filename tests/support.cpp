@@ -1,17 +1,26 @@
 // Shared set-up for the tests.
+#include "scene/resets.h"
 #include "support.h"
 
 #include <cstring>
 
+#include "app/defaults.h"
+#include "app/loop.h"
 #include "core/defaults.h"
+#include "core/loop.h"
 #include "core/workers.h"
 #include "engine/field.h"
 #include "engine/region.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "render/status.h"
 #include "scene/objects.h"
+#include "ui/poll.h"
 
 namespace kelp {
+
+// Hands the sweep its poll, as start-up does, for every test that steps.
+static const bool sweepPollHanded = (sweepPoll = pollInput, true);
 
 // Brings the program to its state right after start-up, without a project.
 void freshProgram() {
@@ -21,9 +30,11 @@ void freshProgram() {
     startWorkers(0);
     allocatePlanes();
     openScreen(kScreenWidth, kScreenHeight, kPageCount, "KELP 3.4 10000x7000");
+    setCloseHandler(finishAndExit);  // a close of the window ends the program as in start-up
     opened = true;
   }
   headlessReset();
+  releaseMessage();
   resetDefaults();
   resetAll();
   applyAbsorbingBorder();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"
@@ -19,6 +20,7 @@
 #include "platform/platform.h"
 #include "render/view.h"
 #include "scene/objects.h"
+#include "ui/poll.h"
 
 namespace kelp {
 namespace {
@@ -57,6 +59,7 @@ void viewOn(float x, float y, int zoom) {
   const float halfW = zoom == -1 ? 1280 : (zoom == 0 ? 640 : 320);
   const float halfH = zoom == -1 ? 720 : (zoom == 0 ? 360 : 180);
   zoomLevel = zoom;
+  lastZoomLevel = zoom;  // the wheel's last level: the first poll must not move the view
   viewX = std::floor(x - halfW);
   viewY = std::floor(y - halfH);
 }

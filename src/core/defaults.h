@@ -11,11 +11,13 @@ extern float apodisationTable[201];      // 3.342 e^-(i/120)^2 / sqrt(2 pi)
 extern float wavelengthGain[513];        // gain by rounded wavelength, 16..192 used
 extern const float wavelengthGainPoints[23];  // gains at wavelengths 16, 24, ..., 192
 
-// Builds the tables and gives every setting its start-up value.
-void resetDefaults();
-// Centres the view on the grid for the current zoom level.
-void centreView();
 // Builds the four constant tables (part of resetDefaults).
 void buildTables();
+// Builds the damping ramp of the absorbing border.
+void buildDampingRamp();
+// Builds the deposit kernel and the apodisation curve.
+void buildKernelAndApodisation();
+// Builds the gain table by wavelength.
+void buildWavelengthGain();
 
 }  // namespace kelp

@@ -1,6 +1,7 @@
-// Start-up, the main loop and the exit. Owns the loop state: the step
-// counter and simulation time, the pause and repaint switches, the deferred
-// save, load and capture requests, and the status text every module sets.
+// The loop state that every folder reads: the step counter and simulation
+// time, the pause and repaint switches, the deferred save, load and capture
+// requests, and the status text every module sets. The loop itself is in
+// app/loop.h.
 #pragma once
 
 #include <string>
@@ -23,21 +24,5 @@ extern int saveRequested;        // 1 = save at the end of this step
 extern int loadRequested;        // 1 = load at the end of this step
 extern float runStartTime;       // clock seconds when the run was last reset
 extern std::string statusText;   // status line text, prompt text, project name
-
-// Starts the workers (0 = one per usable core), opens the window, prepares
-// pictures and toolbar, resets everything and loads "intro".
-void startUp(int threads = 0);
-// Runs one pass of the main loop: a step, or a poll and repaint while paused.
-void mainLoopPass();
-// Runs the main loop forever.
-[[noreturn]] void runMainLoop();
-// Prints the step counter and the elapsed seconds on the status line.
-void showStepStatus();
-// Shows the exit hint and ends the program when a button is down.
-void exitProgram();
-// Finishes a movie, closes the files and ends the program with code 0.
-[[noreturn]] void finishAndExit();
-// Text of an integer as the status line prints numbers: a sign position, then the digits.
-std::string signedNumberText(long value);
 
 }  // namespace kelp

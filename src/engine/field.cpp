@@ -23,7 +23,6 @@
 #include "engine/region.h"
 #include "engine/rowshare.h"
 #include "engine/tiles.h"
-#include "ui/poll.h"
 
 namespace kelp {
 
@@ -38,6 +37,7 @@ int rowPollCounter = 0;   // rows since the last poll
 int gridWidthTitle = 10000;
 int gridHeightTitle = 7000;
 long sweepPollCount = 0;  // polls made from inside the sweep
+void (*sweepPoll)() = nullptr;
 
 constexpr size_t kHugePage = 2u << 20;
 
@@ -272,7 +272,7 @@ void advanceField() {
     if (rowPollCounter > rowsPerPoll) {
       rowPollCounter = 0;
       ++sweepPollCount;
-      pollInput();
+      if (sweepPoll) sweepPoll();
     }
   }
 }

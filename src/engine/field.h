@@ -23,6 +23,7 @@ extern float* dampingMap;  // D, multiplier of the change per step (1 lossless, 
 extern int parity;          // 0 or 1, toggled at the start of every step
 extern int rowsPerPoll;     // rows between two polls, minus one (255)
 extern int rowPollCounter;  // rows swept since the last poll; persists across steps
+extern void (*sweepPoll)();  // the input poll, run on the main thread between bands; handed over at start-up
 extern int gridWidthTitle;   // 10000, shown in the window title only
 extern int gridHeightTitle;  // 7000, shown in the window title only
 

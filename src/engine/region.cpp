@@ -1,5 +1,5 @@
-// The active region, the area fills, the absorbing border and the
-// medium-wide coefficients. The fills write 32-cell blocks from the area's
+// The active region's growth, the area fills, the absorbing border and the
+// medium-wide coefficients' values. The fills write 32-cell blocks from the area's
 // first column on, so the last block of a row may run into the first cells
 // of the next row; the grid's rows are split over the worker pool.
 #include "engine/region.h"
@@ -13,10 +13,6 @@
 #include "engine/field.h"
 #include "engine/tiles.h"
 #include "platform/platform.h"
-#include "render/view.h"
-#include "scene/medium.h"
-#include "scene/sources.h"
-#include "ui/prompt.h"
 
 namespace kelp {
 
@@ -24,8 +20,6 @@ ActiveRegion activeRegion;
 SourceBounds sourceBounds;
 int boundsMode = 0;              // 0 or 1
 FillArea fillArea;
-float regionLow = -0.001f;       // field units
-float regionHigh = 0.001f;       // field units
 float reactionBase = 1.0f / 48;  // IndexMap units
 float indexFill = 1.0f / 48;     // IndexMap units
 float dampingFill = 1.0f;        // 0..1
@@ -39,38 +33,12 @@ void resetRun() {
   runStartTime = static_cast<float>(clockSeconds());
 }
 
-// Recomputes the region from the sources' bounds sweep.
-void resetRegion() {
-  dopplerShift = 0.0f;
-  sourceBounds = SourceBounds{};
-  boundsMode = 1;
-  simTime = 0.0f;
-  const float s = timeStep;
-  if (s > 0) {
-    while (simTime <= 100.0f) {
-      injectSources();
-      simTime += s;
-    }
-  } else if (s < 0) {
-    while (simTime >= 100.0f) {
-      injectSources();
-      simTime += s;
-    }
-  }
-  boundsMode = 0;
-  const SourceBounds& b = sourceBounds;
-  activeRegion.colMin = b.colMin == 100000 ? 5086 : b.colMin - 128;
-  activeRegion.colMax = b.colMax == -100000 ? 5150 : b.colMax + 128;
-  activeRegion.rowMin = b.rowMin == 100000 ? 3550 : b.rowMin - 128;
-  activeRegion.rowMax = b.rowMax == -100000 ? 3614 : b.rowMax + 128;
-  simTime = 0.0f;
-  growRegion();
-}
+// Whether a field value has left the floor that resets write: outside the
+// waves every cell holds exactly that, and the sweep keeps it there, so the
+// first trace of a wave, however weak, moves the side before it reaches it.
+static inline bool beyondThreshold(float v) { return v != kFieldFloor; }
 
-// Whether a field value lies outside the growth thresholds.
-static inline bool beyondThreshold(float v) { return v < regionLow || v > regionHigh; }
-
-// Whether any cell of row r, columns c0..c1, of plane A is beyond the thresholds.
+// Whether any cell of row r, columns c0..c1, of plane A has left the floor.
 static bool rowBeyond(int r, int c0, int c1) {
   const float* p = fieldA + cellIndex(r, 0);
   bool hit = false;
@@ -78,7 +46,7 @@ static bool rowBeyond(int r, int c0, int c1) {
   return hit;
 }
 
-// Whether any cell of column c, rows r0..r1, of plane A is beyond the thresholds.
+// Whether any cell of column c, rows r0..r1, of plane A has left the floor.
 static bool columnBeyond(int c, int r0, int r1) {
   for (int r = r0; r <= r1; ++r)
     if (beyondThreshold(fieldA[cellIndex(r, c)])) return true;
@@ -104,6 +72,17 @@ void growRegion() {
   g.rowMax = std::min(g.rowMax, kRegionRowHigh);
 }
 
+// Widens the region where a source writes close to or past a side: the
+// patch must lie inside the growth bands, or its wave would reach the side
+// unseen. A source faster than the growth is followed this way.
+void coverWrittenPatch(int cx, int cy) {
+  ActiveRegion& g = activeRegion;
+  if (cx - 2 <= g.colMin + 32) g.colMin = std::max(kRegionColLow, cx - 66);
+  if (cx + 2 >= g.colMax - 32) g.colMax = std::min(kRegionColHigh, cx + 66);
+  if (cy - 2 <= g.rowMin + 32) g.rowMin = std::max(kRegionRowLow, cy - 66);
+  if (cy + 2 >= g.rowMax - 32) g.rowMax = std::min(kRegionRowHigh, cy + 66);
+}
+
 // Selects the whole grid.
 void selectWholeGrid() { fillArea = FillArea{0, 7165, 0, 10237}; }
 
@@ -118,21 +97,6 @@ void clampArea() {
 // Selects the active region.
 void selectActiveArea() {
   fillArea = FillArea{activeRegion.rowMin, activeRegion.rowMax, activeRegion.colMin, activeRegion.colMax};
-  clampArea();
-}
-
-// Rounds to the nearest integer, ties to even.
-static int roundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
-
-// Selects the cells shown in the view at the current zoom level.
-void selectVisibleArea() {
-  double spanX = 638.5, spanY = 359;
-  if (zoomLevel == -1) spanX = 2554, spanY = 1438;
-  if (zoomLevel == 0) spanX = 1277, spanY = 719;
-  fillArea.areaColMin = roundEven(viewX);
-  fillArea.areaRowMin = roundEven(viewY);
-  fillArea.areaColMax = roundEven(viewX + spanX);
-  fillArea.areaRowMax = roundEven(viewY + spanY);
   clampArea();
 }
 
@@ -194,27 +158,8 @@ void fillDampingMap() {
   runFill();
 }
 
-// Clears the whole field and arms the triggers.
-void clearWholeField() {
-  selectWholeGrid();
-  clearField();
-  armTriggers();
-}
-
-// Clears the field of the active region and arms the triggers.
-void clearActiveField() {
-  selectActiveArea();
-  clearField();
-  armTriggers();
-}
-
 void resetIndexMap() {
   selectWholeGrid();
-  fillIndexMap();
-}
-
-void resetIndexMapVisible() {
-  selectVisibleArea();
   fillIndexMap();
 }
 
@@ -223,22 +168,14 @@ void resetDampingMap() {
   fillDampingMap();
 }
 
-void resetDampingMapVisible() {
-  selectVisibleArea();
-  fillDampingMap();
-}
-
-// Resets all four planes over the whole grid in one pass.
-void resetAll() {
-  selectWholeGrid();
+// Resets both field planes and both maps over the area in one pass.
+void fillAllPlanes() {
   fillPlaneCount = 0;
   fillWith(fieldA, kFieldFloor);
   fillWith(fieldB, kFieldFloor);
   fillWith(indexMap, indexFill);
   fillWith(dampingMap, dampingFill);
   runFill();
-  armTriggers();
-  resetRun();
 }
 
 // Writes the damping ramp as 128 concentric rings.
@@ -256,53 +193,6 @@ void applyAbsorbingBorder() {
       dampingMap[cellIndex(r, 10237 - i)] = v;
     }
   }
-}
-
-// Asks for a number with a prompt; true with the value unless the prompt was cancelled.
-static bool promptNumber(const char* question, double& value) {
-  statusText = question;
-  if (!promptLine()) return false;
-  value = numberOfText(statusText);
-  return true;
-}
-
-// Sets the IndexMap value of plain medium from a reaction coefficient.
-void applyReactionCoefficient(double value) {
-  value = std::clamp(value, 0.001, 1.0);
-  indexFill = static_cast<float>(reactionBase * value);
-  resetIndexMap();
-  rebuildMedium();
-}
-
-// Sets the DampingMap value of plain medium.
-void applyAttenuationCoefficient(double value) {
-  dampingFill = static_cast<float>(std::clamp(value, 0.0, 1.0));
-  resetDampingMap();
-  rebuildDamping();
-}
-
-// Sets the Doppler drift of every source.
-void applyDopplerCoefficient(double value) {
-  dopplerVc = static_cast<float>(std::clamp(value, -3.0, 3.0));
-  dopplerSpeed = kDopplerScale * dopplerVc;
-  clearActiveField();
-  resetRegion();
-  simTime = 0.0f;
-}
-
-void setReactionCoefficient() {
-  double v;
-  if (promptNumber("Enter a new reaction coefficient between 0.001 and 1", v)) applyReactionCoefficient(v);
-}
-
-void setAttenuationCoefficient() {
-  double v;
-  if (promptNumber("Enter a new attenuation coefficient between 0 and 1", v)) applyAttenuationCoefficient(v);
-}
-
-void setDopplerCoefficient() {
-  double v;
-  if (promptNumber("Enter a new coefficient v/c betwwen 0 and 3", v)) applyDopplerCoefficient(v);
 }
 
 }  // namespace kelp

@@ -1,6 +1,7 @@
 // The active region that the sweep covers, its reset from the sources and
 // its growth with the waves; the rectangular fills of the field planes and
-// the two maps; the absorbing border; the medium-wide coefficients.
+// the two maps; the absorbing border; the medium-wide coefficients. The
+// resets that re-arm the sources or follow the view are in scene/resets.h.
 #pragma once
 
 namespace kelp {
@@ -36,25 +37,22 @@ extern ActiveRegion activeRegion;
 extern SourceBounds sourceBounds;
 extern int boundsMode;       // 1 while the sources only record the cells they would write
 extern FillArea fillArea;
-extern float regionLow;      // -0.001: growth threshold below
-extern float regionHigh;     // 0.001: growth threshold above
 extern float reactionBase;   // 1/48: IndexMap value of a reaction coefficient of 1
 extern float indexFill;      // value written by IndexMap fills
 extern float dampingFill;    // value written by DampingMap fills (1 lossless)
 extern float dopplerVc;      // Doppler v/c, -3..3
 extern float dopplerSpeed;   // cells per step added to dopplerShift
 
-// Recomputes the region from the sources' bounds sweep over 101 time units.
-void resetRegion();
-// Widens each side of the region where the field 32 cells inside it exceeds the thresholds.
+// Widens each side of the region where the field 32 cells inside it has left the floor.
 void growRegion();
+
+// Widens the region so that the patch around a written point lies past its growth bands.
+void coverWrittenPatch(int cx, int cy);
 
 // Selects the whole grid, rows 0..7165 and columns 0..10237.
 void selectWholeGrid();
 // Selects the active region, clamped.
 void selectActiveArea();
-// Selects the cells shown in the view, clamped.
-void selectVisibleArea();
 // Clamps the fill area to rows 2..7165 and columns 2..10237.
 void clampArea();
 
@@ -65,26 +63,13 @@ void fillIndexMap();
 // Writes dampingFill into the DampingMap over the area.
 void fillDampingMap();
 
-void clearWholeField();
-void clearActiveField();
 void resetIndexMap();
-void resetIndexMapVisible();
 void resetDampingMap();
-void resetDampingMapVisible();
-// Resets both field planes and both maps over the whole grid in one pass,
-// arms the triggers and resets the run.
-void resetAll();
+// Resets both field planes and both maps over the area in one pass.
+void fillAllPlanes();
 // Writes the 128 rings of the damping ramp into the DampingMap.
 void applyAbsorbingBorder();
 // Resets the run: step counter, simulation time, start time.
 void resetRun();
-
-// The three coefficient commands, split into their prompt and their effect.
-void setReactionCoefficient();
-void setAttenuationCoefficient();
-void setDopplerCoefficient();
-void applyReactionCoefficient(double value);
-void applyAttenuationCoefficient(double value);
-void applyDopplerCoefficient(double value);
 
 }  // namespace kelp

@@ -1,6 +1,8 @@
 // Captures. The picture is written bottom row first (grid row 7165) to a
-// temporary name and renamed to its own name once every row is written, so
-// a capture that fails leaves no file that looks complete. Colours follow
+// temporary name, created anew so that no link there is followed, and
+// renamed to its own name once every row is written, so a capture that
+// fails leaves no file that looks complete. A capture never replaces an
+// earlier one: a name already taken moves the letter on. Colours follow
 // the painters' rules with the capture's differences: the amplitude modes
 // use the plain gain at every zoom level, the power modes sum the four
 // neighbours at zoom 0 and 1, and in modes 1 to 4 the inner edge of every
@@ -47,17 +49,21 @@ std::string captureFileName(long step, int letter) {
   return name;
 }
 
-// A level from a real value: not-a-number or beyond 32 bits counts as the
-// lowest level, as the painters count it; otherwise rounded and held to low..high.
-static int levelOf(double x, int low, int high) {
-  if (!(std::fabs(x) < 2147483647.0)) return low;
-  const double r = std::nearbyint(x);
-  return r < low ? low : (r > high ? high : int(r));
+// Holds a real value within low..high; a not-a-number becomes low.
+static double heldWithin(double x, double low, double high) {
+  x = x > low ? x : low;
+  return x < high ? x : high;
 }
+
+// A level from a real value, as the painters take it: held to low..high
+// (an overflowing value reaches the end it overflows to, a not-a-number the
+// lowest level), then rounded.
+static int levelOf(double x, int low, int high) { return int(std::nearbyint(heldWithin(x, low, high))); }
 
 // Colour of a cell in mode 0: grey tinted by the index, or by the damping.
 static uint32_t greyColour(size_t cell, float v) {
-  const double a = std::nearbyint(double(brightness[0]) * v);
+  constexpr double kReach = 1073741824.0;  // the painters' hold on the mode-0 amplitude
+  const double a = std::nearbyint(heldWithin(double(brightness[0]) * v, -kReach, kReach));
   const float d = dampingMap[cell];
   if (d < dampingFill) {
     const int b = levelOf((a - 63) + 63.0 * d, -124, 124);
@@ -128,19 +134,21 @@ static bool writeCapturePicture(int file, const CaptureGeometry& g) {
 // Writes the whole grid as a picture and records the step.
 void captureView() {
   captureLetter = stepCount == lastCaptureStep ? captureLetter + 1 : 0;
+  while (fileExists(captureFileName(stepCount, captureLetter))) ++captureLetter;  // never replace a capture
   const std::string name = captureFileName(stepCount, captureLetter);
   const std::string temporary = name + ".tmp";
   lastCaptureStep = stepCount;
-  const int file = fileCreate(temporary);
+  fileRemove(temporary);  // a leftover, or a link planted at the name: never written through
+  const int file = fileCreateNew(temporary);
   statusText = "capture d'image en cours ....";
   printStatus();
+  presentScreen();
   bool ok = file >= 0 && writeCapturePicture(file, captureGeometry());
   if (file >= 0 && !fileClose(file)) ok = false;
   if (ok) ok = fileRename(temporary, name);
   if (!ok) {
     fileRemove(temporary);
-    statusText = "The capture " + name + " could not be written";
-    printStatus();
+    showMessage("The capture " + name + " could not be written");
   }
 }
 

@@ -3,9 +3,12 @@
 // the "movi" list) and the "idx1" index are written when the recording
 // stops, so a file is complete only then. A file never grows past
 // movieByteLimit: the recording goes on in a new file before the frame that
-// would not fit. A write error completes the file and ends the recording.
+// would not fit. A write error (a full disk) cuts the file back to its
+// whole frames, completes it with those and ends the recording. A movie
+// never replaces an earlier file: a taken name moves on to the next free one.
 #include "files/movie.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,7 +28,6 @@ uint64_t movieByteLimit = 0x7FFFFFFF;   // bytes per file
 
 static int gMovieFile = -1;             // handle of the open file, -1 when none
 static bool gMovieWriteFailed = false;  // a write to the open file failed
-static int gMovieFilePart = 0;          // files of this recording started at the same step
 
 constexpr uint32_t kMovieListOffset = 2044;  // the "movi" code the index counts from
 constexpr uint64_t kFramesOffset = 2048;     // first frame chunk
@@ -50,6 +52,12 @@ void setMovieDefaults() {
   movieByteLimit = 0x7FFFFFFF;
 }
 
+// Erases the recording indicator: its disc in the panel colour.
+static void eraseRecordingIndicator() {
+  fillCircle(1227, 35, 8, 0xD4D0C8);
+  markScreenDirty();
+}
+
 // Writes a four-character code at an offset.
 static void writeCode(uint64_t at, const char* code) {
   if (!fileWrite(gMovieFile, at, code, 4)) gMovieWriteFailed = true;
@@ -65,18 +73,40 @@ static void writeU16(uint64_t at, uint16_t value) {
   if (!fileWriteU16(gMovieFile, at, value)) gMovieWriteFailed = true;
 }
 
+// Creates the movie file exclusively under movieFileName, or, when that
+// name is taken, under the next free name of its step (v5_2.avi, v5_3.avi,
+// ...), so that no earlier movie is replaced; the handle, or -1.
+static int createFreeMovieFile() {
+  const std::string base = movieFileName.size() > 4 ? movieFileName.substr(0, movieFileName.size() - 4) : movieFileName;
+  for (int part = 1; part <= 100000; ++part) {
+    const std::string name = part == 1 ? movieFileName : base + "_" + std::to_string(part) + ".avi";
+    const int file = fileCreateNew(name);
+    if (file >= 0) {
+      movieFileName = name;
+      return file;
+    }
+    if (!fileExists(name)) return -1;  // not taken: it cannot be created at all
+  }
+  return -1;
+}
+
 // Opens a movie file and reserves its header; false when it cannot be created.
-static bool openMovieFile(const std::string& name) {
-  gMovieFile = fileCreate(name);
+static bool openMovieFile() {
+  gMovieFile = createFreeMovieFile();
   gMovieWriteFailed = gMovieFile < 0;
   movieFrameCount = 0;
   if (gMovieFile < 0) return false;
   const std::string zeros(kFramesOffset + 9, '\0');
-  if (!fileWrite(gMovieFile, 0, zeros.data(), zeros.size())) gMovieWriteFailed = true;
+  if (!fileWrite(gMovieFile, 0, zeros.data(), zeros.size()) || !fileFlush(gMovieFile)) gMovieWriteFailed = true;
+  if (gMovieWriteFailed) {  // nothing of it is worth keeping
+    fileClose(gMovieFile);
+    fileRemove(movieFileName);
+    gMovieFile = -1;
+  }
   return !gMovieWriteFailed;
 }
 
-// Opens movieFileName and reserves its header.
+// Opens movieFileName (or the next free name of its step) and reserves its header.
 void startMovie() {
   movieRecording = 1;
   movieX = std::abs(movieX);
@@ -85,13 +115,10 @@ void startMovie() {
   movieHeight = std::abs(movieHeight);
   movieOutOfScreen = movieX + movieWidth > screenWidth() || movieY + movieHeight > screenHeight() ? 1 : 0;
   movieFrameBytes = movieHeight * movieWidth * 3;
-  gMovieFilePart = 0;
-  if (!openMovieFile(movieFileName)) {
-    if (gMovieFile >= 0) fileClose(gMovieFile);
-    gMovieFile = -1;
+  if (!openMovieFile()) {
     movieRecording = 0;
-    statusText = "The movie " + movieFileName + " could not be created";
-    printStatus();
+    eraseRecordingIndicator();
+    showMessage("The movie " + movieFileName + " could not be created");
   }
 }
 
@@ -117,10 +144,9 @@ static void writeMovieHeader(uint32_t n) {
   writeU32(2032, 0); writeCode(2036, "LIST"); writeU32(2040, n * (f + 8) + 4); writeCode(2044, "movi");
 }
 
-// Completes the open file with header and index and closes it; false on a write error.
-static bool completeMovieFile() {
-  if (gMovieFile < 0) return false;
-  const uint32_t n = uint32_t(movieFrameCount), f = uint32_t(movieFrameBytes);
+// Writes the header and the index of n frames and sends them out; false on a write error.
+static bool writeHeaderAndIndex(uint32_t n) {
+  const uint32_t f = uint32_t(movieFrameBytes);
   writeMovieHeader(n);
   const uint64_t index = kFramesOffset + uint64_t(n) * (f + 8);
   writeCode(index, "idx1");
@@ -132,9 +158,31 @@ static bool completeMovieFile() {
     writeU32(at + 8, i * (f + 8) + 4);
     writeU32(at + 12, f);
   }
-  if (!fileClose(gMovieFile)) gMovieWriteFailed = true;
-  gMovieFile = -1;
+  if (!fileFlush(gMovieFile)) gMovieWriteFailed = true;
   return !gMovieWriteFailed;
+}
+
+// Completes the open file with header and index and closes it; false on a
+// write error. After an error (a full disk) the file is cut back to its
+// whole frames and completed with those; when even the index finds no
+// room, the last frames give theirs up, so the file always plays.
+static bool completeMovieFile() {
+  if (gMovieFile < 0) return false;
+  const bool clean = !gMovieWriteFailed;
+  uint32_t n = uint32_t(movieFrameCount);
+  bool done = clean && writeHeaderAndIndex(n);
+  while (!done) {
+    gMovieWriteFailed = false;
+    const uint64_t frames = kFramesOffset + uint64_t(n) * (uint64_t(movieFrameBytes) + 8);
+    if (!fileTruncate(gMovieFile, std::max(frames, kFramesOffset + 9))) break;  // as long as an empty movie
+    done = writeHeaderAndIndex(n);
+    if (!done && n == 0) break;
+    if (!done) --n;
+  }
+  movieFrameCount = int(n);
+  if (!fileClose(gMovieFile)) done = false;
+  gMovieFile = -1;
+  return clean && done;
 }
 
 // Size of the open file once completed with one more frame.
@@ -146,25 +194,19 @@ static uint64_t sizeWithNextFrame() {
 // Completes the open file and continues the recording in a new one.
 static bool continueInNewFile() {
   if (!completeMovieFile()) return false;
-  std::string name = movieNameForStep(stepCount);
-  if (name == movieFileName) {
-    ++gMovieFilePart;
-    name = movieNameForPart(stepCount, gMovieFilePart + 1);
-  } else {
-    gMovieFilePart = 0;
-  }
-  movieFileName = name;
-  return openMovieFile(movieFileName);
+  movieFileName = movieNameForStep(stepCount);
+  return openMovieFile();
 }
 
-// Ends the recording after a write error, saying so.
+// Ends the recording after a write error, keeping the whole frames, and says so.
 static void stopAfterWriteError() {
   const std::string name = movieFileName;
   if (gMovieFile >= 0) completeMovieFile();
   gMovieFile = -1;
   movieRecording = 0;
-  statusText = "The movie was stopped: " + name + " could not be written";
-  printStatus();
+  eraseRecordingIndicator();
+  showMessage("The movie was stopped: " + name + " could not be written; it keeps " +
+              std::to_string(movieFrameCount) + " whole frames");
 }
 
 // Adds the visible view as a frame.
@@ -200,15 +242,12 @@ void recordMovieFrame() {
 
 // Completes the movie file with its header and index and closes it; false when it could not be completed.
 bool finishMovie() {
+  presentScreen();
   const bool complete = gMovieFile >= 0 && completeMovieFile();
   gMovieFile = -1;
   movieRecording = 0;
-  fillCircle(1227, 35, 8, 0xD4D0C8);
-  markScreenDirty();
-  if (!complete) {
-    statusText = "The movie " + movieFileName + " could not be completed";
-    printStatus();
-  }
+  eraseRecordingIndicator();
+  if (!complete) showMessage("The movie " + movieFileName + " could not be completed");
   return complete;
 }
 

@@ -21,7 +21,8 @@ std::string movieNameForStep(long step);
 std::string movieNameForPart(long step, int part);
 // Sets the recorded region and the file-size limit to their defaults.
 void setMovieDefaults();
-// Opens movieFileName and reserves its header.
+// Opens movieFileName, or the next free name of its step when that one is
+// taken (v5_2.avi, ...), and reserves its header.
 void startMovie();
 // Adds the visible view as a frame; before a frame that would not fit,
 // completes the file and goes on in a new one named for the current step.

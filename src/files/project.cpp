@@ -1,6 +1,8 @@
-// Projects. A save writes the five files to temporary names first and
-// renames them over the old ones only when all five are complete, so a
-// failed save leaves the earlier project whole. A load starts from the
+// Projects. A save writes the five files to temporary names first, marks
+// the set complete and only then renames them over the old ones, so a
+// failed save leaves the earlier project whole and a save cut off by a
+// crash is finished by the next load or start: a load never sees files of
+// two saves. Each read takes at most what its table holds. A load starts from the
 // defaults, copies each file's payload over its table, keeps every value
 // it read within its valid range, and rebuilds the medium and the view.
 #include "files/project.h"
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"
@@ -24,6 +27,7 @@
 #include "scene/medium.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
+#include "scene/resets.h"
 #include "ui/prompt.h"
 
 namespace kelp {
@@ -74,22 +78,62 @@ static std::vector<uint8_t> payloadOf(int file) {
   return out;
 }
 
-// Writes the five files of a project; "" when written, else why not.
+// Path of a project file's temporary: its own name + ".tmp".
+static std::string temporaryPath(const std::string& name, int file) { return projectPath(name, file) + ".tmp"; }
+
+// Path of the mark that a project's five temporaries are complete.
+std::string saveMarkPath(const std::string& name) { return dataPath("datas/saves/" + name + ".commit"); }
+
+// Removes a project's temporaries and its mark.
+static void removeTemporaries(const std::string& name) {
+  for (int file = 1; file <= 5; ++file)
+    if (fileExists(temporaryPath(name, file))) fileRemove(temporaryPath(name, file));
+  fileRemove(saveMarkPath(name) + ".tmp");
+}
+
+// Renames the five temporaries over the project's files; false when one could not be.
+static bool renameTemporaries(const std::string& name) {
+  bool ok = true;
+  for (int file = 1; file <= 5; ++file)
+    if (fileExists(temporaryPath(name, file)) && !fileRename(temporaryPath(name, file), projectPath(name, file)))
+      ok = false;
+  return ok;
+}
+
+// Completes a save that was cut off after its five temporaries were marked
+// complete, so that a project never holds files of two saves.
+bool finishInterruptedSave(const std::string& name) {
+  if (!isSafeFileName(name) || !fileExists(saveMarkPath(name))) return true;
+  if (!renameTemporaries(name)) return false;
+  syncFolderOf(saveMarkPath(name));
+  fileRemove(saveMarkPath(name));
+  return true;
+}
+
+// Writes the five files of a project; "" when written, else why not. The
+// new files are written beside the old ones, a mark made (by a rename) says
+// that all five are complete, and only then are they renamed over the old
+// ones; a load or the next start finishes the renames of a marked set.
 std::string writeProject(const std::string& name) {
   const std::string problem = fileNameProblem(name);
   if (!problem.empty()) return problem;
+  if (!finishInterruptedSave(name)) return "an earlier save could not be completed";
   bool ok = true;
   for (int file = 1; file <= 5 && ok; ++file) {
     const std::vector<uint8_t> payload = payloadOf(file);
-    ok = writeBlockFile(projectPath(name, file) + ".tmp", payload.data(), uint32_t(payload.size()));
+    ok = writeBlockFile(temporaryPath(name, file), payload.data(), uint32_t(payload.size()));
   }
-  for (int file = 1; file <= 5 && ok; ++file)
-    ok = fileRename(projectPath(name, file) + ".tmp", projectPath(name, file));
-  for (int file = 1; file <= 5; ++file) {
-    const std::string temporary = projectPath(name, file) + ".tmp";
-    if (fileExists(temporary)) fileRemove(temporary);
+  const std::string mark = saveMarkPath(name);
+  ok = ok && writeBlockFile(mark + ".tmp", nullptr, 0);
+  if (ok) syncFolderOf(mark);
+  ok = ok && fileRename(mark + ".tmp", mark);
+  if (!ok) {
+    removeTemporaries(name);
+    return "the files could not be written";
   }
-  return ok ? "" : "the files could not be written";
+  syncFolderOf(mark);
+  if (!finishInterruptedSave(name)) return "the files could not be renamed";
+  return "";
 }
 
 // Prints the names of the saved projects over the view.
@@ -111,18 +155,17 @@ void saveProject() {
   printSavedProjects();
   statusText = "Enter a file name without the extension, and press ENTER";
   if (!promptLine()) {
-    statusText = "Save cancelled";
-    printStatus();
+    showMessage("Save cancelled");
     return;
   }
   const std::string name = statusText;
   fillProjectSettings();
   statusText = "Save....";
   printStatus();
+  presentScreen();
   const std::string problem = writeProject(name);
   if (!problem.empty()) {
-    statusText = "Save refused for \"" + name + "\": " + problem;
-    printStatus();
+    showMessage("Save refused for \"" + name + "\": " + problem);
   }
   panelObject = -1;
   showProperties();
@@ -131,7 +174,7 @@ void saveProject() {
 // Copies a file's payload over the start of a table; false when unreadable.
 static bool readInto(const std::string& path, void* table, size_t tableBytes) {
   std::vector<uint8_t> data;
-  if (!readBlockFile(path, data)) return false;
+  if (!readBlockFile(path, data, tableBytes)) return false;
   std::memcpy(table, data.data(), std::min(data.size(), tableBytes));
   return true;
 }
@@ -140,14 +183,14 @@ static bool readInto(const std::string& path, void* table, size_t tableBytes) {
 // the settings record could not be read.
 static bool readProjectFiles(const std::string& base) {
   std::vector<uint8_t> sv1;
-  if (readBlockFile(filePathOf(base, 1), sv1)) {
+  if (readBlockFile(filePathOf(base, 1), sv1, sizeof objectParams + 4)) {
     std::memcpy(objectParams, sv1.data(), std::min(sv1.size(), sizeof objectParams));
     if (sv1.size() >= sizeof objectParams + 4) std::memcpy(&reactionBase, sv1.data() + sizeof objectParams, 4);
   }
   readInto(filePathOf(base, 2), objectTypeName, sizeof objectTypeName);
   readInto(filePathOf(base, 3), objectKind, sizeof objectKind);
   std::vector<uint8_t> sv4;
-  if (readBlockFile(filePathOf(base, 4), sv4)) {
+  if (readBlockFile(filePathOf(base, 4), sv4, sizeof objectLastParam + 4)) {
     std::memcpy(objectLastParam, sv4.data(), std::min(sv4.size(), sizeof objectLastParam));
     if (sv4.size() >= sizeof objectLastParam + 4) std::memcpy(&objectSelected[0], sv4.data() + sizeof objectLastParam, 4);
   }
@@ -184,6 +227,7 @@ static std::string savedBase(const std::string& name) {
 // Reads a project's five files into the table and the settings, every value
 // held to its range; false when the settings record could not be read.
 bool readProjectState(const std::string& name) {
+  finishInterruptedSave(name);
   return readProjectStateAt(savedBase(name));
 }
 
@@ -192,6 +236,7 @@ bool readProjectState(const std::string& name) {
 static bool loadProjectFrom(const std::string& name, const std::string& base) {
   statusText = "Download the file " + name + ".svx";
   printStatus();
+  presentScreen();
   const bool found = readProjectStateAt(base);
   rebuildLoadedScene();
   if (found) applyLastCurrentObject();
@@ -199,8 +244,7 @@ static bool loadProjectFrom(const std::string& name, const std::string& base) {
   simTime = 0.0f;
   runStartTime = float(clockSeconds());
   if (!found) {
-    statusText = name == "intro" ? "No intro project was found" : "No project named \"" + name + "\" was found";
-    printStatus();
+    showMessage(name == "intro" ? "No intro project was found" : "No project named \"" + name + "\" was found");
   }
   return found;
 }
@@ -209,6 +253,7 @@ static bool loadProjectFrom(const std::string& name, const std::string& base) {
 bool loadNamedProject() {
   const std::string name = statusText;
   if (name == "intro") aboutShown = 1;
+  finishInterruptedSave(name);
   return loadProjectFrom(name, savedBase(name));
 }
 
@@ -223,10 +268,14 @@ bool loadProjectAt(const std::string& sv1Path) {
 // Loads a project the user picks from the saved ones.
 void loadProject() {
   loadRequested = 0;
-  resetDefaults();
   constexpr int kListColumn = 3, kListRow = 9, kListWidth = 16;
   const std::vector<std::string> items = listedNames("datas/saves/*.sv1", kListRow);
   const int picked = pickListedName(items, 1, kListColumn, kListRow, kListWidth);
+  if (picked < 0) {  // left without a pick: the scene stays, the box goes
+    renderView();
+    return;
+  }
+  resetDefaults();
   statusText = items[size_t(picked)];
   loadNamedProject();
 }

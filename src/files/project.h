@@ -30,5 +30,10 @@ bool readProjectState(const std::string& name);
 std::string writeProject(const std::string& name);
 // Path of one project file: datas/saves/ + name + ".sv" + digit.
 std::string projectPath(const std::string& name, int file);
+// Path of the mark that a save's five new files are complete: name + ".commit".
+std::string saveMarkPath(const std::string& name);
+// Finishes the renames of a save that was cut off after its new files were
+// marked complete; false when they could not be finished.
+bool finishInterruptedSave(const std::string& name);
 
 }  // namespace kelp

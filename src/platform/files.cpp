@@ -1,7 +1,8 @@
 // Files: the executable's folder and paths beside it, wildcard listings of
 // a folder, binary files written at byte positions through handles, block
-// files, and whole-file reads. Owns the table of open files and the write
-// counter that lets a test make one write fail. Each handle keeps one run
+// files, and reads bounded by what the caller can hold. Owns the table of
+// open files and the counters that let a test make one write fail or stand
+// for a crash at a rename. Each handle keeps one run
 // of pending bytes so that many small writes in a row cost one system call.
 #include "platform/platform.h"
 
@@ -9,11 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdint>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 namespace kelp {
 
@@ -35,6 +38,7 @@ std::string gExeFolder;               // "" until first asked or set
 std::vector<std::string> gListing;    // names of the last listFirst, sorted
 size_t gListingNext = 0;              // next name listNext returns
 int gWritesUntilFailure = 0;          // the write that makes this 1 fails; 0 never
+int gRenamesUntilCrash = 0;           // the rename that makes this 1 kills the process; 0 never
 
 // Counts one write; true when it is the write chosen to fail.
 bool writeShouldFail() {
@@ -150,17 +154,33 @@ std::string listNext() {
   return gListing[gListingNext++];
 }
 
-// Creates (truncates) a file; returns a handle, or -1.
-int fileCreate(const std::string& path) {
+// Opens a file for writing with the given flags into a free handle, or -1.
+static int openHandle(const std::string& path, int flags) {
   for (int h = 0; h < kMaxFiles; ++h) {
     if (gFiles[h].fd >= 0) continue;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | flags, 0644);
     if (fd < 0) return -1;
     gFiles[h] = OpenFile{};
     gFiles[h].fd = fd;
     return h;
   }
   return -1;
+}
+
+// Creates (truncates) a file, never through a link; returns a handle, or -1.
+int fileCreate(const std::string& path) { return openHandle(path, O_TRUNC); }
+
+// Creates a file that does not exist yet, never through a link; a handle, or -1.
+int fileCreateNew(const std::string& path) { return openHandle(path, O_EXCL); }
+
+// Cuts an open file to a size, dropping its unwritten bytes and its failure.
+bool fileTruncate(int handle, uint64_t size) {
+  OpenFile* f = fileOf(handle);
+  if (f == nullptr) return false;
+  f->pending.clear();
+  f->pendingAt = size;
+  f->failed = ::ftruncate(f->fd, off_t(size)) != 0;
+  return !f->failed;
 }
 
 // Writes bytes at a byte position; false on failure.
@@ -194,6 +214,12 @@ bool fileWriteU16(int handle, uint64_t position, uint16_t value) {
   return fileWrite(handle, position, b, 2);
 }
 
+// Sends a file's gathered bytes out; false when some write to it failed.
+bool fileFlush(int handle) {
+  OpenFile* f = fileOf(handle);
+  return f != nullptr && flushPending(*f);
+}
+
 // Closes a file; false when some of its data could not be written.
 bool fileClose(int handle) {
   OpenFile* f = fileOf(handle);
@@ -210,46 +236,81 @@ void closeAllFiles() {
     if (gFiles[h].fd >= 0) fileClose(h);
 }
 
-// Renames a file over another (atomic replace in one folder).
+// Renames a file over another (atomic replace in one folder). A crash
+// chosen by crashAtNthRename ends the process just before the rename.
 bool fileRename(const std::string& from, const std::string& to) {
+  if (gRenamesUntilCrash > 0 && --gRenamesUntilCrash == 0) ::raise(SIGKILL);
   return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Makes the folder of a path durable after renames in it.
+void syncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 // Removes a file.
 bool fileRemove(const std::string& path) { return std::remove(path.c_str()) == 0; }
 
-// Tells whether a file (or folder) exists.
+// Tells whether a name is taken in its folder (a file, a folder or a link, even a broken one).
 bool fileExists(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Reads at most maxBytes from the start of a regular file; false when missing or unreadable.
+bool readFilePrefix(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const uint64_t want = ok ? std::min<uint64_t>(maxBytes, uint64_t(st.st_size)) : 0;
+  bytes.resize(size_t(want));
+  size_t got = 0;
+  while (ok && got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  bytes.resize(got);
+  ::close(fd);
+  return ok;
 }
 
 // Reads a whole file; false when missing or not a readable file.
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  bytes.clear();
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  return readFilePrefix(path, UINT64_MAX, bytes);
 }
 
 // Writes a block file: byte 0xFE, 32-bit little-endian count, the bytes.
-// It counts as one write for failNthWrite; a failed one leaves the header.
+// Whatever had the name before (a leftover, or a link planted there) is
+// removed, and the file is created anew, so no byte goes through a link.
+// The data reaches the disk before it returns. It counts as one write for
+// failNthWrite; a failed one leaves the header.
 bool writeBlockFile(const std::string& path, const void* data, uint32_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ::unlink(path.c_str());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   const uint8_t header[5] = {0xFE, uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
   bool ok = writeAt(fd, 0, header, 5);
   if (ok && writeShouldFail()) ok = false;
   else if (ok) ok = writeAt(fd, 5, static_cast<const uint8_t*>(data), size);
+  if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   return ok;
 }
 
 // Makes the n-th write from now fail (0 = never).
 void failNthWrite(int n) { gWritesUntilFailure = std::max(n, 0); }
+
+// Makes the process die by SIGKILL at the n-th rename from now (0 = never).
+void crashAtNthRename(int n) { gRenamesUntilCrash = std::max(n, 0); }
 
 // Closes all files and ends the process with an exit code.
 void exitProcess(int code) {

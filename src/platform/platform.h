@@ -40,6 +40,9 @@ void unlockScreen();
 // Marks the visible page changed; it reaches the window at most ~120 times
 // a second, and always when the program waits on the user.
 void markScreenDirty();
+// Presents the visible page now if it changed, whatever the pace: before
+// long work, so that the message saying so is seen.
+void presentScreen();
 
 int screenWidth();
 int screenHeight();
@@ -94,8 +97,9 @@ bool decodePicture(const std::vector<uint8_t>& bytes, Image& image);
 bool decodeBlockFile(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& data);
 // Writes a block file: byte 0xFE, 32-bit little-endian count, the bytes.
 bool writeBlockFile(const std::string& path, const void* data, uint32_t size);
-// Reads a block file back. False when missing or malformed.
-bool readBlockFile(const std::string& path, std::vector<uint8_t>& data);
+// Reads a block file back, at most maxBytes of its data. False when missing
+// or malformed (the file holds less data than its count and maxBytes ask).
+bool readBlockFile(const std::string& path, std::vector<uint8_t>& data, uint64_t maxBytes = UINT64_MAX);
 
 // ---- text in the 8 x 8 grid (160 columns x 102 rows, both from 1) -------
 
@@ -120,8 +124,16 @@ const uint8_t* glyphOf(unsigned char c);
 // ---- keys and mouse -----------------------------------------------------
 
 // Whether the key of a PC set-1 scan code is held (a short tap is held
-// until one query has reported it).
+// until one query has reported it). A press consumed by a modal loop
+// counts as up until the key is pressed again.
 bool keyHeld(int scanCode);
+// Consumes the presses of the keys typed so far: a modal loop that has read
+// its keys calls it when it ends, so that none of them acts again as a
+// command. Ctrl, Alt and the Shifts stay as they are.
+void consumeKeyPresses();
+// Forgets the latched key presses and the typed keys not yet read; keys
+// still held stay held. The poll calls it while the pointer is outside.
+void forgetKeyTaps();
 // The pending typed key: "" when none, one character, or "\xFF" + scan code.
 // Characters are Latin-1 bytes. Backspace comes as "\b" (8), Enter as "\r"
 // (13), Tab as "\t" (9) and Esc as "\x1B" (27); Ctrl with a letter gives
@@ -137,11 +149,16 @@ struct MouseState {
   int buttons = -1;  // bit 1 left, bit 2 right
 };
 // Queries the mouse (a short click is held until one query has seen it).
+// Outside the window every value is -1 and a click not yet seen is dropped.
 MouseState queryMouse();
 
-// Whether the user asked the window manager to close the window; the
-// program then ends as Esc ends it.
+// Whether the user asked the window manager to close the window.
 bool windowCloseRequested();
+// Hands over the procedure that ends the program when the window has been
+// closed. Every mouse query and typed-key read runs it once a close was
+// seen, so the program ends from inside any modal loop; without one the
+// process simply ends with code 0.
+void setCloseHandler(void (*handler)());
 
 // ---- clock --------------------------------------------------------------
 
@@ -168,24 +185,40 @@ std::string dataPath(const std::string& relative);
 std::string listFirst(const std::string& pattern);
 std::string listNext();
 
-// Creates (truncates) a file; returns a handle, or -1.
+// Creates (truncates) a file, never through a link; returns a handle, or -1.
 int fileCreate(const std::string& path);
+// Creates a file that does not exist yet, never through a link (a name
+// already taken, by a file or a link, fails); returns a handle, or -1.
+int fileCreateNew(const std::string& path);
+// Cuts an open file to a size; drops its unwritten bytes and clears a
+// failed write, so that writing can go on. False when the cut failed.
+bool fileTruncate(int handle, uint64_t size);
 // Writes bytes at a byte position; false on failure.
 bool fileWrite(int handle, uint64_t position, const void* data, size_t size);
 bool fileWriteU32(int handle, uint64_t position, uint32_t value);
 bool fileWriteU16(int handle, uint64_t position, uint16_t value);
+// Sends a file's gathered bytes out; false when some write to it failed.
+bool fileFlush(int handle);
 // Closes a file; false when the data could not be flushed.
 bool fileClose(int handle);
 // Closes all open files.
 void closeAllFiles();
 // Renames a file over another (atomic replace in one folder).
 bool fileRename(const std::string& from, const std::string& to);
+// Makes the folder of a path durable after renames in it.
+void syncFolderOf(const std::string& path);
 bool fileRemove(const std::string& path);
+// Whether a name is taken: a file, a folder, or a link (even a broken one).
 bool fileExists(const std::string& path);
 // Reads a whole file; false when missing.
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
+// Reads at most maxBytes from the start of a file; false when missing.
+bool readFilePrefix(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes);
 // Makes the n-th write from now fail (0 = never); tests use it.
 void failNthWrite(int n);
+// Kills the process (SIGKILL) just before the n-th rename from now
+// (0 = never); tests use it in a child process to stand for a crash.
+void crashAtNthRename(int n);
 // Ends the process with an exit code.
 [[noreturn]] void exitProcess(int code);
 
@@ -208,10 +241,11 @@ void backendOpen(int width, int height, const std::string& title);
 void backendSetTitle(const std::string& title);
 // Hands the visible page to the window now (the caller paces it).
 void backendPresent(const uint32_t* pixels, int width, int height);
-// Pumps window events into the input state; true once the window was closed.
+// Pumps window events into the input state (platform/input.h); true once
+// the window was closed.
 bool backendPump();
-bool backendKeyHeld(int scanCode);
-std::string backendTypedKey();
+// The pointer's position and wheel count, or x = -1 outside the window;
+// the buttons come from the input state.
 MouseState backendMouse();
 double backendClock();
 // Reads the clock for pacing the presents; unlike backendClock it never

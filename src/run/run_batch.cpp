@@ -13,7 +13,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/defaults.h"
+#include "app/defaults.h"
+#include "app/loop.h"
 #include "core/loop.h"
 #include "core/workers.h"
 #include "engine/field.h"
@@ -248,6 +249,9 @@ void printFigures(const BatchRun& run) {
   else
     std::printf("kelp-run: %s: %ld steps in %.1f s (%.1f steps/s, threads %d)\n", run.sceneName.c_str(),
                 run.stepsDone, run.seconds, rate, workerCount());
+  // The recorder never replaces an earlier movie: say where this one went.
+  if (!run.movieFiles.empty() && run.movieFiles.front() != run.options.movie)
+    std::printf("kelp-run: %s was taken; the movie is %s\n", run.options.movie.c_str(), run.movieFiles.front().c_str());
   std::fflush(stdout);
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/loop.h"
+#include "core/pointer.h"
 #include "engine/region.h"
 #include "platform/platform.h"
 #include "render/view.h"
@@ -16,9 +17,9 @@
 #include "scene/objects.h"
 #include "scene/observer.h"
 #include "scene/panel.h"
+#include "scene/resets.h"
 #include "ui/editors.h"
 #include "ui/mouse.h"
-#include "ui/poll.h"
 
 namespace kelp {
 
@@ -212,13 +213,13 @@ static void refreshDuringDrag() {
 void moveSelection() {
   do {
     const float v0x = std::nearbyint(viewX), v0y = std::nearbyint(viewY);
-    trackMouseDelta();
+    const bool inside = trackMouseDelta();  // outside the window nothing moves, the edges do not scroll
     bool moved = mouseDeltaCellsX != 0.0f || mouseDeltaCellsY != 0.0f;
     for (int i = 1; i <= objectCount; ++i) {
       if (!inSelection(i)) continue;
       objectParam(0, i) += mouseDeltaCellsX;
       objectParam(1, i) += mouseDeltaCellsY;
-      if (scrollAtEdges(i, v0x, v0y)) moved = true;
+      if (inside && scrollAtEdges(i, v0x, v0y)) moved = true;
     }
     if (moved) refreshDuringDrag();
     if (scrollPause == 1) {

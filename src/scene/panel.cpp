@@ -115,6 +115,14 @@ void showProperties() {
   if (drawPage() == visiblePage()) markScreenDirty();
 }
 
+// Makes the object an add command just placed current and draws its panel,
+// also over a panel drawn before for an object that held the same slot.
+void showNewObject(int slot) {
+  currentObject = slot;
+  panelObject = -1;
+  showProperties();
+}
+
 // Text of a label without the blanks around it.
 static std::string trimmedLabel(const char* label) {
   std::string text = label;

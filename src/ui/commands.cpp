@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"
@@ -19,6 +20,7 @@
 #include "scene/medium.h"
 #include "scene/observer.h"
 #include "scene/panel.h"
+#include "scene/resets.h"
 #include "ui/poll.h"
 #include "ui/prompt.h"
 
@@ -90,10 +92,11 @@ void nextMulticolourPalette() {
 }
 
 
-// Switches the observer off, or on with its probe.
+// Switches the observer off, or on with its probe; a full table with no
+// observer in it leaves the probe off.
 void toggleObserver() {
   observerEnabled = observerEnabled == 1 ? 0 : 1;
-  if (observerEnabled == 1) addObserver();
+  if (observerEnabled == 1 && !addObserver()) observerEnabled = 0;
 }
 
 // Asks the main loop for a capture of the whole grid after the step.

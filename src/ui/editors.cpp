@@ -12,6 +12,7 @@
 #include "scene/medium.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
+#include "scene/resets.h"
 #include "ui/poll.h"
 #include "ui/textfield.h"
 #include "ui/widgets.h"
@@ -115,20 +116,6 @@ void editChoiceField(const ChoiceField& field, int slot) {
   redrawPanel();
 }
 
-// Rebuilds what depends on an object of a kind after one of its values changed.
-void rebuildForKind(int slot) {
-  if (kindIs(slot, "source")) {
-    clearActiveField();
-    resetRegion();
-  } else if (kindIs(slot, "objet") || kindIs(slot, "objetbmp")) {
-    resetIndexMap();
-    rebuildMedium();
-  } else if (kindIs(slot, "attenuateur")) {
-    resetDampingMap();
-    rebuildDamping();
-  }
-}
-
 // The choice field of parameter k of a slot, or null when k is a number or no field.
 const ChoiceField* choiceFieldOf(int k, int slot) {
   for (const SurfaceForm& form : kSurfaceForms)
@@ -171,6 +158,20 @@ std::string liveNumber(float value) {
 }
 
 }  // namespace
+
+// Rebuilds what depends on an object of a kind after one of its values changed.
+void rebuildForKind(int slot) {
+  if (kindIs(slot, "source")) {
+    clearActiveField();
+    resetRegion();
+  } else if (kindIs(slot, "objet") || kindIs(slot, "objetbmp")) {
+    resetIndexMap();
+    rebuildMedium();
+  } else if (kindIs(slot, "attenuateur")) {
+    resetDampingMap();
+    rebuildDamping();
+  }
+}
 
 // Sets up the sixteen fields; the clipboard starts as "Clipboard" unless it already holds text.
 void initPanelFields() {

@@ -26,9 +26,6 @@ float mouseDeltaCellsX = 0.0f;  // cells, signed
 float mouseDeltaCellsY = 0.0f;  // cells, signed
 int overHandle = 0;             // 0 or 1
 int dragKindMask = 0;           // bits 4, 2, 1
-int bandAnchorX = 0;            // pixels, 1..1278 once drawn
-int bandAnchorY = 0;            // pixels, 54..771 once drawn
-int bandActive = 0;             // 0 or 1
 
 // Sets the pointer's cell for the zoom level, rounding halves to even.
 void screenToCell() {
@@ -50,10 +47,15 @@ void readMouseCell() {
 }
 
 // Queries the mouse and measures the movement of the pointer held inside the view.
-void trackMouseDelta() {
+// Outside the window the pointer counts no movement; false then.
+bool trackMouseDelta() {
   const int oldX = mouseX, oldY = mouseY;
   const MouseState m = queryMouse();
-  if (m.x == -1) return;
+  if (m.x == -1) {
+    mouseDeltaCellsX = 0.0f;
+    mouseDeltaCellsY = 0.0f;
+    return false;
+  }
   mouseX = std::max(m.x, 21);
   mouseY = std::clamp(m.y, 53, 773);
   mouseButtons = m.buttons;
@@ -63,6 +65,7 @@ void trackMouseDelta() {
   mouseDeltaCellsX = static_cast<float>(mouseX - oldX) * scale;
   mouseDeltaCellsY = static_cast<float>(mouseY - oldY) * scale;
   screenToCell();
+  return true;
 }
 
 // Tests the pointer cell against a handle; the radius is 13 screen pixels in cells.
@@ -121,7 +124,10 @@ void computeDragKindMask() {
 
 // Handles the pointer over the view.
 void handleViewMouse() {
+  const int polledButtons = mouseButtons;
   readMouseCell();
+  // A click shorter than the time between two polls was latched by the poll's query: it counts here too.
+  if (mouseButtons == 0 && polledButtons > 0) mouseButtons = polledButtons;
   if (aboutShown != 0 && mouseButtons > 0) aboutShown = 0;
   buildReadout();
   checkHandles();
@@ -138,7 +144,7 @@ void handleViewMouse() {
     else dragView();
   }
   if (statusText.rfind("   X=", 0) == 0) printStatusParts();
-  else printStatus();
+  else printHoverStatus();
 }
 
 // Selects the objects strictly inside the rectangle between the anchor and the pointer cell.

@@ -6,21 +6,22 @@
 // selection and the selection rectangle.
 #pragma once
 
+#include "core/pointer.h"
+
 namespace kelp {
 
 extern int mouseCellX, mouseCellY;              // grid column and row under the pointer
 extern float mouseDeltaCellsX, mouseDeltaCellsY;  // pointer movement since the last tracked query, cells
 extern int overHandle;                          // 1 when the pointer is on a handle in this poll
 extern int dragKindMask;                        // kinds selected: 4 medium object, 2 source, 1 attenuation area
-extern int bandAnchorX, bandAnchorY;            // screen pixels where the selection rectangle started
-extern int bandActive;                          // 1 while the selection rectangle is shown
 
 // Sets mouseCellX, mouseCellY from the pointer, the view origin and the zoom level.
 void screenToCell();
 // Queries the mouse and, with the pointer in the window, finds its cell.
 void readMouseCell();
 // Queries the mouse, holds the pointer to the view and measures its movement in cells.
-void trackMouseDelta();
+// With the pointer outside the window the movement is zero and the result false.
+bool trackMouseDelta();
 // Sets hotSpotHit when the pointer cell is within 13 screen pixels of a handle cell.
 void isNearHandle(double handleColumn, double handleRow);
 // Handles the pointer over the view: readout, handles, and the press that follows.

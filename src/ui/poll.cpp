@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/loop.h"
 #include "core/loop.h"
 #include "platform/platform.h"
 #include "render/status.h"
@@ -16,24 +17,10 @@
 
 namespace kelp {
 
-int mouseX = -1, mouseY = -1;
-int mouseButtons = -1;
-int mouseWheel = -1;
 int lastMouseWheel = 0;
 int lastZoomLevel = 0;
 int viewEntryCount = 0;
-float lastKeyTime = 0.0f;
-int arrowScrollStep = 128;
 int hotSpotHit = 0;
-
-// Reads the mouse state.
-void readMouse() {
-  MouseState m = queryMouse();
-  mouseX = m.x;
-  mouseY = m.y;
-  mouseWheel = m.wheel;
-  mouseButtons = m.buttons;
-}
 
 // Moves the view origin after a zoom change so the pointer or the centre stays put.
 static void followZoom(int oldLevel) {
@@ -86,10 +73,14 @@ void pollInput() {
   if (windowCloseRequested()) finishAndExit();
   statusText = "";
   readMouse();
-  if (mouseX == -1) return;
+  if (mouseX == -1) {
+    forgetKeyTaps();  // a key tapped while the pointer is away does not act when it comes back
+    return;
+  }
+  if (mouseButtons > 0) releaseMessage();  // a press starts the next command
   applyWheel();
   handleAreas();
-  if (statusText.empty()) printStatus();
+  if (statusText.empty()) printHoverStatus();
   isNearPoint(1269, 8);
   if (hotSpotHit == 1) exitProgram();
   handleKeys();
@@ -98,19 +89,6 @@ void pollInput() {
 // Busy-waits for the key repeat interval.
 void waitKeyRepeat() {
   while (clockSeconds() < lastKeyTime + 0.15) waitMilliseconds(1);
-}
-
-// Waits until the buttons are released or the time-out has passed, following the pointer.
-void waitReleaseOrTimeout(double timeout) {
-  const double start = clockSeconds();
-  lastKeyTime = static_cast<float>(start);
-  for (;;) {
-    const MouseState m = queryMouse();
-    mouseX = m.x;
-    mouseY = m.y;
-    if (m.buttons <= 0 || clockSeconds() - start > timeout) return;
-    waitMilliseconds(1);
-  }
 }
 
 // Scrolls the view by whole cells and repaints.
@@ -142,6 +120,7 @@ void handleKeys() {
   for (const KeyAction& k : keys) {
     if (!keyHeld(k.scanCode)) continue;
     lastKeyTime = static_cast<float>(clockSeconds());
+    releaseMessage();
     k.action();
     waitKeyRepeat();
   }

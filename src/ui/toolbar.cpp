@@ -17,6 +17,7 @@
 #include "scene/editing.h"
 #include "scene/sources.h"
 #include "scene/surfaces.h"
+#include "ui/coefficients.h"
 #include "ui/commands.h"
 #include "ui/poll.h"
 
@@ -164,7 +165,11 @@ static void outline(int x, int y, uint32_t colour) {
   unlockScreen();
 }
 
+// Whether the left button is down; the -1 of a pointer outside the window counts as released.
+static bool leftHeld(const MouseState& m) { return m.buttons > 0 && (m.buttons & 1) != 0; }
+
 // Holds a pressed button until the left button is released; true when released on it.
+// Leaving the window ends the press with no click.
 static bool holdPressed(int x, int y) {
   for (;;) {
     Image face;  // the pressed look: the face shifted one pixel right
@@ -177,7 +182,7 @@ static bool holdPressed(int x, int y) {
     do {
       waitMilliseconds(1);
       m = queryMouse();
-    } while (pointerOn(x, y, m.x, m.y) && (m.buttons & 1) != 0);
+    } while (pointerOn(x, y, m.x, m.y) && leftHeld(m));
     lockScreen();
     drawImage(face, x + 1, y + 1);
     unlockScreen();
@@ -187,7 +192,7 @@ static bool holdPressed(int x, int y) {
       waitMilliseconds(1);
       m = queryMouse();
       if (pointerOn(x, y, m.x, m.y)) break;
-    } while ((m.buttons & 1) != 0);
+    } while (leftHeld(m));
     if (!pointerOn(x, y, m.x, m.y)) return false;  // released off the button
   }
 }
@@ -224,7 +229,7 @@ static void checkFramed(int i) {
   checkToolbarButton(b, mouseX, mouseY, mouseButtons);
   if (b.highlighted == 1 && !(e.runningOnly && paused == 1)) {
     statusText = e.tooltipOf != nullptr ? e.tooltipOf() : e.tooltip;
-    printStatus();
+    printHoverStatus();
   }
   if (b.clicked == 1) e.command();
 }

@@ -1,14 +1,17 @@
 // The active region, its growth and limits, the fills' 32-cell blocks, the
-// absorbing border and the medium-wide coefficients.
+// absorbing border.
 #include "engine/region.h"
 
 #include <gtest/gtest.h>
 
 #include "../support.h"
+#include "app/loop.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/field.h"
-#include "render/view.h"
+#include "scene/objects.h"
+#include "scene/resets.h"
+#include "scene/sources.h"
 
 namespace kelp {
 namespace {
@@ -24,7 +27,7 @@ TEST(Region, EmptySceneGivesTheCentralBox) {
   EXPECT_EQ(boundsMode, 0);
 }
 
-TEST(Region, GrowthNeedsAValueStrictlyBeyondTheThreshold) {
+TEST(Region, GrowthFollowsAnyDepartureFromTheFloor) {
   struct Case {
     const char* side;
     int row, col;  // a cell of the inner band of that side
@@ -38,15 +41,26 @@ TEST(Region, GrowthNeedsAValueStrictlyBeyondTheThreshold) {
       {"right", 1500, 1968, {1000, 2032, 1000, 2000}},
   };
   for (const Case& k : cases) {
-    for (float v : {0.001f, -0.001f, 0.0011f, -0.0011f}) {
+    for (float v : {kFieldFloor, 1e-20f, -1e-20f, 0.0011f, 0.0f, 2e-26f}) {
       freshProgram();
       activeRegion = start;
       fieldA[cellIndex(k.row, k.col)] = v;
       growRegion();
-      bool beyond = v > 0.001f || v < -0.001f;
-      EXPECT_TRUE(sameRegion(activeRegion, beyond ? k.expected : start)) << k.side << " " << v;
+      EXPECT_TRUE(sameRegion(activeRegion, v != kFieldFloor ? k.expected : start)) << k.side << " " << v;
     }
   }
+}
+
+TEST(Region, QuietSceneDoesNotGrow) {
+  freshProgram();
+  placeObject("source ponctuelle", "source", 5000, 3000);  // waits for a trigger it never sees
+  const float params[] = {32, 1, 0, 0, 0, 0.5f, 10};
+  for (int k = 2; k <= 8; ++k) objectParam(k, 1) = params[k - 2];
+  clearActiveField();
+  resetRegion();
+  const ActiveRegion before = activeRegion;
+  for (int i = 0; i < 50; ++i) mainLoopPass();
+  EXPECT_TRUE(sameRegion(activeRegion, before));
 }
 
 TEST(Region, GrowthReadsPlaneAWhateverTheParity) {
@@ -103,32 +117,6 @@ TEST(Fills, ClearFieldResetsTheRunAndBothPlanes) {
   EXPECT_EQ(simTime, 0.0f);
 }
 
-TEST(Fills, VisibleAreaFollowsTheZoomAndIsClamped) {
-  struct Case {
-    int zoom;
-    float x, y;
-    FillArea expected;
-  };
-  const Case cases[] = {
-      {1, 4800, 3404, {3404, 3763, 4800, 5438}},   // 4800 + 638.5 rounds to even
-      {0, 4481, 3225, {3225, 3944, 4481, 5758}},
-      {-1, 3841, 2865, {2865, 4303, 3841, 6395}},
-      {-1, 0, 0, {2, 1438, 2, 2554}},
-      {0, 9500, 7000, {7000, 7165, 9500, 10237}},
-  };
-  freshProgram();
-  for (const Case& k : cases) {
-    zoomLevel = k.zoom;
-    viewX = k.x;
-    viewY = k.y;
-    selectVisibleArea();
-    EXPECT_EQ(fillArea.areaRowMin, k.expected.areaRowMin) << k.zoom;
-    EXPECT_EQ(fillArea.areaRowMax, k.expected.areaRowMax) << k.zoom;
-    EXPECT_EQ(fillArea.areaColMin, k.expected.areaColMin) << k.zoom;
-    EXPECT_EQ(fillArea.areaColMax, k.expected.areaColMax) << k.zoom;
-  }
-}
-
 TEST(Border, RingsRiseFromFrozenToLossless) {
   freshProgram();
   struct Probe {
@@ -143,26 +131,6 @@ TEST(Border, RingsRiseFromFrozenToLossless) {
   };
   for (const Probe& p : probes) EXPECT_EQ(dampingMap[cellIndex(p.row, p.col)], p.expected) << p.row << "," << p.col;
   EXPECT_NEAR(dampingRamp[32], 0.620917f, 1e-6);
-}
-
-TEST(Coefficients, AnswersAreClampedNotRefused) {
-  freshProgram();
-  struct Case {
-    double answer;
-    float indexFill;
-  };
-  for (const Case& k : {Case{5, 1.0f / 48}, Case{0, 0.001f / 48}, Case{0.5, 0.5f / 48}}) {
-    applyReactionCoefficient(k.answer);
-    EXPECT_FLOAT_EQ(indexFill, k.indexFill) << k.answer;
-    EXPECT_EQ(indexMap[cellIndex(3000, 3000)], indexFill);
-  }
-  applyDopplerCoefficient(-5);
-  EXPECT_EQ(dopplerVc, -3.0f);
-  EXPECT_FLOAT_EQ(dopplerSpeed, -1.50288f);
-  applyAttenuationCoefficient(0.5);
-  EXPECT_EQ(dampingMap[cellIndex(3000, 3000)], 0.5f);
-  EXPECT_EQ(dampingMap[cellIndex(2, 3000)], 0.0f);
-  EXPECT_EQ(dampingMap[cellIndex(129, 3000)], dampingRamp[127]);
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "scene/attenuation.h"
 #include "scene/medium.h"
 #include "scene/objects.h"
+#include "scene/resets.h"
 #include "scene/surfaces.h"
+#include "ui/coefficients.h"
 
 namespace kelp {
 namespace {

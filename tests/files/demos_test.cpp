@@ -6,11 +6,17 @@
 #include <gtest/gtest.h>
 
 #include "../support.h"
+#include "app/loop.h"
 #include "core/loop.h"
 #include "engine/field.h"
 #include "engine/region.h"
 #include "files/file_list.h"
 #include "files/project.h"
+#include "files/project_settings.h"
+#include "platform/headless.h"
+#include "render/view.h"
+#include "ui/poll.h"
+#include "../ui/script.h"
 #include "platform/platform.h"
 #include "scene/objects.h"
 #include "scene/sources.h"
@@ -58,6 +64,25 @@ TEST(DemoProjects, EachLoadsAndRunsWithASaneField) {
     EXPECT_GT(peak, 1e-3) << name << ": nothing moves";
     EXPECT_LT(peak, 100.0) << name;
     EXPECT_LT(double(loud), 0.05 * double(cells)) << name << ": saturated";
+  }
+}
+
+TEST(DemoProjects, EachOpensWhereItWasSavedWhenThePointerComesIn) {
+  const std::vector<std::string> names = listedNames("datas/saves/*.sv1", 9);
+  ASSERT_GE(names.size(), 9u);
+  for (const std::string& name : names) {
+    freshProgram();
+    lastMouseWheel = 0;
+    statusText = name;
+    loadNamedProject();
+    const float savedX = projectSettings[3], savedY = projectSettings[4];
+    const int savedZoom = int(projectSettings[22]);
+    headlessReset();
+    for (int i = 0; i < 3; ++i) headlessPush(at(640, 400, 0));
+    for (int i = 0; i < 3; ++i) pollInput();
+    EXPECT_EQ(zoomLevel, savedZoom) << name;
+    EXPECT_EQ(viewX, savedX) << name;
+    EXPECT_EQ(viewY, savedY) << name;
   }
 }
 

@@ -135,7 +135,7 @@ TEST_F(FilesTest, WriteErrorCompletesTheMovieAndSaysSo) {
   recordMovieFrame();
   failNthWrite(0);
   EXPECT_EQ(movieRecording, 0);
-  EXPECT_EQ(statusText, "The movie was stopped: v9.avi could not be written");
+  EXPECT_EQ(statusText, "The movie was stopped: v9.avi could not be written; it keeps 1 whole frames");
   std::vector<uint8_t> b;
   ASSERT_TRUE(readWholeFile(at("v9.avi"), b));
   EXPECT_EQ(u32(b, 48), 1u);

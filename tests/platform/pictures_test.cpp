@@ -1,7 +1,10 @@
 // Tests of BMP decoding, block files and picture loading by content.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/platform.h"
@@ -127,7 +130,7 @@ TEST(Bmp, RefusesMalformedFiles) {
       {"huge width", {20000, 1, 24, 0, {}}, 0, nullptr},
       {"huge height", {1, -20000, 24, 0, {}}, 0, nullptr},
       {"16 bit", {2, 2, 16, 0, {}}, 0, nullptr},
-      {"8 bit", {4, 2, 8, 0, {}}, 0, nullptr},
+      {"8 bit without its palette", {4, 2, 8, 0, {}}, 0, nullptr},
       {"run-length compressed", {2, 2, 24, 1, {}}, 0, nullptr},
       {"last pixel missing", {3, 2, 24, 0, {}}, 4, nullptr},
       {"header cut", {2, 2, 24, 0, {}}, 0, [](std::vector<uint8_t>& b) { b.resize(40); }},
@@ -229,6 +232,108 @@ TEST(Picture, RefusesShortBlockPicturesAndUnknownContent) {
     EXPECT_EQ(image.width, 0) << name;
     EXPECT_FALSE(loadPicture(folder.file(name))) << name;
   }
+}
+
+}  // namespace
+}  // namespace kelp
+
+namespace kelp {
+namespace {
+
+// Builds a BMP of 1, 4 or 8 bits: a palette and one index per pixel, rows bottom-up.
+std::vector<uint8_t> buildPaletteBmp(int bits, int width, int height, const std::vector<uint32_t>& palette,
+                                     const std::vector<int>& indices) {
+  const uint32_t stride = uint32_t((width * bits + 31) / 32 * 4);
+  const uint32_t offset = 54 + 4 * uint32_t(palette.size()), size = offset + stride * uint32_t(height);
+  std::vector<uint8_t> b(size, 0);
+  auto put32 = [&b](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M', b[26] = 1, b[28] = uint8_t(bits);
+  put32(2, size), put32(10, offset), put32(14, 40), put32(18, uint32_t(width)), put32(22, uint32_t(height));
+  put32(46, uint32_t(palette.size()));
+  for (size_t i = 0; i < palette.size(); ++i) put32(54 + 4 * i, palette[i]);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int bit = x * bits, index = indices[size_t(y * width + x)];
+      b[offset + size_t(height - 1 - y) * stride + size_t(bit / 8)] |= uint8_t(index << (8 - bits - bit % 8));
+    }
+  return b;
+}
+
+TEST(Bmp, DecodesPaletteLayoutsByTheirColours) {
+  struct Case {
+    const char* what;
+    int bits, width, height;
+    std::vector<uint32_t> palette;
+    std::vector<int> indices;
+  };
+  const Case cases[] = {
+      {"8-bit grey", 8, 3, 2, {0x000000, 0x808080, 0xFFFFFF}, {0, 1, 2, 2, 1, 0}},
+      {"8-bit colour", 8, 2, 2, {0x102030, 0xA0B0C0}, {1, 0, 0, 1}},
+      {"4-bit, odd width", 4, 5, 1, {0x000000, 0x111111, 0x222222, 0x333333}, {3, 2, 1, 0, 3}},
+      {"1-bit, a row of 9", 1, 9, 2, {0x000000, 0xFFFFFF},
+       {1, 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    Image image;
+    ASSERT_TRUE(decodeBmp(buildPaletteBmp(c.bits, c.width, c.height, c.palette, c.indices), image)) << c.what;
+    ASSERT_EQ(image.width, c.width) << c.what;
+    for (size_t i = 0; i < c.indices.size(); ++i)
+      EXPECT_EQ(image.pixels[i], c.palette[size_t(c.indices[i])]) << c.what << " pixel " << i;
+  }
+  // An index beyond the colours the file lists is black, never a read past them.
+  Image image;
+  ASSERT_TRUE(decodeBmp(buildPaletteBmp(8, 2, 1, {0xFFFFFF}, {0, 7}), image));
+  EXPECT_EQ(image.pixels[1], 0u);
+}
+
+// The data bytes of the process (heap and private mappings), from /proc.
+long dataBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long kib = 0;
+  while (status >> key)
+    if (key == "VmData:" && status >> kib) return kib * 1024;
+  return 0;
+}
+
+TEST(PictureFiles, ReadsStopWhereTheHeaderSaysTheDataEnds) {
+  testing::TempFolder folder("bounded");
+  constexpr long kPadding = 2L << 30;  // a sparse tail of 2 GiB after the data
+  const std::vector<uint32_t> pixels = testPixels(4, 3);
+  const std::vector<uint8_t> bmp = buildBmp({4, 3, 24, 0, {}}, pixels);
+  std::vector<uint8_t> block = {0xFE, 8, 0, 0, 0};
+  for (int i = 0; i < 8; ++i) block.push_back(uint8_t(i + 1));
+  const struct {
+    const char* name;
+    const std::vector<uint8_t>& bytes;
+  } files[] = {{"padded.bmp", bmp}, {"padded.sv1", block}};
+  for (const auto& f : files) {
+    std::ofstream(folder.file(f.name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.bytes.data()), std::streamsize(f.bytes.size()));
+    std::filesystem::resize_file(folder.file(f.name), f.bytes.size() + kPadding);
+  }
+  // Reading a padded file whole would take 2 GiB more than the process has room for.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_DATA, &old), 0);
+  rlimit tight = old;
+  tight.rlim_cur = rlim_t(dataBytes() + (512L << 20));
+  ASSERT_EQ(setrlimit(RLIMIT_DATA, &tight), 0);
+  Image image;
+  bool pictureRead = false, blockRead = false;
+  std::vector<uint8_t> data, part;
+  try {
+    pictureRead = loadPictureImage(folder.file("padded.bmp"), image);
+    blockRead = readBlockFile(folder.file("padded.sv1"), data) && readBlockFile(folder.file("padded.sv1"), part, 3);
+  } catch (const std::bad_alloc&) {
+  }
+  setrlimit(RLIMIT_DATA, &old);
+  ASSERT_TRUE(pictureRead);
+  EXPECT_EQ(image.pixels, pixels);
+  ASSERT_TRUE(blockRead);
+  EXPECT_EQ(data, std::vector<uint8_t>(block.begin() + 5, block.end()));
+  EXPECT_EQ(part, std::vector<uint8_t>({1, 2, 3})) << "at most what the caller holds";
 }
 
 }  // namespace

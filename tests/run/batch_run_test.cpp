@@ -16,6 +16,7 @@
 #include "../platform/temp_folder.h"
 #include "../support.h"
 #include "../ui/script.h"
+#include "app/loop.h"
 #include "core/loop.h"
 #include "core/workers.h"
 #include "engine/field.h"
@@ -28,6 +29,7 @@
 #include "scene/medium.h"
 #include "scene/objects.h"
 #include "scene/observer.h"
+#include "scene/resets.h"
 #include "scene/sources.h"
 #include "ui/commands.h"
 

@@ -1,5 +1,6 @@
 // The editing commands: copy, delete, next, drawing order, turning, moving
 // the selection and dragging the view.
+#include "app/defaults.h"
 #include "scene/editing.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The prompt box: the answer, an empty answer, Backspace, the bound of the
 // line and Esc.
+#include "ui/coefficients.h"
 #include "ui/prompt.h"
 
 #include <gtest/gtest.h>

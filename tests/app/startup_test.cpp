@@ -9,6 +9,7 @@
 
 #include "../platform/temp_folder.h"
 #include "../support.h"
+#include "app/loop.h"
 #include "core/loop.h"
 #include "engine/region.h"
 #include "platform/platform.h"

@@ -1,16 +1,18 @@
 // Start-up and the main loop. One pass steps the field once (inject, probe,
 // sweep), polls, repaints, prints the step status and then carries out the
 // captures, saves and loads that the poll only flagged, so none of them runs
-// in the middle of a sweep.
-#include "core/loop.h"
+// in the middle of a sweep; a paused pass carries them out after its poll.
+#include "app/loop.h"
 
 #include <cmath>
 
-#include "core/defaults.h"
+#include "app/defaults.h"
+#include "core/loop.h"
 #include "core/workers.h"
 #include "engine/field.h"
 #include "engine/region.h"
 #include "files/capture.h"
+#include "files/leftovers.h"
 #include "files/movie.h"
 #include "files/movie_formats.h"
 #include "files/project.h"
@@ -19,29 +21,13 @@
 #include "render/view.h"
 #include "scene/observer.h"
 #include "scene/panel.h"
+#include "scene/resets.h"
 #include "scene/sources.h"
 #include "ui/editors.h"
 #include "ui/poll.h"
 #include "ui/toolbar.h"
 
 namespace kelp {
-
-int paused = 0;
-long stepCount = 0;
-float simTime = 0.0f;
-float timeStep = 1.0f;
-float dopplerShift = 0.0f;
-int observerEnabled = 0;
-int renderEveryStep = 1;
-int renderCounter = 0;
-int movieRecording = 0;
-long autoCaptureInterval = 1000000;
-long lastCaptureStep = 0;
-int captureRequested = 0;
-int saveRequested = 0;
-int loadRequested = 0;
-float runStartTime = 0.0f;
-std::string statusText;
 
 // Prepares the observer backdrop, the about picture and the background.
 static void preparePictures() {
@@ -65,10 +51,12 @@ static void writeTitle() {
 
 // Starts the program up to the first pass of the main loop.
 void startUp(int threads) {
+  sweepPoll = pollInput;
   startWorkers(threads);
   allocatePlanes();
   setMovieDefaults();
   openScreen(kScreenWidth, kScreenHeight, kPageCount, "KELP 3.4 10000x7000");
+  setCloseHandler(finishAndExit);
   preparePictures();
   writeTitle();
   loadToolbar();
@@ -78,6 +66,7 @@ void startUp(int threads) {
   applyAbsorbingBorder();
   resetRegion();
   showProperties();
+  tidyLeftoverFiles();
   statusText = "intro";
   loadNamedProject();
 }
@@ -94,11 +83,23 @@ static void repaintAfterStep() {
   }
 }
 
-// Runs one pass of the main loop.
+// Carries out the captures, saves and loads the poll asked for.
+static void carryOutRequests() {
+  if (captureRequested == 1) {
+    captureRequested = 0;
+    captureView();
+  }
+  if (saveRequested == 1) saveProject();
+  if (loadRequested == 1) loadProject();
+}
+
+// Runs one pass of the main loop. While paused no step is in progress, so
+// the requests are carried out at once instead of waiting for the run.
 void mainLoopPass() {
   if (paused == 1) {
     pollInput();
     renderView();
+    carryOutRequests();
     return;
   }
   ++stepCount;
@@ -112,12 +113,7 @@ void mainLoopPass() {
   repaintAfterStep();
   showStepStatus();
   if (stepCount >= autoCaptureInterval + lastCaptureStep) captureRequested = 1;
-  if (captureRequested == 1) {
-    captureRequested = 0;
-    captureView();
-  }
-  if (saveRequested == 1) saveProject();
-  if (loadRequested == 1) loadProject();
+  carryOutRequests();
   growRegion();
 }
 
@@ -151,7 +147,7 @@ void finishAndExit() {
 // Shows the exit hint and ends the program when a mouse button is down.
 void exitProgram() {
   statusText = "Exit the program";
-  printStatus();
+  printHoverStatus();
   if (mouseButtons <= 0) return;
   finishAndExit();
 }

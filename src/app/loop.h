@@ -1,0 +1,25 @@
+// Start-up, the main loop and the exit: the program's top, which uses every
+// folder. The loop state it runs on is in core/loop.h.
+#pragma once
+
+#include <string>
+
+namespace kelp {
+
+// Starts the workers (0 = one per usable core), opens the window, prepares
+// pictures and toolbar, resets everything and loads "intro".
+void startUp(int threads = 0);
+// Runs one pass of the main loop: a step, or a poll and repaint while paused.
+void mainLoopPass();
+// Runs the main loop forever.
+[[noreturn]] void runMainLoop();
+// Prints the step counter and the elapsed seconds on the status line.
+void showStepStatus();
+// Shows the exit hint and ends the program when a button is down.
+void exitProgram();
+// Finishes a movie, closes the files and ends the program with code 0.
+[[noreturn]] void finishAndExit();
+// Text of an integer as the status line prints numbers: a sign position, then the digits.
+std::string signedNumberText(long value);
+
+}  // namespace kelp

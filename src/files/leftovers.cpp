@@ -1,0 +1,39 @@
+// Tidying at start-up. Only names the program itself makes are touched:
+// NAME.commit marks in datas/saves, NAME.svN.tmp and NAME.commit.tmp there,
+// NAME.obj.tmp in datas/objs, and capture temporaries c*.BMP.tmp in the
+// working folder (a cut-off capture leaves up to 293 MB there).
+#include "files/leftovers.h"
+
+#include <string>
+#include <vector>
+
+#include "files/project.h"
+#include "platform/platform.h"
+
+namespace kelp {
+
+// Names in a folder that match a pattern (the folder part of the pattern).
+static std::vector<std::string> namesMatching(const std::string& pattern) {
+  std::vector<std::string> names;
+  for (std::string name = listFirst(pattern); !name.empty(); name = listNext()) names.push_back(name);
+  return names;
+}
+
+// Removes every file of a folder whose name matches a pattern.
+static void removeMatching(const std::string& folder, const std::string& pattern) {
+  for (const std::string& name : namesMatching(folder + "/" + pattern)) fileRemove(folder + "/" + name);
+}
+
+// Finishes the marked saves and removes the program's leftover temporaries.
+void tidyLeftoverFiles() {
+  const std::string saves = dataPath("datas/saves");
+  const std::string mark = ".commit";
+  for (const std::string& name : namesMatching(saves + "/*" + mark))
+    finishInterruptedSave(name.substr(0, name.size() - mark.size()));
+  removeMatching(saves, "*.sv?.tmp");
+  removeMatching(saves, "*.commit.tmp");
+  removeMatching(dataPath("datas/objs"), "*.obj.tmp");
+  removeMatching(".", "c*.BMP.tmp");
+}
+
+}  // namespace kelp

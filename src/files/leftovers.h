@@ -1,0 +1,12 @@
+// Tidying at start-up: saves cut off by a crash after their new files were
+// complete are finished, and the temporary files that the program's own
+// saves, mask conversions and captures leave behind when they are cut off
+// are removed.
+#pragma once
+
+namespace kelp {
+
+// Finishes the marked saves and removes the program's leftover temporaries.
+void tidyLeftoverFiles();
+
+}  // namespace kelp

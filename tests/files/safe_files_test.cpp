@@ -1,0 +1,211 @@
+// Files a person can trust: a movie cut off by a full disk still plays with
+// its whole frames, no movie or capture replaces an earlier file, nothing
+// is written through a link planted at a temporary name, a save killed
+// between its renames loads whole, and start-up tidies what a crash left.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/defaults.h"
+#include "app/loop.h"
+#include "core/loop.h"
+#include "files/capture.h"
+#include "files/movie.h"
+#include "files/project.h"
+#include "files/project_settings.h"
+#include "files_fixture.h"
+#include "render/status.h"
+#include "render/view.h"
+#include "scene/objects.h"
+#include "ui/commands.h"
+
+namespace kelp {
+namespace {
+
+using testing::FilesTest;
+namespace fs = std::filesystem;
+
+constexpr long long kFrame = 2764800;  // pixel bytes of one movie frame
+
+// Size of a complete movie of n frames (an empty one keeps the byte after its empty index).
+long long movieSize(long long n) { return n == 0 ? 2057 : 2048 + n * (kFrame + 8) + 8 + 16 * n; }
+
+// Writes a small text file.
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Reads a small text file.
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Frames ffprobe counts in a movie.
+std::string probeFrames(const std::string& path) {
+  return testing::runOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                            "stream=nb_read_frames -of csv=p=0 '" + path + "'");
+}
+
+// Records a movie through the toolbar's commands and the main loop while
+// files may grow only to a size: writes beyond it fail (EFBIG), as on a full disk.
+void recordWithFileLimit(rlim_t limit, int passes) {
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit tight = saved;
+  tight.rlim_cur = limit;
+  setrlimit(RLIMIT_FSIZE, &tight);
+  beginMovie();
+  for (int i = 0; i < passes && movieRecording == 1; ++i) mainLoopPass();
+  if (movieRecording == 1) stopMovie();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &old, nullptr);
+}
+
+TEST_F(FilesTest, MovieCutOffByAFullDiskKeepsItsWholeFramesAndPlays) {
+  struct Case {
+    rlim_t limit;     // bytes a file may reach
+    int framesKept;
+  };
+  const Case cases[] = {
+      {rlim_t(2048 + 2 * (kFrame + 8) + kFrame / 2), 2},  // the third frame finds no room; its index does
+      {rlim_t(2048 + 2 * (kFrame + 8) + 20), 1},          // not even the index of two frames fits
+      {rlim_t(2048 + 100), 0},                            // no frame at all
+  };
+  for (const Case& c : cases) {
+    freshProgram();
+    stepCount = 40 + c.framesKept;
+    const std::string name = "v" + std::to_string(stepCount) + ".avi";
+    recordWithFileLimit(c.limit, 6);
+    EXPECT_EQ(movieRecording, 0) << c.limit;
+    EXPECT_EQ(sizeOf(name), movieSize(c.framesKept)) << c.limit;
+    EXPECT_EQ(statusShown, "The movie was stopped: " + name + " could not be written; it keeps " +
+                               std::to_string(c.framesKept) + " whole frames");
+    EXPECT_EQ(pagePixelsOf(visiblePage())[35 * kScreenWidth + 1227], 0xD4D0C8u) << "indicator erased";
+    if (c.framesKept > 0 && testing::haveTool("ffprobe -version")) {
+      EXPECT_EQ(probeFrames(at(name)), std::to_string(c.framesKept) + "\n");
+    }
+  }
+}
+
+TEST_F(FilesTest, NoMovieOrCaptureReplacesWhatHasItsName) {
+  writeText(at("target.txt"), "kept");
+  struct Case {
+    const char* what;
+    void (*plant)(const std::string& name);  // puts something at the name
+  };
+  const Case cases[] = {
+      {"an earlier file", [](const std::string& name) { writeText(name, "earlier"); }},
+      {"a link to another file", [](const std::string& name) { fs::create_symlink("target.txt", name); }},
+      {"a broken link", [](const std::string& name) { fs::create_symlink("nowhere/at/all", name); }},
+  };
+  for (const Case& c : cases) {
+    freshProgram();
+    for (const char* n : {"v7.avi", "v7_2.avi", "c1a.BMP", "c1b.BMP"}) fs::remove(at(n));
+    c.plant(at("v7.avi"));
+    stepCount = 7;
+    beginMovie();
+    stopMovie();
+    EXPECT_EQ(sizeOf("v7_2.avi"), movieSize(0)) << c.what;
+    EXPECT_TRUE(fs::is_symlink(at("v7.avi")) || readText(at("v7.avi")) == "earlier") << c.what;
+    c.plant(at("c1a.BMP"));
+    stepCount = 0;
+    zoomLevel = -1;
+    lastCaptureStep = 5;
+    requestCapture();
+    mainLoopPass();
+    EXPECT_EQ(sizeOf("c1b.BMP"), 73330758) << c.what;
+    EXPECT_TRUE(fs::is_symlink(at("c1a.BMP")) || readText(at("c1a.BMP")) == "earlier") << c.what;
+    EXPECT_EQ(readText(at("target.txt")), "kept") << c.what;
+  }
+  fs::remove(at("c1b.BMP"));
+}
+
+TEST_F(FilesTest, TemporariesAreNeverWrittenThroughALink) {
+  writeText(at("target.txt"), "kept");
+  for (const char* temporary : {"c3a.BMP.tmp", "datas/saves/demo.sv2.tmp", "datas/saves/demo.commit.tmp"})
+    fs::create_symlink(at("target.txt"), at(temporary));
+  stepCount = 3;
+  lastCaptureStep = 0;
+  zoomLevel = -1;
+  captureView();
+  EXPECT_EQ(sizeOf("c3a.BMP"), 73330758);
+  EXPECT_EQ(writeProject("demo"), "");
+  EXPECT_EQ(sizeOf("datas/saves/demo.sv2"), 33797);
+  EXPECT_EQ(readText(at("target.txt")), "kept");
+  fs::remove(at("c3a.BMP"));
+}
+
+// Fills the table with a scene whose every file tells which save it came from.
+void sceneOfSave(int which) {
+  resetDefaults();
+  for (int i = 0; i < which; ++i) objectParam(2, addObject(which == 1 ? "source ponctuelle" : "surface plane",
+                                                           which == 1 ? "source" : "objet")) = float(10 * which);
+  objectLastParam[1] = 7 + which;
+  fillProjectSettings();
+}
+
+// Saves in a child process that is killed just before its n-th rename.
+void saveKilledAtRename(const std::string& name, int rename) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    crashAtNthRename(rename);
+    writeProject(name);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed at rename " << rename;
+}
+
+TEST_F(FilesTest, SaveKilledBetweenItsRenamesLoadsOneWholeProject) {
+  // Rename 1 makes the mark that the new files are complete; 2 to 6 put them in place.
+  for (int rename = 1; rename <= 6; ++rename) {
+    freshProgram();
+    sceneOfSave(1);
+    ASSERT_EQ(writeProject("demo"), "");
+    sceneOfSave(2);
+    saveKilledAtRename("demo", rename);
+    freshProgram();
+    statusText = "demo";
+    loadNamedProject();
+    const int expected = rename == 1 ? 1 : 2;
+    EXPECT_EQ(objectCount, expected) << "killed at rename " << rename;
+    EXPECT_TRUE(typeIs(1, expected == 1 ? "source ponctuelle" : "surface plane")) << rename;
+    EXPECT_TRUE(kindIs(1, expected == 1 ? "source" : "objet")) << rename;
+    EXPECT_EQ(objectParam(2, 1), float(10 * expected)) << rename;
+    EXPECT_EQ(objectLastParam[1], 7 + expected) << rename;
+    const long long sizes[5] = {131081, 33797, 33797, 4105, 521};
+    for (int file = 1; file <= 5; ++file)
+      EXPECT_EQ(sizeOf("datas/saves/demo.sv" + std::to_string(file)), sizes[file - 1]) << rename;
+    EXPECT_FALSE(fs::exists(at("datas/saves/demo.commit"))) << rename;
+  }
+}
+
+TEST_F(FilesTest, StartUpFinishesACutOffSaveAndRemovesLeftoverTemporaries) {
+  sceneOfSave(1);
+  ASSERT_EQ(writeProject("demo"), "");
+  sceneOfSave(2);
+  saveKilledAtRename("demo", 4);
+  for (const char* leftover : {"c9a.BMP.tmp", "datas/saves/other.sv3.tmp", "datas/saves/x.commit.tmp",
+                               "datas/objs/m.obj.tmp"})
+    writeText(at(leftover), "left by a crash");
+  for (const char* mine : {"c9a.BMP", "notes.tmp", "datas/saves/readme.txt"}) writeText(at(mine), "the user's");
+  startUp();
+  for (const char* leftover : {"c9a.BMP.tmp", "datas/saves/other.sv3.tmp", "datas/saves/x.commit.tmp",
+                               "datas/objs/m.obj.tmp", "datas/saves/demo.commit", "datas/saves/demo.sv5.tmp"})
+    EXPECT_FALSE(fs::exists(at(leftover))) << leftover;
+  for (const char* mine : {"c9a.BMP", "notes.tmp", "datas/saves/readme.txt"})
+    EXPECT_EQ(readText(at(mine)), "the user's") << mine;
+  statusText = "demo";
+  loadNamedProject();
+  EXPECT_EQ(objectCount, 2) << "the cut-off save was finished";
+}
+
+}  // namespace
+}  // namespace kelp
