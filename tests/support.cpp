@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "render/status.h"
 #include "scene/objects.h"
+#include "ui/history.h"
 #include "ui/poll.h"
 
 namespace kelp {
@@ -39,6 +40,7 @@ void freshProgram() {
   resetAll();
   applyAbsorbingBorder();
   resetRegion();
+  clearHistory();
 }
 
 int placeObject(const char* type, const char* kind, float x, float y) {

@@ -16,6 +16,7 @@
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"
+#include "files/autosave.h"
 #include "files/file_list.h"
 #include "files/file_names.h"
 #include "files/project_settings.h"
@@ -159,6 +160,10 @@ void saveProject() {
     return;
   }
   const std::string name = statusText;
+  if (isAutosaveName(name)) {
+    showMessage("Save refused for \"" + name + "\": the name is kept for the scene saved on leaving");
+    return;
+  }
   fillProjectSettings();
   statusText = "Save....";
   printStatus();

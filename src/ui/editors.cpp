@@ -13,6 +13,7 @@
 #include "scene/objects.h"
 #include "scene/panel.h"
 #include "scene/resets.h"
+#include "ui/history.h"
 #include "ui/poll.h"
 #include "ui/textfield.h"
 #include "ui/widgets.h"
@@ -109,9 +110,11 @@ void editChoiceField(const ChoiceField& field, int slot) {
       openChoiceList(choiceItems, selected, list.last, field.column, field.row, 9, 0xD4D0C8, kPanelBackground, 0x800000);
   f.hover = 0;
   if (picked && static_cast<float>(selected) != value) {
+    beginEdit();
     objectParam(field.k, slot) = static_cast<float>(selected);
     resetIndexMap();
     rebuildMedium();
+    endEdit("choice");
   }
   redrawPanel();
 }
@@ -240,10 +243,13 @@ void editProperties() {
     if (result > 0) anyClicked = 1;
     if (result == 2) editedField = k;
   }
-  if (editedField == -1 || !applyFieldText(editedField, slot, panelFields[editedField].text).empty()) {
+  if (editedField == -1) {
     if (anyClicked == 1) redrawPanel();
     return;
   }
+  beginEdit();
+  applyFieldText(editedField, slot, panelFields[editedField].text);
+  endEdit("edit");
   redrawPanel();
 }
 
@@ -255,11 +261,11 @@ void editSurfaceProperties(const std::string& surfaceType) {
     for (int k = 0; k <= form.lastNumeric; ++k) {
       const int result = editField(k, slot);
       if (result == 0) continue;
-      if (result == 1 || !applyFieldText(k, slot, panelFields[k].text).empty()) {
-        redrawPanel();
-        return;
-      }
+      beginEdit();
+      const bool written = result == 2 && applyFieldText(k, slot, panelFields[k].text).empty();
+      endEdit("edit");
       redrawPanel();
+      if (!written) return;
     }
     for (int i = 0; i < form.choiceCount; ++i) editChoiceField(form.choices[i], slot);
     return;

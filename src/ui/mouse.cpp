@@ -16,6 +16,7 @@
 #include "scene/editing.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
+#include "ui/history.h"
 #include "ui/poll.h"
 
 namespace kelp {
@@ -134,13 +135,13 @@ void handleViewMouse() {
   if (mouseButtons == 1) {
     if (overHandle == 1) {
       computeDragKindMask();
-      moveSelection();
+      runCommand(moveSelection);
     } else {
       rubberBandSelect();
     }
   }
   if (mouseButtons == 2) {
-    if (overHandle == 1) turnCurrent();
+    if (overHandle == 1) runCommand(turnCurrent);
     else dragView();
   }
   if (statusText.rfind("   X=", 0) == 0) printStatusParts();

@@ -12,6 +12,7 @@
 #include "scene/editing.h"
 #include "ui/commands.h"
 #include "ui/editors.h"
+#include "ui/history.h"
 #include "ui/mouse.h"
 #include "ui/toolbar.h"
 
@@ -116,12 +117,12 @@ void handleKeys() {
       {1, endProgram},               // Esc
       {57, selectNext},       // Space
   };
-  typedKey();
+  handleHistoryKey(typedKey());
   for (const KeyAction& k : keys) {
     if (!keyHeld(k.scanCode)) continue;
     lastKeyTime = static_cast<float>(clockSeconds());
     releaseMessage();
-    k.action();
+    runCommand(k.action);
     waitKeyRepeat();
   }
 }

@@ -19,6 +19,7 @@
 #include "scene/surfaces.h"
 #include "ui/coefficients.h"
 #include "ui/commands.h"
+#include "ui/history.h"
 #include "ui/poll.h"
 
 namespace kelp {
@@ -231,7 +232,7 @@ static void checkFramed(int i) {
     statusText = e.tooltipOf != nullptr ? e.tooltipOf() : e.tooltip;
     printHoverStatus();
   }
-  if (b.clicked == 1) e.command();
+  if (b.clicked == 1) runCommand(e.command);
 }
 
 // Checks the active buttons in index order and runs a clicked one.
