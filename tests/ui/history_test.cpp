@@ -110,11 +110,6 @@ void clickButton(int i, const std::string& answer = "") {
   poll(steps);
 }
 
-// Clicks toolbar button i, then presses and releases the left button away from the list it opens.
-void clickButtonAndCloseList(int i) {
-  poll({at(xOf(i), kBarY, 1), at(xOf(i), kBarY, 0), at(300, 300, 0), at(300, 300, 1), at(300, 300, 0)});
-}
-
 // Types a key with the pointer on empty medium in the view, Shift held or not.
 void typeKey(const std::string& typed, std::vector<int> held = {}) {
   ScriptStep s = at(100, 700, 0, typed);
@@ -157,17 +152,20 @@ void editWavelength() { poll({at(248, 788, 1), at(248, 788, 0), at(248, 788, 0, 
 // Picks "Linear" in the surface's variation list.
 void pickVariation() { poll({at(650, 800, 1), at(650, 800, 0), at(650, 771, 0), at(650, 771, 1), at(650, 771, 0)}); }
 void orderForwardIt() { clickButton(37); }
-void importMask() { clickButtonAndCloseList(35); }
+// Clicks the import button and picks the first mask of the list (opened below row 9 at column 101).
+void importMask() {
+  poll({at(xOf(35), kBarY, 1), at(xOf(35), kBarY, 0), at(850, 83, 0), at(850, 83, 1), at(850, 83, 0)});
+}
 void enableObserver() { clickButton(40); }
 void reactionIndex() { clickButton(42, "0.5"); }
 void attenuation() { clickButton(43, "0.9"); }
 void doppler() { clickButton(44, "0.5"); }
 void newProjectIt() { clickButton(0); }
-// Asks for a load, then lets the main loop carry it out; the list closes on the only project.
+// Asks for a load, then lets the main loop carry it out; the first project of the list is picked.
 void loadOther() {
   clickButton(1);
   headlessReset();
-  headlessScript({ScriptStep{}, at(300, 300, 0), at(300, 300, 1), at(300, 300, 0)});
+  headlessScript({ScriptStep{}, at(50, 83, 0), at(50, 83, 1), at(50, 83, 0)});
   rowsPerPoll = 1 << 30;  // no poll inside this step's sweep
   mainLoopPass();
 }
