@@ -11,6 +11,7 @@
 #include "core/workers.h"
 #include "engine/field.h"
 #include "engine/region.h"
+#include "files/autosave.h"
 #include "files/capture.h"
 #include "files/leftovers.h"
 #include "files/movie.h"
@@ -23,6 +24,7 @@
 #include "scene/resets.h"
 #include "scene/sources.h"
 #include "ui/editors.h"
+#include "ui/history.h"
 #include "ui/poll.h"
 #include "ui/toolbar.h"
 
@@ -55,6 +57,7 @@ void startUp() {
   allocatePlanes();
   setMovieDefaults();
   openScreen(kScreenWidth, kScreenHeight, kPageCount, "KELP 3.4 10000x7000");
+  setCloseHandler(finishAndExit);
   preparePictures();
   writeTitle();
   loadToolbar();
@@ -88,7 +91,7 @@ static void carryOutRequests() {
     captureView();
   }
   if (saveRequested == 1) saveProject();
-  if (loadRequested == 1) loadProject();
+  if (loadRequested == 1) runCommand(loadProject);
 }
 
 // Runs one pass of the main loop. While paused no step is in progress, so
@@ -135,8 +138,9 @@ void showStepStatus() {
   printAt(2, 141, signedNumberText(stepCount) + " -" + signedNumberText(seconds) + "s");
 }
 
-// Finishes a movie, closes the files and ends the program.
+// Saves the scene as "autosave", finishes a movie, closes the files and ends the program.
 void finishAndExit() {
+  saveAutosave();
   if (movieRecording == 1) finishMovie();
   closeAllFiles();
   exitProcess(0);

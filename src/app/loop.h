@@ -16,7 +16,8 @@ void mainLoopPass();
 void showStepStatus();
 // Shows the exit hint and ends the program when a button is down.
 void exitProgram();
-// Finishes a movie, closes the files and ends the program with code 0.
+// Saves the scene as "autosave", finishes a movie, closes the files and
+// ends the program with code 0.
 [[noreturn]] void finishAndExit();
 // Text of an integer as the status line prints numbers: a sign position, then the digits.
 std::string signedNumberText(long value);

@@ -16,6 +16,7 @@
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"
+#include "files/autosave.h"
 #include "files/file_list.h"
 #include "files/file_names.h"
 #include "files/project_settings.h"
@@ -156,6 +157,10 @@ void saveProject() {
     return;
   }
   const std::string name = statusText;
+  if (isAutosaveName(name)) {
+    showMessage("Save refused for \"" + name + "\": the name is kept for the scene saved on leaving");
+    return;
+  }
   fillProjectSettings();
   statusText = "Save....";
   printStatus();
@@ -237,10 +242,14 @@ void loadNamedProject() {
 // Loads a project the user picks from the saved ones.
 void loadProject() {
   loadRequested = 0;
-  resetDefaults();
   constexpr int kListColumn = 3, kListRow = 9, kListWidth = 16;
   const std::vector<std::string> items = listedNames("datas/saves/*.sv1", kListRow);
   const int picked = pickListedName(items, 1, kListColumn, kListRow, kListWidth);
+  if (picked < 0) {  // left without a pick: the scene stays, the box goes
+    renderView();
+    return;
+  }
+  resetDefaults();
   statusText = items[size_t(picked)];
   loadNamedProject();
 }

@@ -126,7 +126,12 @@ void importBitmapMask() {
   if (!tableHasRoom()) return;
   constexpr int kListColumn = 101, kListRow = 9, kListWidth = 16;
   const std::vector<std::string> items = listedNames("imagesbmp/*.bmp", kListRow);
-  const std::string name = items[size_t(pickListedName(items, 1, kListColumn, kListRow, kListWidth))];
+  const int picked = pickListedName(items, 1, kListColumn, kListRow, kListWidth);
+  if (picked < 0) {  // left without a pick: nothing is imported, the box goes
+    renderView();
+    return;
+  }
+  const std::string name = items[size_t(picked)];
   statusText = "Download ....";
   printStatus();
   if (!isMaskName(name) || !sampleMask(picturePathOf(name), objectPathOf(name))) {

@@ -13,6 +13,7 @@
 #include "scene/objects.h"
 #include "scene/panel.h"
 #include "scene/resets.h"
+#include "ui/history.h"
 #include "ui/poll.h"
 #include "ui/textfield.h"
 #include "ui/widgets.h"
@@ -109,9 +110,11 @@ void editChoiceField(const ChoiceField& field, int slot) {
       openChoiceList(choiceItems, selected, list.last, field.column, field.row, 9, 0xD4D0C8, kPanelBackground, 0x800000);
   f.hover = 0;
   if (picked && static_cast<float>(selected) != value) {
+    beginEdit();
     objectParam(field.k, slot) = static_cast<float>(selected);
     resetIndexMap();
     rebuildMedium();
+    endEdit("choice");
   }
   redrawPanel();
 }
@@ -188,11 +191,13 @@ void editProperties() {
     if (result > 0) anyClicked = 1;
     if (result == 2) editedField = k;
   }
-  if (editedField == -1 || !writeFieldValue(editedField, slot, panelFields[editedField].text)) {
+  if (editedField == -1) {
     if (anyClicked == 1) redrawPanel();
     return;
   }
-  rebuildForKind(slot);
+  beginEdit();
+  if (writeFieldValue(editedField, slot, panelFields[editedField].text)) rebuildForKind(slot);
+  endEdit("edit");
   redrawPanel();
 }
 
@@ -204,13 +209,15 @@ void editSurfaceProperties(const std::string& surfaceType) {
     for (int k = 0; k <= form.lastNumeric; ++k) {
       const int result = editField(k, slot);
       if (result == 0) continue;
-      if (result == 1 || !writeFieldValue(k, slot, panelFields[k].text)) {
-        redrawPanel();
-        return;
+      beginEdit();
+      const bool written = result == 2 && writeFieldValue(k, slot, panelFields[k].text);
+      if (written) {
+        resetIndexMap();
+        rebuildMedium();
       }
-      resetIndexMap();
-      rebuildMedium();
+      endEdit("edit");
       redrawPanel();
+      if (!written) return;
     }
     for (int i = 0; i < form.choiceCount; ++i) editChoiceField(form.choices[i], slot);
     return;

@@ -144,7 +144,7 @@ TEST_F(FilesTest, SavedProjectHoldsWhatWasSetAtItsOffsets) {
   zoomLevel = -1;
   lastZoomLevel = 1;
   gridShown = 1;
-  headlessPush({MouseState{}, {}, "out\r", 0});
+  headlessPush({MouseState{}, {}, "out\r", 0, {}, 0, false});
   saveProject();
   renderEveryStep = 1;
 
