@@ -52,9 +52,9 @@ static void writeTitle() {
 }
 
 // Starts the program up to the first pass of the main loop.
-void startUp() {
+void startUp(int threads) {
   sweepPoll = pollInput;
-  startWorkers(0);
+  startWorkers(threads);
   allocatePlanes();
   setMovieDefaults();
   openScreen(kScreenWidth, kScreenHeight, kPageCount, "KELP 3.4 10000x7000");

@@ -6,8 +6,9 @@
 
 namespace kelp {
 
-// Opens the window, prepares pictures and toolbar, resets everything and loads "intro".
-void startUp();
+// Starts the workers (0 = one per usable core), opens the window, prepares
+// pictures and toolbar, resets everything and loads "intro".
+void startUp(int threads = 0);
 // Runs one pass of the main loop: a step, or a poll and repaint while paused.
 void mainLoopPass();
 // Runs the main loop forever.

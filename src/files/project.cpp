@@ -42,9 +42,12 @@ constexpr uint32_t kNameTableBytes = kSlotCount * kNameBytes;      // 33792
 constexpr uint32_t kSv4Bytes = kSlotCount * 4 + 4;                 // 4100
 constexpr uint32_t kSv5Bytes = kSettingsCount * 4 + 4;             // 516
 
+// Path of one file of a project whose files share a path before the extension.
+static std::string filePathOf(const std::string& base, int file) { return base + ".sv" + std::to_string(file); }
+
 // Path of one project file.
 std::string projectPath(const std::string& name, int file) {
-  return dataPath("datas/saves/" + name + ".sv" + std::to_string(file));
+  return filePathOf(dataPath("datas/saves/" + name), file);
 }
 
 // Builds the payload of one of the five files.
@@ -181,23 +184,22 @@ static bool readInto(const std::string& path, void* table, size_t tableBytes) {
   return true;
 }
 
-// Reads the five files; false when the settings record could not be read.
-static bool readProjectFiles(const std::string& name) {
-  if (!isSafeFileName(name)) return false;
-  finishInterruptedSave(name);
+// Reads the five files that share a path before the extension; false when
+// the settings record could not be read.
+static bool readProjectFiles(const std::string& base) {
   std::vector<uint8_t> sv1;
-  if (readBlockFile(projectPath(name, 1), sv1, sizeof objectParams + 4)) {
+  if (readBlockFile(filePathOf(base, 1), sv1, sizeof objectParams + 4)) {
     std::memcpy(objectParams, sv1.data(), std::min(sv1.size(), sizeof objectParams));
     if (sv1.size() >= sizeof objectParams + 4) std::memcpy(&reactionBase, sv1.data() + sizeof objectParams, 4);
   }
-  readInto(projectPath(name, 2), objectTypeName, sizeof objectTypeName);
-  readInto(projectPath(name, 3), objectKind, sizeof objectKind);
+  readInto(filePathOf(base, 2), objectTypeName, sizeof objectTypeName);
+  readInto(filePathOf(base, 3), objectKind, sizeof objectKind);
   std::vector<uint8_t> sv4;
-  if (readBlockFile(projectPath(name, 4), sv4, sizeof objectLastParam + 4)) {
+  if (readBlockFile(filePathOf(base, 4), sv4, sizeof objectLastParam + 4)) {
     std::memcpy(objectLastParam, sv4.data(), std::min(sv4.size(), sizeof objectLastParam));
     if (sv4.size() >= sizeof objectLastParam + 4) std::memcpy(&objectSelected[0], sv4.data() + sizeof objectLastParam, 4);
   }
-  return readInto(projectPath(name, 5), projectSettings, sizeof projectSettings);
+  return readInto(filePathOf(base, 5), projectSettings, sizeof projectSettings);
 }
 
 // Rebuilds the grid, medium, region, palette and view from the loaded scene.
@@ -212,23 +214,35 @@ static void rebuildLoadedScene() {
   renderView();
 }
 
-// Reads a project's five files into the table and the settings, every value
-// held to its range; false when the settings record could not be read.
-bool readProjectState(const std::string& name) {
-  const bool found = readProjectFiles(name);
+// Reads the files at a base path into the table and the settings, every
+// value held to its range; false when the settings record could not be read
+// (an empty base reads nothing).
+static bool readProjectStateAt(const std::string& base) {
+  const bool found = !base.empty() && readProjectFiles(base);
   sanitiseObjectTable();
   if (found) applyProjectSettings();
   return found;
 }
 
-// Loads the project whose name is in statusText.
-void loadNamedProject() {
-  const std::string name = statusText;
-  if (name == "intro") aboutShown = 1;
+// Base path of a saved project's files; "" for a name that is no safe file name.
+static std::string savedBase(const std::string& name) {
+  return isSafeFileName(name) ? dataPath("datas/saves/" + name) : std::string();
+}
+
+// Reads a project's five files into the table and the settings, every value
+// held to its range; false when the settings record could not be read.
+bool readProjectState(const std::string& name) {
+  finishInterruptedSave(name);
+  return readProjectStateAt(savedBase(name));
+}
+
+// Loads the files at a base path under a name, rebuilds the grid and the
+// view and restarts the run; false when the settings record could not be read.
+static bool loadProjectFrom(const std::string& name, const std::string& base) {
   statusText = "Download the file " + name + ".svx";
   printStatus();
   presentScreen();
-  const bool found = readProjectState(name);
+  const bool found = readProjectStateAt(base);
   rebuildLoadedScene();
   if (found) applyLastCurrentObject();
   showProperties();
@@ -237,6 +251,23 @@ void loadNamedProject() {
   if (!found) {
     showMessage(name == "intro" ? "No intro project was found" : "No project named \"" + name + "\" was found");
   }
+  return found;
+}
+
+// Loads the project whose name is in statusText.
+bool loadNamedProject() {
+  const std::string name = statusText;
+  if (name == "intro") aboutShown = 1;
+  finishInterruptedSave(name);
+  return loadProjectFrom(name, savedBase(name));
+}
+
+// Loads the project whose first file is at a path ending in ".sv1".
+bool loadProjectAt(const std::string& sv1Path) {
+  if (sv1Path.size() < 4 || sv1Path.compare(sv1Path.size() - 4, 4, ".sv1") != 0) return false;
+  const std::string base = sv1Path.substr(0, sv1Path.size() - 4);
+  const size_t slash = base.find_last_of('/');
+  return loadProjectFrom(slash == std::string::npos ? base : base.substr(slash + 1), base);
 }
 
 // Loads a project the user picks from the saved ones.

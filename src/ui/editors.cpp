@@ -119,6 +119,40 @@ void editChoiceField(const ChoiceField& field, int slot) {
   redrawPanel();
 }
 
+// The choice field of parameter k of a slot, or null when k is a number or no field.
+const ChoiceField* choiceFieldOf(int k, int slot) {
+  for (const SurfaceForm& form : kSurfaceForms)
+    if (typeIs(slot, form.type))
+      for (int i = 0; i < form.choiceCount; ++i)
+        if (form.choices[i].k == k) return &form.choices[i];
+  return nullptr;
+}
+
+// Last numeric field the panel edits for a slot.
+int lastNumericField(int slot) {
+  for (const SurfaceForm& form : kSurfaceForms)
+    if (typeIs(slot, form.type)) return form.lastNumeric;
+  return std::min<int>(objectLastParam[slot], kPanelFieldCount - 1);
+}
+
+// Entry of a choice list named by its text or its number; -1 when none is.
+int choiceEntryOf(const ChoiceList& list, const std::string& text) {
+  for (int i = 0; i <= list.last; ++i)
+    if (text == list.entries[i]) return i;
+  if (!startsWithNumber(text)) return -1;
+  const double value = numberOfText(text);
+  for (int i = 0; i <= list.last; ++i)
+    if (value == double(i)) return i;
+  return -1;
+}
+
+// The entries of a choice list as "0 Sinus, 1 Linear, ...".
+std::string choiceEntriesText(const ChoiceList& list) {
+  std::string text;
+  for (int i = 0; i <= list.last; ++i) text += (i > 0 ? ", " : "") + std::to_string(i) + " " + list.entries[i];
+  return text;
+}
+
 // Prints a number as the panel's live values do: a blank before a non-negative one.
 std::string liveNumber(float value) {
   std::string text = textOfSingle(value);
@@ -175,6 +209,24 @@ bool writeFieldValue(int k, int slot, const std::string& text) {
   return true;
 }
 
+// Writes parameter k of an object from a text as its panel field takes it
+// and rebuilds what depends on the object; "" when written, else why not.
+std::string applyFieldText(int k, int slot, const std::string& text) {
+  if (slot < 1 || slot > objectCount || objectTypeName[slot][0] == '\0')
+    return "there is no object in slot " + std::to_string(slot);
+  if (const ChoiceField* choice = choiceFieldOf(k, slot)) {
+    const int entry = choiceEntryOf(*choice->list, text);
+    if (entry < 0) return "\"" + text + "\" is none of " + choiceEntriesText(*choice->list);
+    objectParam(k, slot) = static_cast<float>(entry);
+  } else if (k < 0 || k > lastNumericField(slot)) {
+    return "the panel of slot " + std::to_string(slot) + " has no field " + std::to_string(k);
+  } else if (!writeFieldValue(k, slot, text)) {
+    return "\"" + text + "\" is not a finite number";
+  }
+  rebuildForKind(slot);
+  return "";
+}
+
 // Runs the editor of the current object's panel.
 void editProperties() {
   const int slot = currentObject;
@@ -196,7 +248,7 @@ void editProperties() {
     return;
   }
   beginEdit();
-  if (writeFieldValue(editedField, slot, panelFields[editedField].text)) rebuildForKind(slot);
+  applyFieldText(editedField, slot, panelFields[editedField].text);
   endEdit("edit");
   redrawPanel();
 }
@@ -210,11 +262,7 @@ void editSurfaceProperties(const std::string& surfaceType) {
       const int result = editField(k, slot);
       if (result == 0) continue;
       beginEdit();
-      const bool written = result == 2 && writeFieldValue(k, slot, panelFields[k].text);
-      if (written) {
-        resetIndexMap();
-        rebuildMedium();
-      }
+      const bool written = result == 2 && applyFieldText(k, slot, panelFields[k].text).empty();
       endEdit("edit");
       redrawPanel();
       if (!written) return;
