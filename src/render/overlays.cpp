@@ -61,7 +61,7 @@ static void drawLineSource(int slot, int sx, int sy, uint32_t colour) {
   double half = std::nearbyint(width / 2);
   if (zoomLevel == -1) half = std::nearbyint(half * 0.5);
   if (zoomLevel == 1) half = 2 * half;
-  const int reach = static_cast<int>(half < kLineReach ? half : kLineReach);
+  const int reach = static_cast<int>(std::fmin(std::fabs(half), kLineReach));  // a negative width spans as much
   const double ca = std::cos(a), sa = std::sin(a);
   for (int k = 0; k <= reach; ++k) {
     const int dx = static_cast<int>(std::nearbyint(ca * k)), dy = static_cast<int>(std::nearbyint(sa * k));

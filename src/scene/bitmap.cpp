@@ -95,7 +95,7 @@ void drawBitmapObject(int slot) {
   if (!isMaskName(name) || !readMaskFile(objectPathOf(name))) return;
   const int x0 = std::clamp(flooredCell(objectParam(0, slot)), 402, 9837);
   const int y0 = std::clamp(flooredCell(objectParam(1, slot)), 402, 6765);
-  const int priority = std::clamp(int(std::nearbyint(objectParam(5, slot))), 0, 2);
+  const int priority = roundedChoice(objectParam(5, slot), 0, 2);
   priorityMode = priority;
   const float orientation = orientationOf(objectParam(4, slot));
   objectParam(4, slot) = orientation;

@@ -28,8 +28,9 @@ float triggerState[kSlotCount][kSubSources];
 
 constexpr float kTwoPi = 6.28318530717959f;
 
-// Rounds to the nearest integer, ties to even.
-int roundToInt(float v) { return static_cast<int>(std::nearbyint(v)); }
+// Rounds to the nearest integer, ties to even; a stored value far off (or
+// not a number) is held first, as coordinates are.
+int roundToInt(float v) { return roundedCell(v); }
 
 // Angular frequency of a wavelength; 0 when it has none.
 float angularFrequency(float lambda) {
@@ -139,7 +140,7 @@ void depositSource() {
   float a = srcIncrement / g;
   float b = srcValue / g;
   if ((srcPolarity == 1 && b <= 0) || (srcPolarity == 2 && b >= 0)) a = b = 0;
-  depositPatch(static_cast<int>(std::floor(srcX)), static_cast<int>(std::floor(srcY)), a, b);
+  depositPatch(flooredCell(srcX), flooredCell(srcY), a, b);
 }
 
 // Records a written cell in the bounds of the bounds sweep.

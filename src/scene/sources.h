@@ -10,7 +10,7 @@ namespace kelp {
 
 constexpr int kSubSources = 512;  // sub-sources of a circular source
 
-extern float srcX, srcY;          // drive point, integer values
+extern float srcX, srcY;          // drive point, integer values, any distance off the grid
 extern float srcWavelength;       // wavelength for the gain look-up
 extern float srcValue;            // drive value at the current drive time
 extern float srcIncrement;        // change of the drive value over one time step
@@ -47,7 +47,7 @@ void depositSource();
 void depositPatch(int cx, int cy, float a, float b);
 // Angular frequency 2 pi / lambda; 0 for a zero or non-finite wavelength (a silent signal).
 float angularFrequency(float lambda);
-// Rounds to the nearest integer, ties to even.
+// Rounds to the nearest integer, ties to even, held to a range safe for index arithmetic (0 for NaN).
 int roundToInt(float v);
 
 // The per-type injections.

@@ -184,10 +184,13 @@ TEST_F(BitmapMedium, PanelTurnsAndPrioritiesRedrawThePictureInSlotOrder) {
     const char* inclination;
     int orientation;
     const char* priority;
+    int drawnPriority;  // a typed priority is rounded and held to 0..2
   };
   const Case cases[] = {
-      {"0", 0, "0"},     {"0", 0, "1"},     {"0", 0, "2"},     {"100", 90, "0"}, {"100", 90, "1"},  {"100", 90, "2"},
-      {"180", 180, "0"}, {"180", 180, "1"}, {"180", 180, "2"}, {"359", 270, "0"}, {"359", 270, "1"}, {"359", 270, "2"},
+      {"0", 0, "0", 0},       {"0", 0, "1", 1},       {"0", 0, "2", 2},       {"100", 90, "0", 0},
+      {"100", 90, "1", 1},    {"100", 90, "2", 2},    {"180", 180, "0", 0},   {"180", 180, "1", 1},
+      {"180", 180, "2", 2},   {"359", 270, "0", 0},   {"359", 270, "1", 1},   {"359", 270, "2", 2},
+      {"0", 0, "1e30", 2},    {"0", 0, "-1e30", 0},   {"90", 90, "3e9", 2},   {"90", 90, "0.6", 1},
   };
   for (const Case& c : cases) {
     const std::string what = std::string("inclination ") + c.inclination + ", priority " + c.priority;
@@ -195,7 +198,7 @@ TEST_F(BitmapMedium, PanelTurnsAndPrioritiesRedrawThePictureInSlotOrder) {
     editField(4, c.inclination);
     ASSERT_EQ(currentObject, bitmap) << what;
     EXPECT_EQ(objectParam(4, bitmap), float(c.orientation)) << what;
-    expectScene({c.orientation, c.priority[0] - '0', true, false}, what);
+    expectScene({c.orientation, c.drawnPriority, true, false}, what);
   }
 }
 

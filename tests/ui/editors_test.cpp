@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "script.h"
 #include "../support.h"
@@ -129,6 +131,65 @@ TEST_F(PropertyEditors, TriggerLevelsTheRestingFieldMeetsFireOnTheFirstStep) {
           moved += std::fabs(fieldA[cellIndex(r, c)] - kFieldFloor) + std::fabs(fieldB[cellIndex(r, c)] - kFieldFloor);
       EXPECT_EQ(moved > 0, l.emits) << t.type << " with level " << l.typed;
     }
+}
+
+// Far-off positions and sizes typed into a source's panel: the run goes on,
+// and what the sources write stays on the writable band (the field outside
+// it, a few steps' travel away, stays as the reset left it). "3e38" in both the
+// position and a size puts the drive point at infinity.
+TEST_F(PropertyEditors, FarOffSourcesWriteOnlyOnTheBandAndTheRunGoesOn) {
+  const struct {
+    const char* type;
+    void (*add)();
+    std::vector<int> sizes;  // the fields that move the drive point away from the position
+  } types[] = {{"point", addPointSource, {}},          {"offset", addOffsetSource, {}},
+               {"line", addLineSource, {2}},           {"rotating", addRotatingSource, {2, 3}},
+               {"translating", addTranslatingSource, {2, 3}}, {"circular", addCircularSource, {2, 3}},
+               {"AM", addAmSource, {}},                {"FM", addFmSource, {}}};
+  const char* const farOff[] = {"1e30", "-1e30", "3e9", "-3e9"};
+  constexpr int kPasses = 3, kMargin = 8;  // a step carries a wave one cell on
+  // Hashes both planes on the rows and columns beyond the band and its margin.
+  auto outside = [] {
+    constexpr int top = 195 - kMargin - 1, bottom = 6972 + kMargin + 1, left = 195 - kMargin - 1, right = 10044 + kMargin + 1;
+    std::vector<uint64_t> h;
+    for (const float* plane : {fieldA, fieldB}) {
+      h.push_back(hashPlane(plane, 0, top, 0, kGridCols - 1));
+      h.push_back(hashPlane(plane, bottom, kGridRows - 1, 0, kGridCols - 1));
+      h.push_back(hashPlane(plane, top + 1, bottom - 1, 0, left));
+      h.push_back(hashPlane(plane, top + 1, bottom - 1, right, kGridCols - 1));
+    }
+    return h;
+  };
+  for (const auto& t : types) {
+    std::vector<std::vector<std::pair<int, const char*>>> cases;
+    for (int k : {0, 1})
+      for (const char* v : farOff) cases.push_back({{k, v}});
+    for (int k : t.sizes) {
+      for (const char* v : farOff) cases.push_back({{k, v}});
+      cases.push_back({{0, "3e38"}, {1, "3e38"}, {k, "3e38"}});
+    }
+    freshProgram();
+    initPanelFields();
+    const std::vector<uint64_t> untouched = outside();
+    t.add();
+    const int slot = currentObject;
+    std::vector<float> stored(kParamCount);
+    for (int k = 0; k < kParamCount; ++k) stored[k] = objectParam(k, slot);
+    for (const auto& edits : cases) {
+      for (int k = 0; k < kParamCount; ++k) objectParam(k, slot) = stored[k];
+      std::string what = t.type;
+      for (const auto& [k, text] : edits) {
+        typeIntoField(k, text);
+        const float centre = k == 0 ? 5119.5f : (k == 1 ? 3583.5f : 0.0f);  // positions are typed from the grid centre
+        ASSERT_FLOAT_EQ(objectParam(k, slot), centre + std::stof(text)) << what << " field " << k;
+        what.append(" field ").append(std::to_string(k)).append(" = ").append(text);
+      }
+      headlessReset();
+      for (int i = 0; i < kPasses; ++i) mainLoopPass();
+      EXPECT_EQ(stepCount, kPasses) << what;
+      EXPECT_EQ(outside(), untouched) << what;
+    }
+  }
 }
 
 TEST_F(PropertyEditors, UnchangedTextWritesNothing) {
