@@ -133,7 +133,7 @@ TEST_F(PropertyEditors, TriggerLevelsTheRestingFieldMeetsFireOnTheFirstStep) {
     }
 }
 
-// Far-off positions and sizes typed into a source's panel: the run goes on,
+// Far-off positions, sizes and choices typed into a source's panel: the run goes on,
 // and what the sources write stays on the writable band (the field outside
 // it, a few steps' travel away, stays as the reset left it). "3e38" in both the
 // position and a size puts the drive point at infinity.
@@ -141,11 +141,16 @@ TEST_F(PropertyEditors, FarOffSourcesWriteOnlyOnTheBandAndTheRunGoesOn) {
   const struct {
     const char* type;
     void (*add)();
-    std::vector<int> sizes;  // the fields that move the drive point away from the position
-  } types[] = {{"point", addPointSource, {}},          {"offset", addOffsetSource, {}},
-               {"line", addLineSource, {2}},           {"rotating", addRotatingSource, {2, 3}},
-               {"translating", addTranslatingSource, {2, 3}}, {"circular", addCircularSource, {2, 3}},
-               {"AM", addAmSource, {}},                {"FM", addFmSource, {}}};
+    std::vector<int> sizes;    // the fields that move the drive point away from the position
+    std::vector<int> choices;  // polarity, and the line's apodisation
+  } types[] = {{"point", addPointSource, {}, {6}},
+               {"offset", addOffsetSource, {}, {}},
+               {"line", addLineSource, {2}, {7, 8}},
+               {"rotating", addRotatingSource, {2, 3}, {9}},
+               {"translating", addTranslatingSource, {2, 3}, {8}},
+               {"circular", addCircularSource, {2, 3}, {11}},
+               {"AM", addAmSource, {}, {7}},
+               {"FM", addFmSource, {}, {7}}};
   const char* const farOff[] = {"1e30", "-1e30", "3e9", "-3e9"};
   constexpr int kPasses = 3, kMargin = 8;  // a step carries a wave one cell on
   // Hashes both planes on the rows and columns beyond the band and its margin.
@@ -168,6 +173,8 @@ TEST_F(PropertyEditors, FarOffSourcesWriteOnlyOnTheBandAndTheRunGoesOn) {
       for (const char* v : farOff) cases.push_back({{k, v}});
       cases.push_back({{0, "3e38"}, {1, "3e38"}, {k, "3e38"}});
     }
+    for (int k : t.choices)
+      for (const char* v : farOff) cases.push_back({{k, v}});
     freshProgram();
     initPanelFields();
     const std::vector<uint64_t> untouched = outside();
