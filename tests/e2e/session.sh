@@ -61,15 +61,22 @@ shot placed
 crop placed "$panel_at" panel_before
 move 639 412
 passes
-# Each move waits for the panel to show it: the drag runs inside the input
-# poll and takes the pointer where it is when the poll looks.
+# The drag runs inside the input poll and starts from the pointer where the
+# poll finds it, so the pointer stays near the handle, going between two
+# points on either side of where the drag may start, until the panel shows
+# the source moving; each later move waits for the panel to show it.
 xdotool mousedown 1
-last="$work/panel_before.png"
-for dx in 4 20 40 60 80 100; do
-  move $((639 + dx)) 412
-  poll changed_now "$last" "$panel_at" drag || break
+nudge_x=643
+nudge_shown() {
+  nudge_x=$((1290 - nudge_x))
+  move "$nudge_x" 412
+  changed_now "$work/panel_before.png" "$panel_at" drag
+}
+poll nudge_shown || fail "the panel did not follow the drag"
+for dx in 20 40 60 80 100; do
   cp "$work/drag_cut.png" "$work/drag_last.png"
-  last="$work/drag_last.png"
+  move $((639 + dx)) 412
+  poll changed_now "$work/drag_last.png" "$panel_at" drag || fail "the panel did not follow the drag"
 done
 xdotool mouseup 1
 passes  # the drag has ended and the run goes on
