@@ -90,12 +90,14 @@ constexpr int kRingRows = 6;                     // rows r-2 .. r+3 of the curre
 constexpr int kRingStride = kStripColumns + 16;  // doubles per ring row
 constexpr int kRingLead = 4;                     // a strip's first cell sits this far into its ring row
 
-int sweepPortableKernels = 0;  // 1 = the portable kernels even where the vector ones run
+int sweepKernelChoice = kFastestKernels;
 
-// The kernels of this processor, chosen once.
-static SweepKernels vectorKernels() {
-  static const SweepKernels chosen = fastestKernels();
-  return chosen;
+// The kernels the sweep runs: this processor's fastest, chosen once, unless a test asks for others.
+static SweepKernels sweepKernels() {
+  static const SweepKernels fastest = fastestKernels();
+  static const SweepKernels avx2 = avx2Kernels();
+  if (sweepKernelChoice == kPortableKernels) return portableKernels();
+  return sweepKernelChoice == kAvx2Kernels ? avx2 : fastest;
 }
 
 // Converts cells [c0 + from, c0 + to) of a row of the current plane to doubles, into
@@ -165,7 +167,7 @@ static void sweepRange(RowRange& range) {
   for (int i = 0; i < kRingRows; ++i) slot[i] = aligned + static_cast<size_t>(i) * kRingStride + kRingLead;
   // Row r lives in slot (r + 12) % 6 (rows are at least -2 here).
   auto slotOf = [&](int r) { return slot[(r + 12) % kRingRows]; };
-  const SweepKernels kernels = sweepPortableKernels ? portableKernels() : vectorKernels();
+  const SweepKernels kernels = sweepKernels();
   const int c0 = range.c0, count = range.count;
   int r = 0;
   int n = claimRows(range, kTileRows, r);
