@@ -5,6 +5,8 @@
 // the lowest level and an overflowing one as the end it overflows to.
 #include "render/painters.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -281,8 +283,29 @@ static RowTask rowTaskOf(int zoom) {
   return paintRows<F, 0>;
 }
 
+// The rows of a repaint as the workers share them: chunks of kChunkRows
+// claimed from a counter, so a thread that starts late or is held up
+// elsewhere takes fewer chunks instead of delaying the whole view.
+constexpr int kChunkRows = 16;
+static RowTask chunkTask = nullptr;
+static int chunkRowsInAll = 0;
+static std::atomic<int> nextChunk{0};
+
+// Claims chunks of the repaint's rows and paints them until none is left; every thread runs it.
+static void claimChunks(int, int) {
+  for (int c; (c = nextChunk.fetch_add(1, std::memory_order_relaxed)) * kChunkRows < chunkRowsInAll;)
+    chunkTask(c * kChunkRows, std::min(chunkRowsInAll, (c + 1) * kChunkRows));
+}
+
 // Runs a family's row loop over the view for the current zoom level.
-static void runFamily(RowTask task) { runOnWorkers(task, 0, zoomLevel == 1 ? kViewHeight / 2 : kViewHeight); }
+static void runFamily(RowTask task) {
+  const int rows = zoomLevel == 1 ? kViewHeight / 2 : kViewHeight;
+  if (workerCount() == 1) return task(0, rows);
+  chunkTask = task;
+  chunkRowsInAll = rows;
+  nextChunk.store(0, std::memory_order_relaxed);
+  runOnWorkers(claimChunks, 0, workerCount());
+}
 
 // Paints the view from a field plane in the current colour mode and zoom level.
 void paintField(const float* plane, int row0, int col0, uint32_t* out) {
