@@ -200,7 +200,7 @@ static void paintRows(int begin, int end) {
 // pixel row first squares the cells of its five rows once: rows -2, 0 and +2
 // at the odd column offsets, rows -1 and +1 at the even ones. The sums then
 // add the same squares in the same order as powerSum<-1>.
-static void paintPowerHalfRows(int begin, int end) {
+__attribute__((target_clones("avx2", "default"))) static void paintPowerHalfRows(int begin, int end) {
   constexpr int w = kViewWidth;
   static thread_local std::vector<double> squares(static_cast<size_t>(5) * (w + 2));
   static thread_local std::vector<int> levels(w);
