@@ -81,13 +81,17 @@ static float* bandDst = nullptr;
 static int bandCol0 = 0;
 static int bandCount = 0;
 
-// Strips are at most this many columns wide, so a strip's ring stays in the
-// nearest caches. Narrower strips cost more than they save: each row of a
-// strip is a stream the processor has to pick up anew.
+// A band is swept in strips of columns. Each row of a strip is a stream
+// the processor has to pick up anew, so strips are as wide as they can be:
+// the whole band when every thread still gets a piece of at least
+// kTallPiece rows of it, else strips of kStripColumns, which give many
+// threads pieces tall enough that the four rows each converts before its
+// first stay a small share. Narrower strips cost more than they save.
 constexpr int kStripColumns = 2048;
+constexpr int kTallPiece = 64;
 
-constexpr int kRingRows = 6;                     // rows r-2 .. r+3 of the current plane
-constexpr int kRingStride = kStripColumns + 16;  // doubles per ring row
+constexpr int kRingRows = 6;                 // rows r-2 .. r+3 of the current plane
+constexpr int kRingStride = kGridCols + 16;  // doubles per ring row
 constexpr int kRingLead = 4;                     // a strip's first cell sits this far into its ring row
 
 int sweepKernelChoice = kFastestKernels;
@@ -229,7 +233,8 @@ constexpr long kParallelCells = 1L << 16;
 
 // Sweeps rows [row, row + rows) of the current band.
 static void sweepBand(int row, int rows) {
-  const int strips = (bandCount + kStripColumns - 1) / kStripColumns;
+  const bool wholeBand = workerCount() * kTallPiece <= rows;
+  const int strips = wholeBand ? std::min(1, bandCount) : (bandCount + kStripColumns - 1) / kStripColumns;
   if (strips == 0 || rows <= 0) return;
   stripWidth = ((bandCount + strips - 1) / strips + 3) / 4 * 4;
   bandRow0 = row;
