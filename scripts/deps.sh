@@ -20,4 +20,4 @@ kelp_need() {
 }
 
 KELP_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libgtest-dev console-setup-linux gzip)
-KELP_TEST_PACKAGES=(xvfb xauth xdotool x11-apps imagemagick python3-pil ffmpeg)
+KELP_TEST_PACKAGES=(xvfb xauth xdotool x11-apps imagemagick python3-pil python3-numpy ffmpeg parallel)

@@ -509,7 +509,8 @@ void makeAbout(const std::string& root) {
   textLines(32, y + 32, {"arrows                scroll the view by 128 cells",
                          "Space                 make the next object current",
                          "Delete                delete the selected objects",
-                         "Esc                   leave the program"},
+                         "Ctrl+Z / Ctrl+Y       undo / redo an edit of the scene",
+                         "Esc                   leave the program, the scene saved as autosave"},
             0xFFFFFF);
   drawText(w - 32 - 8 * 32, h - 22, "Click in the view to close this.", 0x8090A0);
   Image image;

@@ -47,8 +47,6 @@ static void resetSceneAndView() {
 void resetDefaults() {
   buildDampingRamp();
   resetSceneAndView();
-  regionLow = -0.001f;
-  regionHigh = 0.001f;
   buildKernelAndApodisation();
   buildWavelengthGain();
   reactionBase = 0.0208333333333333f;

@@ -20,8 +20,6 @@ ActiveRegion activeRegion;
 SourceBounds sourceBounds;
 int boundsMode = 0;              // 0 or 1
 FillArea fillArea;
-float regionLow = -0.001f;       // field units
-float regionHigh = 0.001f;       // field units
 float reactionBase = 1.0f / 48;  // IndexMap units
 float indexFill = 1.0f / 48;     // IndexMap units
 float dampingFill = 1.0f;        // 0..1
@@ -35,10 +33,12 @@ void resetRun() {
   runStartTime = static_cast<float>(clockSeconds());
 }
 
-// Whether a field value lies outside the growth thresholds.
-static inline bool beyondThreshold(float v) { return v < regionLow || v > regionHigh; }
+// Whether a field value has left the floor that resets write: outside the
+// waves every cell holds exactly that, and the sweep keeps it there, so the
+// first trace of a wave, however weak, moves the side before it reaches it.
+static inline bool beyondThreshold(float v) { return v != kFieldFloor; }
 
-// Whether any cell of row r, columns c0..c1, of plane A is beyond the thresholds.
+// Whether any cell of row r, columns c0..c1, of plane A has left the floor.
 static bool rowBeyond(int r, int c0, int c1) {
   const float* p = fieldA + cellIndex(r, 0);
   bool hit = false;
@@ -46,7 +46,7 @@ static bool rowBeyond(int r, int c0, int c1) {
   return hit;
 }
 
-// Whether any cell of column c, rows r0..r1, of plane A is beyond the thresholds.
+// Whether any cell of column c, rows r0..r1, of plane A has left the floor.
 static bool columnBeyond(int c, int r0, int r1) {
   for (int r = r0; r <= r1; ++r)
     if (beyondThreshold(fieldA[cellIndex(r, c)])) return true;
@@ -70,6 +70,17 @@ void growRegion() {
   g.colMax = std::min(g.colMax, kRegionColHigh);
   g.rowMin = std::max(g.rowMin, kRegionRowLow);
   g.rowMax = std::min(g.rowMax, kRegionRowHigh);
+}
+
+// Widens the region where a source writes close to or past a side: the
+// patch must lie inside the growth bands, or its wave would reach the side
+// unseen. A source faster than the growth is followed this way.
+void coverWrittenPatch(int cx, int cy) {
+  ActiveRegion& g = activeRegion;
+  if (cx - 2 <= g.colMin + 32) g.colMin = std::max(kRegionColLow, cx - 66);
+  if (cx + 2 >= g.colMax - 32) g.colMax = std::min(kRegionColHigh, cx + 66);
+  if (cy - 2 <= g.rowMin + 32) g.rowMin = std::max(kRegionRowLow, cy - 66);
+  if (cy + 2 >= g.rowMax - 32) g.rowMax = std::min(kRegionRowHigh, cy + 66);
 }
 
 // Selects the whole grid.

@@ -37,16 +37,17 @@ extern ActiveRegion activeRegion;
 extern SourceBounds sourceBounds;
 extern int boundsMode;       // 1 while the sources only record the cells they would write
 extern FillArea fillArea;
-extern float regionLow;      // -0.001: growth threshold below
-extern float regionHigh;     // 0.001: growth threshold above
 extern float reactionBase;   // 1/48: IndexMap value of a reaction coefficient of 1
 extern float indexFill;      // value written by IndexMap fills
 extern float dampingFill;    // value written by DampingMap fills (1 lossless)
 extern float dopplerVc;      // Doppler v/c, -3..3
 extern float dopplerSpeed;   // cells per step added to dopplerShift
 
-// Widens each side of the region where the field 32 cells inside it exceeds the thresholds.
+// Widens each side of the region where the field 32 cells inside it has left the floor.
 void growRegion();
+
+// Widens the region so that the patch around a written point lies past its growth bands.
+void coverWrittenPatch(int cx, int cy);
 
 // Selects the whole grid, rows 0..7165 and columns 0..10237.
 void selectWholeGrid();

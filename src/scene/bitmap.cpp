@@ -93,8 +93,8 @@ void drawBitmapObject(int slot) {
   if (slot < 0 || slot >= kSlotCount) return;
   const std::string name(objectTypeName[slot], strnlen(objectTypeName[slot], kNameBytes));
   if (!isMaskName(name) || !readMaskFile(objectPathOf(name))) return;
-  const int x0 = std::clamp(int(std::floor(objectParam(0, slot))), 402, 9837);
-  const int y0 = std::clamp(int(std::floor(objectParam(1, slot))), 402, 6765);
+  const int x0 = std::clamp(flooredCell(objectParam(0, slot)), 402, 9837);
+  const int y0 = std::clamp(flooredCell(objectParam(1, slot)), 402, 6765);
   const int priority = std::clamp(int(std::nearbyint(objectParam(5, slot))), 0, 2);
   priorityMode = priority;
   const float orientation = orientationOf(objectParam(4, slot));
@@ -104,6 +104,7 @@ void drawBitmapObject(int slot) {
     for (int c = 0; c < kMaskDrawn; ++c) {
       const float w = maskAt(int(orientation), r, c) * reactionBase;
       if (priority == 0 || (priority == 1 && w < row[c]) || (priority == 2 && w > row[c])) row[c] = w;
+      restIfStill(cellIndex(y0 - 400 + r, x0 - 400 + c));
     }
   }
   markMapsChanged(y0 - 400, y0 - 401 + kMaskDrawn, x0 - 400, x0 - 401 + kMaskDrawn);
@@ -122,9 +123,15 @@ void convertBitmapMasks() {
 
 // The toolbar command "Import a BMP mask".
 void importBitmapMask() {
+  if (!tableHasRoom()) return;
   constexpr int kListColumn = 101, kListRow = 9, kListWidth = 16;
   const std::vector<std::string> items = listedNames("imagesbmp/*.bmp", kListRow);
-  const std::string name = items[size_t(pickListedName(items, 1, kListColumn, kListRow, kListWidth))];
+  const int picked = pickListedName(items, 1, kListColumn, kListRow, kListWidth);
+  if (picked < 0) {  // left without a pick: nothing is imported, the box goes
+    renderView();
+    return;
+  }
+  const std::string name = items[size_t(picked)];
   statusText = "Download ....";
   printStatus();
   if (!isMaskName(name) || !sampleMask(picturePathOf(name), objectPathOf(name))) {
@@ -132,6 +139,7 @@ void importBitmapMask() {
     return;
   }
   const int slot = addObject(name, "objetbmp");
+  if (slot == 0) return;
   objectParam(0, slot) = std::floor(viewX + 639);
   objectParam(1, slot) = std::floor(viewY + 359);
   objectParam(2, slot) = 800;
@@ -142,8 +150,7 @@ void importBitmapMask() {
   resetIndexMap();
   drawObjects = 1;
   rebuildMedium();
-  currentObject = objectCount;
-  showProperties();
+  showNewObject(slot);
 }
 
 }  // namespace kelp

@@ -4,6 +4,7 @@
 // below. The DampingMap pass lays the border frame and the attenuation areas.
 #include "scene/medium.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -69,53 +70,80 @@ static void plotCell(float* cell, float w) {
   }
 }
 
+// Puts a drawn cell of index 0 at rest at the field floor in both planes:
+// with K = 0 nothing pulls it back, so the motion a wave left in it would
+// carry on without bound.
+void restIfStill(size_t cell) {
+  if (indexMap[cell] == 0.0f) fieldA[cell] = fieldB[cell] = kFieldFloor;
+}
+
 // Writes a 2 x 2 block clamped to columns 2..10237 and rows 2..7165.
 void plotBlock(int x, int y) {
   x = x < 2 ? 2 : (x > 10237 ? 10237 : x);
   y = y < 2 ? 2 : (y > 7165 ? 7165 : y);
   const float w = rasterValue * reactionBase;
-  plotCell(indexMap + cellIndex(y, x), w);
-  plotCell(indexMap + cellIndex(y, x + 1), w);
-  plotCell(indexMap + cellIndex(y + 1, x), w);
-  plotCell(indexMap + cellIndex(y + 1, x + 1), w);
+  for (const size_t cell : {cellIndex(y, x), cellIndex(y, x + 1), cellIndex(y + 1, x), cellIndex(y + 1, x + 1)}) {
+    plotCell(indexMap + cell, w);
+    restIfStill(cell);
+  }
 }
 
 // Holds a walk position to the block range, so a walk off the grid follows its border.
 static int heldColumn(int x) { return x < 2 ? 2 : (x > 10237 ? 10237 : x); }
 static int heldRow(int y) { return y < 2 ? 2 : (y > 7165 ? 7165 : y); }
 
-// Draws one local segment with the running walk held to the grid.
+// Draws one local segment with the running walk held to the grid. A segment
+// whose box misses the grid is left out. Once the walk's leading coordinate
+// is held at the border it no longer moves, so the rest of the walk only
+// runs the other coordinate along the border, one block per cell.
 void drawSegment(float uA, float vA, float uB, float vB) {
   const int xa = roundedCell(rasterOriginX + uA * rasterCos + vA * rasterSin);
   const int ya = roundedCell(rasterOriginY - uA * rasterSin + vA * rasterCos);
   const int xb = roundedCell(rasterOriginX + uB * rasterCos + vB * rasterSin);
   const int yb = roundedCell(rasterOriginY - uB * rasterSin + vB * rasterCos);
+  if (std::max(xa, xb) < 2 || std::min(xa, xb) > 10237 || std::max(ya, yb) < 2 || std::min(ya, yb) > 7165) return;
   int64_t dx = static_cast<int64_t>(xb) - xa, dy = static_cast<int64_t>(yb) - ya;
   const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
   dx = dx < 0 ? -dx : dx;
   dy = dy < 0 ? -dy : dy;
-  int x = heldColumn(xa), y = heldRow(ya);
-  const int x0 = x, y0 = y;
-  plotBlock(x, y);
-  if (dx > dy) {
-    int64_t e = static_cast<int64_t>(std::nearbyint(dx * 0.5));
-    for (int64_t n = 0; n < dx; ++n) {
-      x = heldColumn(x + sx);
-      e += dy;
-      if (e >= dx) e -= dx, y = heldRow(y + sy);
-      plotBlock(x, y);
-    }
-  } else {
-    int64_t e = static_cast<int64_t>(std::nearbyint(dy * 0.5));
-    for (int64_t n = 0; n < dy; ++n) {
-      y = heldRow(y + sy);
-      e += dx;
-      if (e >= dy) e -= dy, x = heldColumn(x + sx);
-      plotBlock(x, y);
-    }
+  const bool alongX = dx > dy;
+  const int64_t major = alongX ? dx : dy, minor = alongX ? dy : dx;
+  const int sm = alongX ? sx : sy, sn = alongX ? sy : sx;
+  const int mHi = alongX ? 10237 : 7165, nHi = alongX ? 7165 : 10237;
+  auto heldN = [&](int n) { return n < 2 ? 2 : (n > nHi ? nHi : n); };
+  auto plot = [&](int m, int n) { alongX ? plotBlock(m, n) : plotBlock(n, m); };
+  int m = alongX ? heldColumn(xa) : heldRow(ya), n = alongX ? heldRow(ya) : heldColumn(xa);
+  const int m0 = m, n0 = n;
+  plot(m, n);
+  int64_t e = static_cast<int64_t>(std::nearbyint(static_cast<double>(major) * 0.5));
+  int64_t step = 0, minorSteps = 0;
+  for (; step < major && m + sm >= 2 && m + sm <= mHi; ++step) {
+    m += sm;
+    e += minor;
+    if (e >= major) e -= major, n = heldN(n + sn), ++minorSteps;
+    plot(m, n);
   }
+  // A walk of major steps takes exactly minor steps of the other coordinate.
+  if (step < major)
+    for (int64_t left = minor - minorSteps; left > 0 && n + sn >= 2 && n + sn <= nHi; --left) {
+      n += sn;
+      plot(m, n);
+    }
   // The walk is monotone, so its blocks lie in the box of its two ends.
+  const int x0 = alongX ? m0 : n0, y0 = alongX ? n0 : m0, x = alongX ? m : n, y = alongX ? n : m;
   markMapsChanged(y0 < y ? y0 : y, (y0 > y ? y0 : y) + 1, x0 < x ? x0 : x, (x0 > x ? x0 : x) + 1);
+}
+
+// The corners of the drawable grid, three cells wider on every side, in the
+// local frame of the raster origin and angle.
+void gridCornersInFrame(double u[4], double v[4]) {
+  const double xs[2] = {-1.0, 10241.0}, ys[2] = {-1.0, 7169.0};
+  const double c = rasterCos, s = rasterSin;
+  for (int i = 0; i < 4; ++i) {
+    const double dx = xs[i & 1] - rasterOriginX, dy = ys[i >> 1] - rasterOriginY;
+    u[i] = dx * c - dy * s;
+    v[i] = dx * s + dy * c;
+  }
 }
 
 // Index at fraction f for a profile; values outside 0..3 take the nearest profile.

@@ -5,6 +5,8 @@
 // where new objects are placed. Owns the shared drawing state.
 #pragma once
 
+#include <cstddef>
+
 namespace kelp {
 
 // How a drawn value meets the value already in a cell.
@@ -23,6 +25,10 @@ extern int priorityMode;     // PriorityMode used by plotBlock, 0..2
 void rebuildMedium();
 // Lays the border frame (unless skipped) and every attenuation area; the caller fills the map first.
 void rebuildDamping();
+// The grid's corners, with a margin, in the local frame set by setRasterFrame.
+void gridCornersInFrame(double u[4], double v[4]);
+// Puts a drawn cell whose index is 0 at rest at the field floor in both field planes.
+void restIfStill(size_t cell);
 // Places a new object beside the view centre.
 void placeNewObject(int slot);
 

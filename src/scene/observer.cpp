@@ -1,7 +1,8 @@
 // The observer probe. Period and amplitude come from every second sign
-// change of the sampled signal. A reset of the run (simTime going back)
-// restarts the count of crossings: nothing is shown until two measuring
-// crossings of the new run have been seen, so a period never spans a reset.
+// change of the sampled signal. A break in the samples (a reset of the run,
+// or steps run while the probe was off) restarts the count of crossings:
+// nothing is shown until two measuring crossings after the break have been
+// seen, so a period never spans a reset or a time the probe did not watch.
 #include "scene/observer.h"
 
 #include <cmath>
@@ -26,20 +27,21 @@ float prevCrossTime = 0.0f;       // time units
 float measuredPeriod = 0.0f;      // time steps
 float measuredAmplitude = 0.0f;   // field units
 int observerRunCrossings = 0;     // 0..2
-float observerLastSample = 0.0f;  // time units
+float observerLastSample = 0.0f;  // time units, simTime of the last sample
 
 // Creates the observer object if there is none.
-void addObserver() {
-  if (kindIs(observerSlot, "observ")) return;
+bool addObserver() {
+  if (kindIs(observerSlot, "observ")) return true;
   const int slot = addObject("observateur", "observ");
+  if (slot == 0) return false;
   placeNewObject(slot);
   objectParam(2, slot) = 0.0f;
   objectParam(3, slot) = 0.0f;
   objectLastParam[slot] = 3;
   observerSlot = slot;
-  currentObject = slot;
-  showProperties();
+  showNewObject(slot);
   viewCurrentObject();
+  return true;
 }
 
 // Offset of a moving probe after a time, floored and held to a safe range.
@@ -76,12 +78,14 @@ static void measureCrossing() {
 
 // Takes one sample of the current plane and measures at every second sign change.
 void sampleObserver() {
-  if (simTime <= observerLastSample) observerRunCrossings = 0;
+  const bool unbroken = simTime == observerLastSample + timeStep;
+  if (!unbroken) observerRunCrossings = 0;
   observerLastSample = simTime;
   int px, py;
   observerCell(px, py);
   for (int j = 0; j < 255; ++j) observerTrace[j] = observerTrace[j + 1];
   observerTrace[255] = currentPlane()[cellIndex(py, px)];
+  if (!unbroken) return;  // the sample before the break is no neighbour of this one
   if (signOf(observerTrace[255]) == signOf(observerTrace[254])) return;
   if (crossingToggle == 0) {
     crossingToggle = 1;
@@ -91,15 +95,20 @@ void sampleObserver() {
   measureCrossing();
 }
 
+// Whether the measurement is that of the samples up to this step: two
+// measuring crossings since the last break, and a sample taken at this time
+// (a probe just switched on, or a run just reset, has none yet).
+static bool measurementCurrent() { return observerRunCrossings >= 2 && observerLastSample == simTime; }
+
 // The period's first five characters, or "" before the run has one.
 std::string observerPeriodText() {
-  if (observerRunCrossings < 2) return "";
+  if (!measurementCurrent()) return "";
   return textOfSingle(measuredPeriod).substr(0, 5);
 }
 
 // The amplitude as "Amp " and five characters above 1, else to three decimals in the decade of its thousandths.
 std::string observerAmplitudeText() {
-  if (observerRunCrossings < 2) return "";
+  if (!measurementCurrent()) return "";
   const double amp = measuredAmplitude;
   const double n = std::nearbyint(1000.0 * amp);
   if (!(n > 1.0)) return "";

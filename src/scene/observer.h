@@ -19,11 +19,12 @@ extern float lastCrossTime;      // simTime at the last measuring crossing
 extern float prevCrossTime;      // simTime at the one before
 extern float measuredPeriod;     // steps between the last two measuring crossings
 extern float measuredAmplitude;  // half the peak-to-peak value over the last period
-extern int observerRunCrossings; // measuring crossings seen since the run was last reset, 0..2
-extern float observerLastSample; // simTime of the last sample; a smaller or equal time means a reset run
+extern int observerRunCrossings; // measuring crossings seen since the last break in the samples, 0..2
+extern float observerLastSample; // simTime of the last sample; any other next time than one step on is a break
 
-// Creates the observer object unless one exists, and shows it.
-void addObserver();
+// Creates the observer object unless one exists, and shows it; false when
+// there is none and the table is full.
+bool addObserver();
 // Samples the probe cell in the current plane and measures at every second sign change.
 void sampleObserver();
 // Draws the trace, the period and the amplitude, and marks the probe in the view.

@@ -3,6 +3,7 @@
 // source, a row of emitters along a segment with tapered ends.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/defaults.h"
 #include "core/loop.h"
@@ -42,10 +43,7 @@ void injectOffsetSource(int slot) {
   srcValue = srcIncrement = 0;
   if (level != 0) {
     float& state = triggerState[slot][0];
-    if (state == kFieldFloor && 2 < srcX && srcX < 10237 && 2 < srcY && srcY < 7165) {
-      float v = destinationPlane()[cellIndex(static_cast<int>(srcY), static_cast<int>(srcX))];
-      if (std::fabs(v) >= level) state = simTime;
-    }
+    testTrigger(state, level);
     if (!(state > kFieldFloor)) return;
   }
   depositSource();
@@ -53,45 +51,72 @@ void injectOffsetSource(int slot) {
 
 // The parameters of one line source for the walk along its segment.
 struct LineEmitter {
-  int cx, cy, h;
-  float a, b;       // scaled signal change and value
+  int64_t cx, cy, h;  // centre and half width (h >= 0)
+  float a, b;         // scaled signal change and value
   bool apodise;
   bool hard;
 };
 
+// The points a line may still write from: a patch reaches two cells around its point.
+constexpr int64_t kLineColLow = 193, kLineColHigh = 10046;
+constexpr int64_t kLineRowLow = 193, kLineRowHigh = 6974;
+// Centres and widths are held to this many cells before they become integers;
+// a line that long crosses the grid many times over.
+constexpr double kLineFar = 1e9;
+
+// Holds a stored value to +-kLineFar and rounds it, ties to even (NaN gives 0).
+static int64_t heldLineCell(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int64_t>(std::nearbyint(std::clamp(v, -kLineFar, kLineFar)));
+}
+
 // Emits the line's signal at one point, tapered by the distance from the centre.
-static void emitLinePoint(const LineEmitter& e, int px, int py) {
+static void emitLinePoint(const LineEmitter& e, int64_t px, int64_t py) {
+  if (px < kLineColLow || px > kLineColHigh || py < kLineRowLow || py > kLineRowHigh) return;
   float a = e.a, b = e.b;
   if (e.apodise) {
     int index = 0;
     if (e.h > 0) {
-      float d = std::sqrt(static_cast<float>((px - e.cx) * (px - e.cx) + (py - e.cy) * (py - e.cy)));
-      index = std::min(roundToInt(198 * d / e.h), 200);
+      const int64_t ox = px - e.cx, oy = py - e.cy;
+      const float d = std::sqrt(static_cast<float>(ox * ox + oy * oy));
+      index = roundToInt(std::min(198 * d / static_cast<float>(e.h), 200.0f));
     }
     (e.hard ? b : a) *= apodisationTable[index];
   }
-  depositPatch(px, py, a, b);
+  depositPatch(static_cast<int>(px), static_cast<int>(py), a, b);
 }
 
-// Walks the segment point by point with the integer line-drawing rule.
-static void walkLine(const LineEmitter& e, int x1, int y1, int x2, int y2) {
-  int dx = x2 - x1, dy = y2 - y1;
-  const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
-  dx = std::abs(dx);
-  dy = std::abs(dy);
-  int x = x1, y = y1;
-  emitLinePoint(e, x, y);
+// Walks the segment with the integer line-drawing rule, from the first step
+// whose point lies in the writable columns (or rows) to the last: the steps
+// before and after write nothing, and the state at any step follows from
+// its number.
+static void walkLine(const LineEmitter& e, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  int64_t dx = x2 - x1, dy = y2 - y1;
+  const int64_t sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+  dx = dx < 0 ? -dx : dx;
+  dy = dy < 0 ? -dy : dy;
   const bool alongX = dx > dy;
-  const int major = alongX ? dx : dy, minor = alongX ? dy : dx;
-  int err = roundToInt(major * 0.5f);
-  for (int i = 0; i < major; ++i) {
-    (alongX ? x : y) += alongX ? sx : sy;
+  const int64_t major = alongX ? dx : dy, minor = alongX ? dy : dx;
+  const int64_t m0 = alongX ? x1 : y1, n0 = alongX ? y1 : x1, sm = alongX ? sx : sy, sn = alongX ? sy : sx;
+  const int64_t lo = alongX ? kLineColLow : kLineRowLow, hi = alongX ? kLineColHigh : kLineRowHigh;
+  const int64_t first = std::max<int64_t>(0, sm > 0 ? lo - m0 : m0 - hi);
+  const int64_t last = std::min<int64_t>(major, sm > 0 ? hi - m0 : m0 - lo);
+  if (first > last) return;
+  const int64_t e0 = static_cast<int64_t>(std::nearbyint(static_cast<double>(major) * 0.5));
+  // After i steps the error has taken e0 + i * minor, and every major step has passed.
+  const int64_t taken = major > 0 ? e0 + first * minor : 0;
+  int64_t err = major > 0 ? taken % major : 0;
+  int64_t m = m0 + first * sm, n = n0 + sn * (major > 0 ? taken / major : 0);
+  for (int64_t i = first;; ++i) {
+    if (alongX) emitLinePoint(e, m, n);
+    else emitLinePoint(e, n, m);
+    if (i == last) break;
+    m += sm;
     err += minor;
     if (err >= major) {
       err -= major;
-      (alongX ? y : x) += alongX ? sy : sx;
+      n += sn;
     }
-    emitLinePoint(e, x, y);
   }
 }
 
@@ -99,10 +124,11 @@ static void walkLine(const LineEmitter& e, int x1, int y1, int x2, int y2) {
 void injectLineSource(int slot) {
   startAtPosition(slot);
   LineEmitter e;
-  e.cx = static_cast<int>(srcX);
-  e.cy = static_cast<int>(srcY);
-  const int width = roundToInt(objectParam(2, slot));
-  e.h = roundToInt(width * 0.5f);
+  e.cx = heldLineCell(srcX);
+  e.cy = heldLineCell(srcY);
+  const int64_t width = heldLineCell(objectParam(2, slot));
+  const int64_t h = static_cast<int64_t>(std::nearbyint(static_cast<double>(width) * 0.5));
+  e.h = h < 0 ? -h : h;
   const float theta = objectParam(3, slot) * kDegrees;
   const float lambda = objectParam(4, slot), amplitude = objectParam(5, slot);
   srcWavelength = lambda;
@@ -121,9 +147,9 @@ void injectLineSource(int slot) {
   e.b = srcValue / g;
   if ((polarity == 1 && srcValue <= 0) || (polarity == 2 && srcValue >= 0)) e.a = e.b = 0;
   const float s = std::sin(theta), c = std::cos(theta);
-  const int x1 = roundToInt(e.cx - e.h * c), y1 = roundToInt(e.cy + e.h * s);
-  const int x2 = roundToInt(e.cx + e.h * c), y2 = roundToInt(e.cy - e.h * s);
-  walkLine(e, x1, y1, x2, y2);
+  const float cx = static_cast<float>(e.cx), cy = static_cast<float>(e.cy), hf = static_cast<float>(h);
+  walkLine(e, heldLineCell(cx - hf * c), heldLineCell(cy + hf * s), heldLineCell(cx + hf * c),
+           heldLineCell(cy - hf * s));
 }
 
 // The toolbar's add commands for the fixed sources.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/region.h"
 #include "render/view.h"
@@ -42,13 +43,13 @@ static float atLeastOne(float v) { return v >= 1.0f ? v : 1.0f; }
 // Adds a surface of the given table entry with its defaults and shows it.
 static void addSurface(const SurfaceType& type) {
   const int slot = addObject(type.name, "objet");
+  if (slot == 0) return;
   placeNewObject(slot);
   for (int k = 2; k <= type.lastParam; ++k) objectParam(k, slot) = type.defaults[k - 2];
   objectLastParam[slot] = type.lastParam;
   resetIndexMap();
   rebuildMedium();
-  currentObject = objectCount;
-  showProperties();
+  showNewObject(slot);
   viewCurrentObject();
   drawObjects = 1;
 }
@@ -58,13 +59,18 @@ void addCircularSurface() { addSurface(kSurfaces[0]); }
 void addPlaneSurface() { addSurface(kSurfaces[2]); }
 void addTriangularSurface() { addSurface(kSurfaces[3]); }
 
-// Sizes beyond this many cells reach past the grid's diagonal from any
-// point of it; drawing them would add nothing on the grid but time.
-constexpr float kMaxExtent = 16384.0f;
+// Rounds a size to a whole number of cells, ties to even (NaN gives 0).
+static double roundedSize(double v) { return std::isnan(v) ? 0.0 : std::nearbyint(v); }
 
-// A size parameter held within plus or minus kMaxExtent.
-static float extentParam(int k, int slot) {
-  return std::clamp(objectParam(k, slot), -kMaxExtent, kMaxExtent);
+// The lines v = -j, j = 1..last, that can reach the grid; false when none can.
+static bool linesOnGrid(double last, int64_t& first, int64_t& final) {
+  double u[4], v[4];
+  gridCornersInFrame(u, v);
+  const double vMin = std::min({v[0], v[1], v[2], v[3]}), vMax = std::max({v[0], v[1], v[2], v[3]});
+  const double lo = std::max(1.0, std::ceil(-vMax)), hi = std::min(last, std::floor(-vMin));
+  if (!(lo <= hi) || !std::isfinite(vMin) || !std::isfinite(vMax)) return false;
+  first = static_cast<int64_t>(lo), final = static_cast<int64_t>(hi);
+  return true;
 }
 
 // Draws the first surface whose type name matches the slot's.
@@ -78,27 +84,63 @@ bool drawSurface(int slot) {
 }
 
 // Draws v = q u^2 from u = -a to a, a fully reflecting line of index 0.
+// Only the unit steps whose columns of u can reach the grid are walked; t
+// keeps the fractional part of a, -a + k being exact in single precision.
 void drawParabolicMirror(int slot) {
-  const float a = atLeastOne(extentParam(2, slot));
-  float d = atLeastOne(extentParam(3, slot));
+  const float a = atLeastOne(objectParam(2, slot));
+  float d = atLeastOne(objectParam(3, slot));
   if (d > a) d = a;
   setRasterFrame(slot, objectParam(4, slot));
   const float q = d / (a * a);
   rasterValue = 0.0f;
   priorityMode = kPriorityOff;
-  float t = -a;
-  float v = q * t * t;
-  while (t <= a) {
-    const float vNext = q * t * t;
-    drawSegment(t - 1.0f, v, t, vNext);
-    v = vNext;
-    t = t + 1.0f;
+  double u[4], v[4];
+  gridCornersInFrame(u, v);
+  const double uMin = std::min({u[0], u[1], u[2], u[3]}), uMax = std::max({u[0], u[1], u[2], u[3]});
+  // The first and last t = -a + k (k = 0, 1, ...; t <= a) whose step can reach
+  // the grid; from 2^24 on, a is a whole number and so is every t.
+  const double ad = a;
+  double tLo, tHi;
+  if (ad < 16777216.0) {
+    tLo = -ad + std::max(0.0, std::ceil(uMin + ad));
+    tHi = -ad + std::min(std::floor(2.0 * ad), std::floor(uMax + 1.0 + ad));
+  } else {
+    tLo = std::max(-ad, std::ceil(uMin));
+    tHi = std::min(ad, std::floor(uMax + 1.0));
   }
+  if (!(tLo <= tHi)) return;
+  const int64_t count = static_cast<int64_t>(tHi - tLo);
+  for (int64_t i = 0; i <= count; ++i) {
+    const double td = tLo + static_cast<double>(i);
+    const float t = static_cast<float>(td);
+    const float before = td == -ad ? t : static_cast<float>(td - 1.0);
+    drawSegment(t - 1.0f, q * before * before, t, q * t * t);
+  }
+}
+
+// The rings j of an ellipse of semi-axes (ru, rv) at j = m that can reach the
+// grid: a ring's chords lie between it and its copy scaled by cos 1 degree.
+// A range wider than kMaxRings (only very flat ellipses far larger than the
+// grid) keeps its outermost rings.
+constexpr double kMaxRings = 16384;
+static bool ringsOnGrid(double ru, double rv, double m, double n, double& first, double& final) {
+  double u[4], v[4];
+  gridCornersInFrame(u, v);
+  auto ringOf = [&](double uu, double vv) { return m * std::hypot(uu / ru, vv / rv); };
+  const double uMin = std::min({u[0], u[1], u[2], u[3]}), uMax = std::max({u[0], u[1], u[2], u[3]});
+  const double vMin = std::min({v[0], v[1], v[2], v[3]}), vMax = std::max({v[0], v[1], v[2], v[3]});
+  const double du = std::max({0.0, uMin, -uMax}), dv = std::max({0.0, vMin, -vMax});
+  double far = 0;
+  for (int i = 0; i < 4; ++i) far = std::max(far, ringOf(u[i], v[i]));
+  first = std::max(1.0, std::floor(ringOf(du, dv)) - 1.0);
+  final = std::min(n, std::ceil(far / 0.99984769515639 * (1.0 + 1e-6)) + 1.0);
+  if (final - first >= kMaxRings) first = final - (kMaxRings - 1.0);
+  return first <= final && std::isfinite(far);
 }
 
 // Draws the rings of an ellipse (or its half on the +v side) from the centre out.
 void drawCircularSurface(int slot) {
-  float rx = extentParam(2, slot), ry = extentParam(3, slot);
+  float rx = objectParam(2, slot), ry = objectParam(3, slot);
   setRasterFrame(slot, objectParam(4, slot) + 90.0f);
   const float a = clampedIndex(objectParam(5, slot)), b = clampedIndex(objectParam(6, slot));
   const int variation = roundedChoice(objectParam(7, slot), kProfileSinus, kProfileExp);
@@ -106,13 +148,15 @@ void drawCircularSurface(int slot) {
   const int half = roundedChoice(objectParam(9, slot), -1000, 1000);
   ry = atLeastOne(ry);
   rx = atLeastOne(rx);
-  const float bigRy = static_cast<float>(roundedCell(ry)), bigRx = static_cast<float>(roundedCell(rx));
+  const float bigRy = static_cast<float>(roundedSize(ry)), bigRx = static_cast<float>(roundedSize(rx));
   const float m = ry < rx ? rx : ry;
-  const int n = roundedCell(m);
+  double first, final;
+  if (!ringsOnGrid(bigRy, bigRx, m, roundedSize(m), first, final)) return;
   const float phiEnd = half != 0 ? 3.176499128341675f : 6.2831854820251465f;
   const float phiStep = 0.03490658476948738f;
-  for (int j = 1; j <= n; ++j) {
-    const float f = static_cast<float>(j) / m;
+  const int64_t count = static_cast<int64_t>(final - first);
+  for (int64_t ring = 0; ring <= count; ++ring) {
+    const float f = static_cast<float>(first + static_cast<double>(ring)) / m;
     rasterValue = profileIndex(f, a, b, variation);
     const float semiU = bigRy * f, semiV = bigRx * f;
     float prevU = semiU, prevV = 0.0f;
@@ -131,9 +175,11 @@ void drawPlaneSurface(int slot) {
   const float a = clampedIndex(objectParam(5, slot)), b = clampedIndex(objectParam(6, slot));
   const int variation = roundedChoice(objectParam(7, slot), kProfileSinus, kProfileExp);
   priorityMode = roundedChoice(objectParam(8, slot), kPriorityOff, kPriorityIfGreater);
-  const float hw = static_cast<float>(roundedCell(0.5 * extentParam(2, slot)));
-  const int hl = roundedCell(0.5 * extentParam(3, slot));
-  for (int j = 1; j <= hl; ++j) {
+  const float hw = static_cast<float>(roundedSize(0.5 * objectParam(2, slot)));
+  const double hl = roundedSize(0.5 * objectParam(3, slot));
+  int64_t first, final;
+  if (!linesOnGrid(hl, first, final)) return;
+  for (int64_t j = first; j <= final; ++j) {
     const float f = static_cast<float>(j) / static_cast<float>(hl);
     rasterValue = profileIndex(f, a, b, variation);
     drawSegment(-hw, static_cast<float>(-j), hw, static_cast<float>(-j));
@@ -145,9 +191,11 @@ void drawTriangularSurface(int slot) {
   setRasterFrame(slot, objectParam(4, slot));
   rasterValue = clampedIndex(objectParam(5, slot));
   priorityMode = roundedChoice(objectParam(6, slot), kPriorityOff, kPriorityIfGreater);
-  const float hw = static_cast<float>(roundedCell(0.5 * extentParam(2, slot)));
-  const int hl = roundedCell(0.5 * extentParam(3, slot));
-  for (int j = 1; j <= hl; ++j) {
+  const float hw = static_cast<float>(roundedSize(0.5 * objectParam(2, slot)));
+  const double hl = roundedSize(0.5 * objectParam(3, slot));
+  int64_t first, final;
+  if (!linesOnGrid(hl, first, final)) return;
+  for (int64_t j = first; j <= final; ++j) {
     const float f = static_cast<float>(j) / static_cast<float>(hl);
     drawSegment(hw * (f - 1.0f), static_cast<float>(-j), hw * (1.0f - f), static_cast<float>(-j));
   }

@@ -10,6 +10,7 @@
 #include "core/loop.h"
 #include "engine/region.h"
 #include "files/movie.h"
+#include "files/movie_formats.h"
 #include "render/overlays.h"
 #include "scene/bitmap.h"
 #include "platform/platform.h"
@@ -91,10 +92,11 @@ void nextMulticolourPalette() {
 }
 
 
-// Switches the observer off, or on with its probe.
+// Switches the observer off, or on with its probe; a full table with no
+// observer in it leaves the probe off.
 void toggleObserver() {
   observerEnabled = observerEnabled == 1 ? 0 : 1;
-  if (observerEnabled == 1) addObserver();
+  if (observerEnabled == 1 && !addObserver()) observerEnabled = 0;
 }
 
 // Asks the main loop for a capture of the whole grid after the step.
@@ -122,15 +124,13 @@ void beginMovie() {
   if (movieRecording == 1) return;
   blinkOn = 1;
   blinkCounter = 0;
-  movieFileName = movieNameForStep(stepCount);
-  startMovie();
-  if (movieRecording == 1) renderEveryStep = 1;
+  if (startMovieFile(movieNameForStep(stepCount))) renderEveryStep = 1;
 }
 
 // Completes the movie being recorded.
 void stopMovie() {
   if (movieRecording == 0) return;
-  finishMovie();
+  endMovieFile();
 }
 
 // Shows or hides the about picture over the view.

@@ -12,6 +12,7 @@
 #include "scene/editing.h"
 #include "ui/commands.h"
 #include "ui/editors.h"
+#include "ui/history.h"
 #include "ui/mouse.h"
 #include "ui/toolbar.h"
 
@@ -73,7 +74,10 @@ void pollInput() {
   if (windowCloseRequested()) finishAndExit();
   statusText = "";
   readMouse();
-  if (mouseX == -1) return;
+  if (mouseX == -1) {
+    forgetKeyTaps();  // a key tapped while the pointer is away does not act when it comes back
+    return;
+  }
   if (mouseButtons > 0) releaseMessage();  // a press starts the next command
   applyWheel();
   handleAreas();
@@ -113,12 +117,12 @@ void handleKeys() {
       {1, endProgram},               // Esc
       {57, selectNext},       // Space
   };
-  typedKey();
+  handleHistoryKey(typedKey());
   for (const KeyAction& k : keys) {
     if (!keyHeld(k.scanCode)) continue;
     lastKeyTime = static_cast<float>(clockSeconds());
     releaseMessage();
-    k.action();
+    runCommand(k.action);
     waitKeyRepeat();
   }
 }

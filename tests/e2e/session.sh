@@ -2,8 +2,10 @@
 # A person's session with the real program under Xvfb: start a new project,
 # add a point source from the toolbar (the status line shows the tooltip and
 # the step counter restarts), drag the source, type a new wavelength into the
-# panel, zoom out with the wheel, and leave with Esc. The window's pixels are
-# checked along the way.
+# panel, zoom out with the wheel, press Delete and then Esc inside a panel
+# edit and Esc in the save prompt (the program goes on, the source stays and
+# nothing is saved), and leave with Esc. The window's pixels are checked
+# along the way.
 # Run as: xvfb-run -a -s "-screen 0 1280x819x24" bash session.sh path/to/kelp
 set -euo pipefail
 kelp="$1"
@@ -102,6 +104,37 @@ shot zoomed
 crop zoomed 1280x720+0+53 view_after
 same "$work/view_before.png" "$work/view_after.png" && fail "the wheel did not change the view"
 echo "wheel: the view changed"
+
+# Delete inside a panel edit is an editing key, and Esc cancels the edit only.
+crop zoomed 1280x46+0+773 panel_kept
+move 250 788 0.4
+xdotool click 1
+sleep 0.4
+xdotool key Delete
+sleep 0.3
+xdotool key Escape
+move 640 600 1   # back into the view: the field's hover frame goes
+kill -0 "$pid" 2>/dev/null || fail "Esc in a panel edit ended the program"
+shot cancelled
+crop cancelled 1280x46+0+773 panel_cancelled
+same "$work/panel_kept.png" "$work/panel_cancelled.png" || fail "Delete or Esc in a panel edit changed the panel"
+echo "edit: Delete and Esc inside a field left the source and its values alone"
+
+# Esc in the save prompt cancels the save only.
+saves="$(dirname "$kelp")/datas/saves"
+saved_before=$(ls "$saves" | wc -l)
+move 76 36 0.4   # "Save the project"
+xdotool click 1
+move 640 600 1.5  # the prompt opens after the next step
+shot prompt
+xdotool key Escape
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "Esc in the save prompt ended the program"
+[ "$(ls "$saves" | wc -l)" -eq "$saved_before" ] || fail "a cancelled save wrote files"
+shot after_prompt
+crop after_prompt 1280x46+0+773 panel_after_prompt
+same "$work/panel_kept.png" "$work/panel_after_prompt.png" || fail "the source is gone after the save prompt"
+echo "save prompt: Esc cancelled it, the program runs on and the source is there"
 
 xdotool key Escape
 wait_exit_code

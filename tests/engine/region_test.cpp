@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "../support.h"
+#include "app/loop.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/field.h"
+#include "scene/objects.h"
 #include "scene/resets.h"
+#include "scene/sources.h"
 
 namespace kelp {
 namespace {
@@ -24,7 +27,7 @@ TEST(Region, EmptySceneGivesTheCentralBox) {
   EXPECT_EQ(boundsMode, 0);
 }
 
-TEST(Region, GrowthNeedsAValueStrictlyBeyondTheThreshold) {
+TEST(Region, GrowthFollowsAnyDepartureFromTheFloor) {
   struct Case {
     const char* side;
     int row, col;  // a cell of the inner band of that side
@@ -38,15 +41,26 @@ TEST(Region, GrowthNeedsAValueStrictlyBeyondTheThreshold) {
       {"right", 1500, 1968, {1000, 2032, 1000, 2000}},
   };
   for (const Case& k : cases) {
-    for (float v : {0.001f, -0.001f, 0.0011f, -0.0011f}) {
+    for (float v : {kFieldFloor, 1e-20f, -1e-20f, 0.0011f, 0.0f, 2e-26f}) {
       freshProgram();
       activeRegion = start;
       fieldA[cellIndex(k.row, k.col)] = v;
       growRegion();
-      bool beyond = v > 0.001f || v < -0.001f;
-      EXPECT_TRUE(sameRegion(activeRegion, beyond ? k.expected : start)) << k.side << " " << v;
+      EXPECT_TRUE(sameRegion(activeRegion, v != kFieldFloor ? k.expected : start)) << k.side << " " << v;
     }
   }
+}
+
+TEST(Region, QuietSceneDoesNotGrow) {
+  freshProgram();
+  placeObject("source ponctuelle", "source", 5000, 3000);  // waits for a trigger it never sees
+  const float params[] = {32, 1, 0, 0, 0, 0.5f, 10};
+  for (int k = 2; k <= 8; ++k) objectParam(k, 1) = params[k - 2];
+  clearActiveField();
+  resetRegion();
+  const ActiveRegion before = activeRegion;
+  for (int i = 0; i < 50; ++i) mainLoopPass();
+  EXPECT_TRUE(sameRegion(activeRegion, before));
 }
 
 TEST(Region, GrowthReadsPlaneAWhateverTheParity) {

@@ -111,16 +111,41 @@ TEST_F(FilesTest, LastMaskRowComesFromTheFileItself) {
   for (int c : {0, 1, 2, 400, 799}) EXPECT_EQ(indexAt(3399, 2600 + c), 0.2f * reactionBase) << c;
 }
 
+TEST_F(FilesTest, BlackPixelsPutTheFieldUnderThemAtRest) {
+  writeGreyBmp(at("imagesbmp/dark.bmp"), 800, 800, [](int, int y) { return y >= 700 ? 51 : 0; });
+  ASSERT_TRUE(sampleMask("imagesbmp/dark.bmp", "datas/objs/dark.obj"));
+  const size_t black = cellIndex(3000, 3000), grey = cellIndex(3350, 3000);  // mask rows 400 and 750
+  for (size_t cell : {black, grey}) fieldA[cell] = 0.5f, fieldB[cell] = -0.25f;
+  drawBitmapObject(addBitmap("dark", 3000, 3000, 0));
+  EXPECT_EQ(fieldA[black], kFieldFloor);
+  EXPECT_EQ(fieldB[black], kFieldFloor);
+  EXPECT_EQ(fieldA[grey], 0.5f);
+  EXPECT_EQ(fieldB[grey], -0.25f);
+}
+
 TEST_F(FilesTest, PositionIsHeldInsideTheGrid) {
   writeGreyBmp(at("imagesbmp/grey.bmp"), 800, 800, [](int, int) { return 0; });
   ASSERT_TRUE(sampleMask("imagesbmp/grey.bmp", "datas/objs/grey.obj"));
-  const int slot = addBitmap("grey", 100, 7100, 0);
-  drawBitmapObject(slot);
-  EXPECT_EQ(objectParam(0, slot), 100.0f);
-  EXPECT_EQ(indexAt(6765, 2), 0.0f);
-  EXPECT_EQ(indexAt(7164, 801), 0.0f);
-  EXPECT_EQ(indexAt(7165, 801), indexFill);
-  EXPECT_EQ(indexAt(6765, 802), indexFill);
+  struct Case {
+    float x, y;
+    int col, row;  // the centre it is drawn at
+  };
+  const Case cases[] = {
+      {100, 7100, 402, 6765}, {1e20f, 3e9f, 9837, 6765}, {3e9f, -1e20f, 9837, 402}, {-3e9f, 2e9f, 402, 6765},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << k.x << ", " << k.y);
+    resetIndexMap();
+    const int slot = addBitmap("grey", k.x, k.y, 0);
+    drawBitmapObject(slot);
+    EXPECT_EQ(objectParam(0, slot), k.x);
+    for (int r : {k.row - 400, k.row + 399})
+      for (int c : {k.col - 400, k.col + 399}) EXPECT_EQ(indexAt(r, c), 0.0f) << r << "," << c;
+    EXPECT_EQ(indexAt(k.row + 400, k.col), indexFill);
+    EXPECT_EQ(indexAt(k.row, k.col + 400), indexFill);
+    EXPECT_EQ(indexAt(k.row - 401, k.col), indexFill);
+    EXPECT_EQ(indexAt(k.row, k.col - 401), indexFill);
+  }
 }
 
 TEST_F(FilesTest, MissingOrUnsafeMaskDrawsNothing) {

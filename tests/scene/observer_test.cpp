@@ -7,15 +7,21 @@
 
 #include <cmath>
 
+#include "../render/render_support.h"
 #include "../support.h"
+#include "../ui/script.h"
+#include "app/loop.h"
 #include "core/loop.h"
 #include "engine/field.h"
 #include "engine/region.h"
+#include "platform/headless.h"
 #include "platform/platform.h"
 #include "render/view.h"
 #include "scene/objects.h"
 #include "scene/resets.h"
 #include "scene/sources.h"
+#include "ui/commands.h"
+#include "ui/toolbar.h"
 
 namespace kelp {
 namespace {
@@ -101,6 +107,46 @@ TEST(Observer, NothingIsShownAfterAResetUntilTwoNewCrossings) {
   EXPECT_NE(observerAmplitudeText(), "");
 }
 
+// The probe switched off for some 300 steps, with or without a Reset meanwhile,
+// and on again: it shows nothing until it has measured again, never a
+// period that spans the time it did not watch.
+TEST(Observer, SwitchedOnAgainShowsNoPeriodFromBeforeTheBreak) {
+  const struct {
+    bool resetWhileOff;
+    int offSteps;  // 307: the first sample after the break differs in sign from the last before it
+  } cases[] = {{true, 300}, {false, 300}, {true, 307}, {false, 307}};
+  for (const auto& [resetWhileOff, offSteps] : cases) {
+    freshObserver();
+    loadToolbar();
+    renderEveryStep = 0;
+    const int src = placeObject("source ponctuelle", "source", 4000, 3000);
+    const float params[] = {20, 1, 0, 0, 0, 0, 10000};
+    for (int k = 2; k <= 8; ++k) objectParam(k, src) = params[k - 2];
+    objectLastParam[src] = 8;
+    objectParam(0, observerSlot) = 4010;
+    resetToTimeZero();
+    toggleObserver();
+    for (int i = 0; i < 120; ++i) mainLoopPass();
+    ASSERT_EQ(observerPeriodText(), "20");
+    toggleObserver();
+    ASSERT_EQ(observerEnabled, 0);
+    if (resetWhileOff) resetToTimeZero();
+    for (int i = 0; i < offSteps; ++i) mainLoopPass();
+    headlessScript({at(24 * 40 + 24, 34, 1), at(24 * 40 + 24, 34, 0)});  // the observer button
+    mainLoopPass();
+    ASSERT_EQ(observerEnabled, 1);
+    EXPECT_EQ(observerPeriodText(), "") << "shown by the repaint of the pass that switched it on";
+    headlessReset();
+    for (int i = 0; i < 100; ++i) {
+      mainLoopPass();
+      const std::string shown = observerPeriodText();
+      EXPECT_TRUE(shown.empty() || shown == "20") << shown << " after " << i << ", reset " << resetWhileOff << " off " << offSteps;
+    }
+    EXPECT_EQ(observerPeriodText(), "20");
+  }
+  renderEveryStep = 1;
+}
+
 TEST(Observer, AmplitudeTextsInTheRightDecade) {
   const struct {
     float amplitude;
@@ -109,6 +155,7 @@ TEST(Observer, AmplitudeTextsInTheRightDecade) {
                {0.01f, "Amp 0.010"},  {0.1f, "Amp 0.100"},  {0.9996f, "Amp 1.000"}, {1.0f, "Amp 1.000"},
                {2.5f, "Amp 2.5"},     {123.456f, "Amp 123.4"}, {0.0012f, ""},       {0.0016f, "Amp 0.002"}};
   observerRunCrossings = 2;
+  observerLastSample = simTime;
   for (const auto& c : cases) {
     measuredAmplitude = c.amplitude;
     EXPECT_EQ(observerAmplitudeText(), c.text) << c.amplitude;
@@ -179,11 +226,11 @@ TEST(Observer, DisplayDrawsTraceTextsAndMarker) {
   const int y = static_cast<int>(std::nearbyint(60.0 * observerTrace[100]));
   EXPECT_EQ(getPixel(104, 735 - std::clamp(y, -30, 30)), 0xFFFFFFu);
   EXPECT_EQ(getPixel(606, 353), 0x00FF00u);  // the marker, green while current
-  // text on the 0x0C2519 background along row 86
-  int textPixels = 0;
-  for (int x = 24; x < 24 + 8 * 8; ++x)
-    for (int yy = 680; yy < 688; ++yy) textPixels += getPixel(x, yy) == 0x0C2519u;
-  EXPECT_GT(textPixels, 0);
+  // the period after "WaveL " and the amplitude, white on the backdrop along row 86
+  EXPECT_EQ(textAt(86, 4, 8), "WaveL 20");
+  const std::string amplitude = observerAmplitudeText();
+  ASSERT_FALSE(amplitude.empty());
+  EXPECT_EQ(textAt(86, 21, static_cast<int>(amplitude.size())), amplitude);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "../support.h"
 #include "core/defaults.h"
@@ -220,6 +222,57 @@ TEST(LineSource, ApodisationTapersTheEnds) {
     for (int c = 4990; c <= 5010; ++c) ASSERT_TRUE(std::isfinite(currentPlane()[cellIndex(r, c)]));
 }
 
+TEST(LineSource, AnyWidthWritesItsPointsOnTheWritableBand) {
+  struct Case {
+    float width, inclination, apodise;
+    int colMin, colMax, rowMin, rowMax;  // centre 5000, 3000
+  };
+  const Case cases[] = {
+      {100000, 0, 1, 195, 10044, 2998, 3002}, {100000, 90, 1, 4998, 5002, 195, 6972},
+      {2e7f, 0, 0, 195, 10044, 2998, 3002},   {1e20f, 90, 1, 4998, 5002, 195, 6972},
+      {-1e20f, 0, 0, 195, 10044, 2998, 3002}, {-3e9f, 90, 1, 4998, 5002, 195, 6972},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.width);
+    freshProgram();
+    placeSource("sources alignees", 5000, 3000, {k.width, k.inclination, 32, 1, 0.5f, 0, k.apodise});
+    injectAt(8);
+    Footprint f = footprint(0, 10237, 0, 7165);  // what the whole-grid reset wrote
+    EXPECT_EQ(f.colMin, k.colMin);
+    EXPECT_EQ(f.colMax, k.colMax);
+    EXPECT_EQ(f.rowMin, k.rowMin);
+    EXPECT_EQ(f.rowMax, k.rowMax);
+    for (int c = 190; c <= 10050; ++c) ASSERT_TRUE(std::isfinite(currentPlane()[cellIndex(3000, c)])) << c;
+  }
+  // Held or cut to the band or not, a line across the band writes the same cells with the same values.
+  auto bandHash = [](float width) {
+    freshProgram();
+    placeSource("sources alignees", 5000, 3000, {width, 0, 32, 1, 0.5f, 0, 0});
+    injectAt(8);
+    return hashPlane(currentPlane(), 190, 6980, 190, 10050);
+  };
+  const uint64_t reference = bandHash(24000);
+  for (float width : {2e7f, 1e20f}) EXPECT_EQ(bandHash(width), reference) << width;
+  // The taper of a wide line: a cell two rows below holds the point right of it.
+  freshProgram();
+  placeSource("sources alignees", 5000, 3000, {100000, 0, 32, 1, 0.5f, 0, 1});
+  injectAt(8);
+  EXPECT_FLOAT_EQ(currentPlane()[cellIndex(3002, 9999)], 1.0f / wavelengthGain[32] * apodisationTable[20] + 0.5f);
+}
+
+TEST(LineSource, NegativeWidthTapersLikeThePositiveOne) {
+  auto cells = [](float width) {
+    freshProgram();
+    placeSource("sources alignees", 5000, 3000, {width, 0, 32, 1, 0, 0, 1});
+    injectAt(3);
+    std::vector<float> v;
+    for (int c = 4895; c <= 5105; ++c) v.push_back(currentPlane()[cellIndex(3001, c)]);
+    return v;
+  };
+  const std::vector<float> positive = cells(200), negative = cells(-200);
+  for (size_t i = 0; i < positive.size(); ++i) EXPECT_FLOAT_EQ(negative[i], positive[i]) << 4895 + i;
+}
+
 TEST(MovingSources, PositionsAtGivenTimes) {
   struct Case {
     const char* type;
@@ -286,6 +339,40 @@ TEST(ModulatedSources, SignalIdentities) {
   placeSource("source FM", 5000, 3000, {20, 20, 1024, 1, 0, 0, 0, 100000});
   injectAt(7);
   EXPECT_NEAR(srcValue, std::sin(6.28318530717959 / 20 * 7), 1e-5);
+}
+
+// An FM source sweeps its periods between its two wavelengths, in either
+// order, and keeps the mean wavelength for the gain and the emission length.
+TEST(ModulatedSources, FmPeriodsSweepBetweenTheTwoWavelengths) {
+  const struct {
+    float first, second, modulation;
+    float shortest, longest;
+  } cases[] = {{16, 32, 1024, 16, 32}, {32, 16, 1024, 16, 32}, {20, 60, 4096, 20, 60}, {24, 24, 512, 24, 24}};
+  for (const auto& c : cases) {
+    freshProgram();
+    const float periods = 10000;
+    placeSource("source FM", 5000, 3000, {c.first, c.second, c.modulation, 1, 0, 0, 0, periods});
+    float low = 1e9f, high = 0, lastUp = -1, previous = 0;
+    for (int t = 1; t <= 2 * c.modulation; ++t) {
+      injectAt(static_cast<float>(t));
+      if (previous < 0 && srcValue >= 0) {  // an upward crossing, placed between the two samples
+        const float up = static_cast<float>(t) - srcValue / (srcValue - previous);
+        if (lastUp >= 0) low = std::min(low, up - lastUp), high = std::max(high, up - lastUp);
+        lastUp = up;
+      }
+      previous = srcValue;
+    }
+    EXPECT_NEAR(low, c.shortest, 0.3) << c.first << ".." << c.second;
+    EXPECT_NEAR(high, c.longest, 0.5) << c.first << ".." << c.second;
+    EXPECT_EQ(srcWavelength, (c.first + c.second) / 2);
+    const float length = (c.first + c.second) / 2 * periods;
+    const double start = patchSum(5000, 3000);
+    injectAt(length - 1);
+    const double before = patchSum(5000, 3000);
+    EXPECT_NE(before, start) << "still emitting one step before the end";
+    injectAt(length);
+    EXPECT_EQ(patchSum(5000, 3000), before) << "silent once its mean wavelength times its periods have passed";
+  }
 }
 
 TEST(SourceFaults, NoParameterPutsNaNOrInfinityIntoTheField) {

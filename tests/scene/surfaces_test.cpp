@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "../support.h"
@@ -193,19 +194,39 @@ TEST(Surfaces, RotationTurnsCounterClockwiseOnScreen) {
 namespace kelp {
 namespace {
 
-TEST(Surfaces, AbsurdSizesFromAFileAreDrawnInBoundedTime) {
-  // Sizes of 1e8 cells (a hand-edited project) would take hours cell by cell;
-  // everything past the grid's diagonal is left out, so this finishes.
-  for (void (*add)() : {addParabolicMirror, addCircularSurface, addPlaneSurface, addTriangularSurface}) {
+TEST(Surfaces, SizesBeyondTheGridAreDrawnAsGivenOnIt) {
+  // Up to the largest a file can hold, every size keeps its own shape and
+  // index on the grid; what lies off it is left out.
+  for (float size : {20000.0f, 40000.0f, 1e8f, 3.4e38f}) {
+    SCOPED_TRACE(size);
+    const double half = std::nearbyint(0.5 * size);
     freshProgram();
-    add();
-    objectParam(0, objectCount) = 5000;
-    objectParam(1, objectCount) = 3000;
-    objectParam(2, objectCount) = 1e8f;
-    objectParam(3, objectCount) = objectParam(2, objectCount);
-    resetIndexMap();
-    rebuildMedium();
-    EXPECT_TRUE(std::isfinite(indexMap[cellIndex(3000, 5000)]));
+    // A plane whose lines of the Sinus profile fill everything above the reference row.
+    surfaceAt(addPlaneSurface, 5000, 3000, {size, size, 0, 0.25f, 1, 0, 0});
+    for (int r : {1000, 2999, 200})
+      for (int c : {100, 5000, 10000})
+        EXPECT_NEAR(indexAt(r, c), 0.25 + 0.75 * std::sin((3001 - r) / half * 1.5707963267949), 1e-5) << r << "," << c;
+    EXPECT_FALSE(drawn(3002, 5000));
+    // A circle whose index at distance d is the Exp profile at d / size.
+    freshProgram();
+    surfaceAt(addCircularSurface, 5000, 3000, {size, size, 0, 0.25f, 1, 3, 0, 0});
+    for (int d : {1000, 3000})
+      EXPECT_NEAR(indexAt(3000, 5000 + d), 0.25 + 0.75 * std::exp(3.0 * d / size - 3.0), 2e-3) << d;
+    EXPECT_TRUE(drawn(100, 100));
+    // A mirror whose depth equals its half-aperture: v = u^2 / size, opening to the left.
+    freshProgram();
+    surfaceAt(addParabolicMirror, 5000, 3000, {size, size, 270});
+    for (int t : {-2500, 2000, 3400}) {
+      const int col = 5000 - static_cast<int>(std::lround(double(t) * t / size));
+      EXPECT_EQ(indexAt(3000 + t, col), 0.0f) << t;
+      EXPECT_FALSE(drawn(3000 + t, col + 4)) << t;
+    }
+    // A triangle whose base is far wider than the grid: every row above is inside it.
+    freshProgram();
+    surfaceAt(addTriangularSurface, 5000, 3000, {std::min(size * 4, 3.4e38f), size, 0, 0.5f, 0});
+    EXPECT_FLOAT_EQ(indexAt(2999, 10000), 0.5f);
+    EXPECT_FLOAT_EQ(indexAt(3000 - 9000 / 10, 100), 0.5f);
+    EXPECT_FALSE(drawn(3002, 5000));
   }
 }
 

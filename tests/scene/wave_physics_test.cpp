@@ -3,14 +3,21 @@
 // moves at the same speed, and the region follows the wave to the border.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "../support.h"
+#include "app/loop.h"
 #include "core/loop.h"
 #include "engine/field.h"
 #include "engine/region.h"
+#include "scene/objects.h"
 #include "scene/resets.h"
 #include "scene/sources.h"
+#include "scene/surfaces.h"
+#include "ui/editors.h"
 
 namespace kelp {
 namespace {
@@ -103,6 +110,93 @@ TEST(WavePhysics, RegionStartsAroundTheSourceAndFollowsTheWaveToTheBorder) {
   EXPECT_LT(activeRegion.rowMin, 130);
   EXPECT_GE(activeRegion.colMin, 3);
   EXPECT_GT(activeRegion.colMax, 428);
+}
+
+// Puts a plane mirror of index 0, 600 cells wide and 10 lines deep, above
+// (5000, 2940) through the add command and an edit of its values.
+void addMirror() {
+  addPlaneSurface();
+  const int slot = objectCount;
+  const float values[] = {5000, 2940, 600, 20, 0, 0, 0, 0, 0};
+  for (int k = 0; k <= 8; ++k) objectParam(k, slot) = values[k];
+  rebuildForKind(slot);
+}
+
+// The field of the newest plane between a source and the mirror, floor removed.
+std::vector<float> fieldInFront() {
+  std::vector<float> v;
+  for (int r = 2945; r <= 2995; ++r)
+    for (int c = 4800; c <= 5200; ++c) v.push_back(newestPlane()[cellIndex(r, c)] - kFieldFloor);
+  return v;
+}
+
+TEST(WavePhysics, MirrorAddedToARunningWaveActsAsOneThereFromTheStart) {
+  auto run = [](int mirrorAtStep) {
+    freshProgram();
+    addSource("source ponctuelle", 5000, 3000, {32, 1, 0, 0, 0, 0, 10000});
+    for (int i = 0; i < 800; ++i) {
+      if (i == mirrorAtStep) addMirror();
+      step();
+    }
+    return fieldInFront();
+  };
+  const std::vector<float> fromStart = run(0), addedLater = run(400);
+  float peak = 0, worst = 0;
+  for (size_t i = 0; i < fromStart.size(); ++i) {
+    peak = std::max(peak, std::fabs(fromStart[i]));
+    worst = std::max(worst, std::fabs(addedLater[i] - fromStart[i]));
+  }
+  EXPECT_GT(peak, 0.1f);
+  EXPECT_LT(worst, 0.03f * peak) << "peak " << peak;
+}
+
+// Runs a scene through the main loop twice, once with the region as it
+// grows and once swept over a box that the waves cannot leave in the time
+// (the same as the whole grid), and returns the largest difference of the
+// newest fields over the box and the peak of the reference.
+struct Comparison {
+  float worst = 0, peak = 0;
+};
+Comparison againstWholeSweep(const std::function<void()>& scene, int steps, const ActiveRegion& box) {
+  std::vector<float> runs[2];
+  for (int whole = 0; whole < 2; ++whole) {
+    freshProgram();
+    scene();
+    for (int i = 0; i < steps; ++i) {
+      if (whole) activeRegion = box;
+      mainLoopPass();
+    }
+    for (int r = box.rowMin; r <= box.rowMax; ++r)
+      for (int c = box.colMin; c <= box.colMax; ++c) runs[whole].push_back(newestPlane()[cellIndex(r, c)]);
+  }
+  Comparison out;
+  for (size_t i = 0; i < runs[0].size(); ++i) {
+    out.peak = std::max(out.peak, std::fabs(runs[1][i] - kFieldFloor));
+    out.worst = std::max(out.worst, std::fabs(runs[0][i] - runs[1][i]));
+  }
+  return out;
+}
+
+TEST(WavePhysics, RegionCoversWeakAndFastSourcesAsAWholeGridSweep) {
+  struct Case {
+    const char* type;
+    std::initializer_list<float> params;
+    int steps;
+    ActiveRegion box;  // reaches past every cell the scene can change in the steps
+  };
+  const Case cases[] = {
+      {"source ponctuelle", {32, 1e-4f, 0, 0, 0, 0, 10000}, 400, {4150, 5850, 2150, 3850}},
+      {"source ponctuelle", {32, 0.01f, 0, 0, 0, 0, 10000}, 400, {4150, 5850, 2150, 3850}},
+      {"source en translation", {10, 0, 32, 1, 0, 0, 0, 0, 10000}, 120, {4700, 6500, 2700, 3300}},
+      // past the path of the bounds sweep it outruns the growth
+      {"source en translation", {40, 0, 32, 1, 0, 0, 0, 0, 10000}, 118, {4700, 10000, 2700, 3300}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.type << " " << *k.params.begin() << " " << *(k.params.begin() + 1));
+    const Comparison c = againstWholeSweep([&] { addSource(k.type, 5000, 3000, k.params); }, k.steps, k.box);
+    EXPECT_GT(c.peak, 0.0f);
+    EXPECT_LE(c.worst, 1e-3f * c.peak) << "peak " << c.peak;
+  }
 }
 
 }  // namespace
