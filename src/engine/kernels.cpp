@@ -436,6 +436,15 @@ SweepKernels avx2Kernels() {
   return portableKernels();
 }
 
+const char* fastestKernelsName() {
+  const SweepKernels k = fastestKernels();
+#ifdef KELP_HAVE_AVX2_KERNELS
+  if (k.plainPair == plainPairAvx512) return "AVX-512 for pairs of rows, AVX2 for single rows";
+  if (k.plainPair == plainPairAvx2) return "AVX2";
+#endif
+  return k.plainPair == plainPairPortable ? "portable" : "unknown";
+}
+
 SweepKernels fastestKernels() {
 #ifdef KELP_HAVE_AVX2_KERNELS
   __builtin_cpu_init();

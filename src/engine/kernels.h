@@ -67,6 +67,8 @@ struct SweepKernels {
 SweepKernels fastestKernels();
 // The AVX2 kernels where the processor has AVX2 and FMA, else the portable ones.
 SweepKernels avx2Kernels();
+// Names the kernels fastestKernels chooses on this processor, for the benchmark's report.
+const char* fastestKernelsName();
 // The portable kernels, for any processor.
 SweepKernels portableKernels();
 
