@@ -88,7 +88,7 @@ static int bandCount = 0;
 // threads pieces tall enough that the four rows each converts before its
 // first stay a small share. Narrower strips cost more than they save.
 constexpr int kStripColumns = 2048;
-constexpr int kTallPiece = 64;
+constexpr int kTallPiece = 128;
 
 constexpr int kRingRows = 6;                 // rows r-2 .. r+3 of the current plane
 constexpr int kRingStride = kGridCols + 16;  // doubles per ring row
