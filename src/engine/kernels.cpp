@@ -211,6 +211,11 @@ KELP_AVX2 bool fullAvx2(const SegmentRows& rows, float* out, const float* kk, co
   return any;
 }
 
+// The pair loops ask for the cells this far along their streams from the
+// current plane and the maps into the second-level cache; the processor's
+// own prefetcher starts late on each new row of a strip.
+constexpr long kAhead = 512;
+
 // Two rows at once, r and r + 1, four cells to a register, eight columns
 // per turn: the rows share the converted rows they both read, and the row
 // two below r, converted here, is read by r + 1 from the register.
@@ -252,6 +257,10 @@ KELP_AVX2 bool plainPairAvx2(const PairRows& rows, float* out0, float* out1, dou
   int c = 0;
   for (; c + kPairTurn <= count; c += kPairTurn) {
     __m256d l[4], centre[4], v[4];
+    if ((c & 15) == 0) {
+      const float* ahead[4] = {q.in2, q.in3, out0, out1};
+      for (const float* p : ahead) _mm_prefetch(reinterpret_cast<const char*>(p + c + kAhead), _MM_HINT_T1);
+    }
     stencilPair(q, kc, c, l, centre);
     float* const lanes[4] = {out0 + c, out0 + c + 4, out1 + c, out1 + c + 4};
     finishPlain(kv, l, centre, lanes, v);
@@ -272,6 +281,10 @@ KELP_AVX2 bool fullPairAvx2(const PairRows& rows, float* out0, float* out1, cons
   int c = 0;
   for (; c + kPairTurn <= count; c += kPairTurn) {
     __m256d l[4], centre[4], v[4];
+    if ((c & 15) == 0) {
+      const float* ahead[8] = {q.in2, q.in3, out0, out1, maps.k0, maps.d0, maps.k1, maps.d1};
+      for (const float* p : ahead) _mm_prefetch(reinterpret_cast<const char*>(p + c + kAhead), _MM_HINT_T1);
+    }
     stencilPair(q, kc, c, l, centre);
     float* const lanes[4] = {out0 + c, out0 + c + 4, out1 + c, out1 + c + 4};
     const float* const k4[4] = {maps.k0 + c, maps.k0 + c + 4, maps.k1 + c, maps.k1 + c + 4};
@@ -315,10 +328,6 @@ KELP_AVX512 inline Constants8 constants8() {
 constexpr int kRowRegs = 2;
 constexpr int kPairTurn8 = 8 * kRowRegs;
 constexpr int kPairLanes = 2 * kRowRegs;
-// The pair loops ask for the cells this far along their streams from the
-// current plane and the maps into the second-level cache; the processor's
-// own prefetcher starts late on each new row of a strip.
-constexpr long kAhead = 512;
 
 // L for the columns of a turn of rows r (lanes 0 .. kRowRegs − 1) and r + 1
 // (the others), with their centres; converts the columns of rows r + 2 and
