@@ -91,8 +91,8 @@ constexpr int kStripColumns = 2048;
 constexpr int kTallPiece = 128;
 
 constexpr int kRingRows = 6;                 // rows r-2 .. r+3 of the current plane
-constexpr int kRingStride = kGridCols + 16;  // doubles per ring row
-constexpr int kRingLead = 4;                     // a strip's first cell sits this far into its ring row
+constexpr int kRingStride = kGridCols + 16;  // doubles per ring row: room for a strip of the whole width
+constexpr int kRingLead = 4;                 // a strip's first cell sits this far into its ring row
 
 int sweepKernelChoice = kFastestKernels;
 

@@ -308,12 +308,17 @@ KELP_AVX512 inline __m512d sub8(__m512d a, __m512d b) { return _mm512_sub_pd(a, 
 KELP_AVX512 inline __m512d addOnFma8(__m512d a, __m512d one, __m512d b) { return _mm512_fmadd_pd(a, one, b); }
 KELP_AVX512 inline __m512d subOnFma8(__m512d a, __m512d one, __m512d b) { return _mm512_fnmadd_pd(b, one, a); }
 KELP_AVX512 inline __m512d load8(const double* p) { return _mm512_loadu_pd(p); }
+// Widens eight floats to doubles. The zero-masking forms with every lane kept
+// compile to the plain instructions; the unmasked intrinsics trip g++ 12's
+// uninitialised-value warning inside their own header.
 KELP_AVX512 inline __m512d widen8(const float* p) { return _mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(p)); }
 
+// The constants of the rule in AVX-512 registers.
 struct Constants8 {
   __m512d one, sixteen, minusSixty;
 };
 
+// Returns the constants, the 1 held opaque as in constants().
 KELP_AVX512 inline Constants8 constants8() {
   Constants8 k;
   k.one = _mm512_set1_pd(1.0);
@@ -369,6 +374,7 @@ KELP_AVX512 inline void storeRounded8(float* out, __m512d v, __m256& outside) {
   _mm256_storeu_ps(out, f);
 }
 
+// Updates a pair of rows of a plain tile, sixteen columns per turn.
 KELP_AVX512 bool plainPairAvx512(const PairRows& rows, float* out0, float* out1, double k, int count) {
   constexpr int R = kRowRegs, L = kPairLanes;
   const PairRows q = rows;  // a local copy: the ring stores cannot alias it
@@ -396,6 +402,7 @@ KELP_AVX512 bool plainPairAvx512(const PairRows& rows, float* out0, float* out1,
   return any;
 }
 
+// Updates a pair of rows with K and D from the maps, sixteen columns per turn.
 KELP_AVX512 bool fullPairAvx512(const PairRows& rows, float* out0, float* out1, const MapRows& maps, int count) {
   constexpr int R = kRowRegs, L = kPairLanes;
   const PairRows q = rows;  // a local copy: the ring stores cannot alias it

@@ -1,8 +1,10 @@
 // The painters. A repaint publishes its inputs in the job values below and
-// hands the view's rows to the worker pool; each share runs the one loop of
-// its family and zoom level, with no branch on mode or zoom per pixel. Levels
-// are clamped in double before they are rounded, so a not-a-number reads as
-// the lowest level and an overflowing one as the end it overflows to.
+// lets the worker pool claim the view's rows in chunks; each chunk runs the
+// one loop of its family and zoom level, with no branch on mode or zoom per
+// pixel. Mode 0 and the power modes at zoom -1 have AVX2 versions, chosen
+// at run time, with the same operations in the same order. Levels are
+// clamped in double before they are rounded, so a not-a-number reads as the
+// lowest level and an overflowing one as the end it overflows to.
 #include "render/painters.h"
 
 #include <algorithm>
