@@ -1,14 +1,15 @@
-// Movie writers by extension. The writer chosen when a recording starts
-// stays the writer of that recording until it ends; a recording started
-// straight through the AVI recorder counts as an AVI one.
+// Movie writers by extension, letter case ignored. The writer chosen when a
+// recording starts stays the writer of that recording until it ends; a
+// recording started straight through the AVI recorder counts as an AVI one.
 #include "files/movie_formats.h"
 
 #include "core/loop.h"
 #include "files/movie.h"
+#include "files/movie_mp4.h"
 
 namespace kelp {
 
-enum MovieWriter { kNoWriter, kAviWriter };
+enum MovieWriter { kNoWriter, kAviWriter, kMp4Writer };
 
 static MovieWriter gWriter = kAviWriter;  // writer of the open or next recording
 
@@ -27,12 +28,13 @@ static bool hasExtension(const std::string& name, const char* extension) {
 // The writer that takes a file name.
 static MovieWriter writerFor(const std::string& fileName) {
   if (hasExtension(fileName, ".avi")) return kAviWriter;
+  if (hasExtension(fileName, ".mp4")) return kMp4Writer;
   return kNoWriter;
 }
 
 // Why no movie can be written under a file name, or "".
 std::string movieFormatProblem(const std::string& fileName) {
-  if (writerFor(fileName) == kNoWriter) return "movies are written as .avi files";
+  if (writerFor(fileName) == kNoWriter) return "movies are written as .avi or .mp4 files";
   return "";
 }
 
@@ -42,19 +44,21 @@ bool startMovieFile(const std::string& fileName) {
   if (writer == kNoWriter) return false;
   gWriter = writer;
   movieFileName = fileName;
+  if (writer == kMp4Writer) return startMp4Movie();
   startMovie();
   return movieRecording == 1;
 }
 
 // Adds the visible view as the next frame.
 void addMovieFrame() {
-  if (gWriter == kAviWriter) recordMovieFrame();
+  if (gWriter == kMp4Writer) recordMp4Frame();
+  else recordMovieFrame();
 }
 
 // Completes the open recording.
 bool endMovieFile() {
   bool complete = true;
-  if (gWriter == kAviWriter && movieRecording == 1) complete = finishMovie();
+  if (movieRecording == 1) complete = gWriter == kMp4Writer ? finishMp4Movie() : finishMovie();
   gWriter = kAviWriter;
   return complete;
 }

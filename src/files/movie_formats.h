@@ -1,6 +1,7 @@
 // The choice of movie writer by the file's extension. Every recording made
-// from a file name goes through here: ".avi" is the uncompressed recorder;
-// another writer joins by taking its own extension in these procedures.
+// from a file name goes through here: ".avi" is the uncompressed recorder,
+// ".mp4" the H.264 one; the recording indicator, the repaint switch and the
+// messages are the same for both.
 #pragma once
 
 #include <string>

@@ -11,7 +11,7 @@ namespace kelp {
 
 const char* const kRunUsage =
     "usage: kelp-run SCENE [--steps N] [--set SLOT.FIELD=VALUE]... [--probe X,Y]... [--probe-out FILE.csv]\n"
-    "                [--capture-every M] [--movie FILE.avi] [--field-out FILE.npy] [--threads T] [--out DIR]\n"
+    "                [--capture-every M] [--movie FILE.avi|.mp4] [--field-out FILE.npy] [--threads T] [--out DIR]\n"
     "                [--quiet]\n"
     "Runs a project without a window. SCENE is a project name in datas/saves or the path of a project's\n"
     "NAME.sv1 file. FIELD is a panel label (Wavelength, X, Trig level, ...) or a parameter number.\n"

@@ -6,6 +6,7 @@
 #include "scene/observer.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "core/loop.h"
 #include "engine/field.h"
@@ -14,6 +15,7 @@
 #include "scene/medium.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
+#include "scene/probe_history.h"
 
 namespace kelp {
 
@@ -85,6 +87,7 @@ void sampleObserver() {
   observerCell(px, py);
   for (int j = 0; j < 255; ++j) observerTrace[j] = observerTrace[j + 1];
   observerTrace[255] = currentPlane()[cellIndex(py, px)];
+  keepProbeSample(stepCount, simTime, observerTrace[255]);
   if (!unbroken) return;  // the sample before the break is no neighbour of this one
   if (signOf(observerTrace[255]) == signOf(observerTrace[254])) return;
   if (crossingToggle == 0) {
@@ -117,9 +120,28 @@ std::string observerAmplitudeText() {
   return "Amp " + std::to_string(t / 1000) + "." + std::to_string(1000 + t % 1000).substr(1);
 }
 
-// Trace height of a sample in pixels, -30..30.
-static int traceHeight(float sample) {
-  const double y = std::nearbyint(static_cast<double>(traceGain) * sample);
+// The frequency in cycles per step, "" until the run has a positive period.
+std::string observerFrequencyText() {
+  if (observerRunCrossings < 2 || !(measuredPeriod > 0.0f)) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", static_cast<double>(timeStep) / static_cast<double>(measuredPeriod));
+  return text;
+}
+
+// Trace scale, pixels per field unit: the peak of the drawn samples fills
+// the 30 pixels either side, so a weak signal shows its shape; a signal
+// with no peak above the noise keeps traceGain and stays a flat line.
+double observerTraceScale() {
+  constexpr float kNoise = 1e-6f;  // field values below this are no signal
+  float peak = 0.0f;
+  for (int j = 0; j <= 253; ++j) peak = std::fmax(peak, std::fabs(observerTrace[j]));
+  if (!(peak > kNoise) || !std::isfinite(peak)) return traceGain;
+  return 30.0 / static_cast<double>(peak);
+}
+
+// Trace height of a sample in pixels at a scale, -30..30.
+static int traceHeight(float sample, double scale) {
+  const double y = std::nearbyint(scale * sample);
   if (!(y > -30.0)) return y != y ? 0 : -30;
   return y > 30.0 ? 30 : static_cast<int>(y);
 }
@@ -143,10 +165,11 @@ static void markProbe() {
 // Draws the observer display over its backdrop.
 void drawObserver() {
   drawImage(observerBackdrop, 3, 675);
-  int px = 3, py = 735 - traceHeight(observerTrace[0]);
+  const double scale = observerTraceScale();
+  int px = 3, py = 735 - traceHeight(observerTrace[0], scale);
   setPixel(px, py, 0xFFFFFF);
   for (int j = 0; j <= 253; ++j) {
-    const int x = 4 + j, y = 735 - traceHeight(observerTrace[j]);
+    const int x = 4 + j, y = 735 - traceHeight(observerTrace[j], scale);
     drawLine(px, py, x, y, 0xFFFFFF);
     px = x, py = y;
   }
@@ -154,6 +177,8 @@ void drawObserver() {
   printAt(86, 4, "WaveL " + observerPeriodText());
   const std::string amplitude = observerAmplitudeText();
   if (!amplitude.empty()) printAt(86, 21, amplitude);
+  const std::string frequency = observerFrequencyText();
+  if (!frequency.empty()) printAt(87, 4, "Freq " + frequency + " cycles/step");
   if (objectCount >= 1) markProbe();
 }
 

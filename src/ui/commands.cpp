@@ -11,6 +11,7 @@
 #include "engine/region.h"
 #include "files/movie.h"
 #include "files/movie_formats.h"
+#include "files/movie_mp4.h"
 #include "render/overlays.h"
 #include "scene/bitmap.h"
 #include "platform/platform.h"
@@ -119,12 +120,17 @@ void askAutoCaptureInterval() {
   renderView();
 }
 
-// Starts recording the view into "v" + step + ".avi" unless a movie is open.
+// Whether a Shift key is held (left 42, right 54).
+static bool shiftHeld() { return keyHeld(42) || keyHeld(54); }
+
+// Starts recording the view unless a movie is open: into "v" + step +
+// ".avi", or "v" + step + ".mp4" when Shift is held with the click.
 void beginMovie() {
   if (movieRecording == 1) return;
   blinkOn = 1;
   blinkCounter = 0;
-  if (startMovieFile(movieNameForStep(stepCount))) renderEveryStep = 1;
+  const std::string name = shiftHeld() ? mp4NameForStep(stepCount) : movieNameForStep(stepCount);
+  if (startMovieFile(name)) renderEveryStep = 1;
 }
 
 // Completes the movie being recorded.

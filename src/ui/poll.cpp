@@ -6,6 +6,7 @@
 
 #include "app/loop.h"
 #include "core/loop.h"
+#include "files/probe_csv.h"
 #include "platform/platform.h"
 #include "render/status.h"
 #include "render/view.h"
@@ -105,6 +106,18 @@ static void scrollUp() { scrollView(0, -static_cast<float>(arrowScrollStep)); }
 static void scrollDown() { scrollView(0, static_cast<float>(arrowScrollStep)); }
 static void endProgram() { finishAndExit(); }
 
+// Writes the probe's samples once per press of P (scan code 25); holding
+// the key does not repeat it.
+static void handleProbeKey() {
+  static bool wasHeld = false;
+  const bool held = keyHeld(25);
+  if (held && !wasHeld) {
+    releaseMessage();
+    writeProbeCsv();
+  }
+  wasHeld = held;
+}
+
 // Handles the held keys in their fixed order; each held key acts, then waits for the repeat.
 void handleKeys() {
   struct KeyAction {
@@ -125,6 +138,7 @@ void handleKeys() {
     runCommand(k.action);
     waitKeyRepeat();
   }
+  handleProbeKey();
 }
 
 }  // namespace kelp

@@ -111,7 +111,7 @@ const ButtonEntry kButtons[kToolbarButtons] = {
     {kEmpty, Hover::None, nullptr, nullptr, nullptr, false},
     {"/datas/boutons/boutoncapture.bmp", Hover::Rect, "Full aera capture", nullptr, requestCapture, false},
     {"/datas/boutons/boutoncaptureauto.bmp", Hover::Rect, "Auto-Captures", nullptr, askAutoCaptureInterval, false},
-    {"/datas/boutons/boutonavidebut.bmp", Hover::Rect, "Begin a movie", nullptr, beginMovie, false},
+    {"/datas/boutons/boutonavidebut.bmp", Hover::Rect, "Begin a movie (hold Shift for MP4)", nullptr, beginMovie, false},
     {"/datas/boutons/boutonavifin.bmp", Hover::Rect, "Stop the movie", nullptr, stopMovie, false},
     {kEmpty, Hover::None, nullptr, nullptr, nullptr, false},
     {"/datas/boutons/boutonabout.bmp", Hover::Rect, "About this programme", nullptr, toggleAbout, false},

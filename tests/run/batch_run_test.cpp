@@ -220,6 +220,23 @@ TEST_F(BatchRunTest, FieldOutIsANumpyArrayOfTheNewestPlane) {
   EXPECT_EQ(std::memcmp(bytes.data() + 128, newestPlane(), kPlaneCells * 4), 0);
 }
 
+TEST_F(BatchRunTest, MovieWriterIsChosenByTheFileExtension) {
+  if (!testing::haveTool("ffprobe -version")) GTEST_SKIP() << "no ffprobe";
+  const struct {
+    const char* name;
+    const char* probed;
+  } cases[] = {{"m.mp4", "h264,1280,720,yuv420p,25/1,30\n"}, {"M.MP4", "h264,1280,720,yuv420p,25/1,30\n"},
+               {"m.avi", "rawvideo,1280,720,bgr24,1021/25,30\n"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(run({"waveguide", "--steps", "30", "--movie", c.name}), 0) << c.name;
+    EXPECT_EQ(testing::runOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                 "stream=codec_name,width,height,pix_fmt,r_frame_rate,nb_read_frames -of csv=p=0 " +
+                                 std::string(c.name)),
+              c.probed)
+        << c.name;
+  }
+}
+
 // One bad command line, or one output that fails, and what kelp-run says.
 struct BadRun {
   std::vector<std::string> args;
@@ -259,7 +276,7 @@ TEST_F(BatchRunTest, BadCommandLinesAreRefusedWithOneLineAndLeaveNothing) {
       {{"waveguide", "--set", "1.Variation=Cubic"}, 1, "\"Cubic\" is none of 0 Sinus, 1 Linear, 2 Square, 3 Exp"},
       {{"waveguide", "--set", "1.Priority=3"}, 1, "\"3\" is none of 0 Off, 1 If <, 2 If >"},
       {{"waveguide", "--probe", "5200,0", "--probe-out", "p.csv"}, 1, "--probe 5200,0: the point lies outside the grid"},
-      {{"waveguide", "--movie", "m.mp4"}, 1, "--movie m.mp4: movies are written as .avi files"},
+      {{"waveguide", "--movie", "m.mov"}, 1, "--movie m.mov: movies are written as .avi or .mp4 files"},
       {{"waveguide", "--probe-out", "/nowhere/p.csv"}, 1, "--probe-out /nowhere/p.csv: the file cannot be written"},
       {{"waveguide", "--out", "/proc/kelp"}, 1, "--out /proc/kelp: the folder cannot be made or entered"},
       {{"waveguide", "--steps", "20", "--probe", "0,0", "--probe-out", "p.csv", "--field-out", "f.npy"}, 1,
@@ -268,6 +285,7 @@ TEST_F(BatchRunTest, BadCommandLinesAreRefusedWithOneLineAndLeaveNothing) {
        "--field-out f.npy: the file could not be written", 6},
       {{"waveguide", "--steps", "3", "--movie", "m.avi", "--probe", "0,0", "--probe-out", "p.csv"}, 1,
        "the movie m.avi could not be written", 5},
+      {{"waveguide", "--steps", "80", "--movie", "m.mp4"}, 1, "the movie m.mp4 could not be written", 3},
   };
   for (const BadRun& c : cases) {
     std::string line;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "../render/render_support.h"
@@ -223,14 +224,58 @@ TEST(Observer, DisplayDrawsTraceTextsAndMarker) {
   zoomLevel = 0;
   currentObject = observerSlot;
   drawObserver();
-  const int y = static_cast<int>(std::nearbyint(60.0 * observerTrace[100]));
-  EXPECT_EQ(getPixel(104, 735 - std::clamp(y, -30, 30)), 0xFFFFFFu);
+  float peak = 0;  // the trace's peak fills the 30 pixels either side of its axis
+  for (int j = 0; j <= 253; ++j) peak = std::fmax(peak, std::fabs(observerTrace[j]));
+  const int y = static_cast<int>(std::nearbyint(30.0 * observerTrace[100] / peak));
+  EXPECT_EQ(getPixel(104, 735 - y), 0xFFFFFFu);
   EXPECT_EQ(getPixel(606, 353), 0x00FF00u);  // the marker, green while current
   // the period after "WaveL " and the amplitude, white on the backdrop along row 86
   EXPECT_EQ(textAt(86, 4, 8), "WaveL 20");
   const std::string amplitude = observerAmplitudeText();
   ASSERT_FALSE(amplitude.empty());
   EXPECT_EQ(textAt(86, 21, static_cast<int>(amplitude.size())), amplitude);
+}
+
+TEST(Observer, TraceScalesToTheSignal) {
+  struct Case {
+    double amplitude;  // of a sine of period 20, or a constant when the period is 0
+    double period;
+    int top, bottom;   // rows the trace reaches
+    int maxOnTop;      // most pixels on its top row: a clipped trace would have a flat top
+  };
+  const Case cases[] = {
+      {0.001, 20, 705, 765, 40},  // weak: fills the height instead of a flat line
+      {5.0, 20, 705, 765, 40},    // strong: fits instead of being clipped
+      {1e-26, 0, 735, 735, 260},  // the resting field: a flat line on the axis
+  };
+  for (const Case& c : cases) {
+    freshObserver();
+    sampleSteps(300, [&c](double t) { return c.period > 0 ? c.amplitude * std::sin(kTwoPi * t / c.period + 0.3) : c.amplitude; });
+    setDrawPage(0);
+    clearPage(0);
+    drawObserver();
+    int top = 9999, bottom = -1, onTop = 0;
+    for (int y = 700; y < 771; ++y)
+      for (int x = 3; x < 259; ++x)
+        if (getPixel(x, y) == 0xFFFFFFu) top = std::min(top, y), bottom = std::max(bottom, y);
+    for (int x = 3; x < 259; ++x) onTop += getPixel(x, top) == 0xFFFFFFu;
+    EXPECT_NEAR(top, c.top, 1) << c.amplitude;
+    EXPECT_NEAR(bottom, c.bottom, 1) << c.amplitude;
+    EXPECT_LE(onTop, c.maxOnTop) << c.amplitude;
+  }
+}
+
+TEST(Observer, FrequencyInCyclesPerStepFollowsThePeriod) {
+  const struct {
+    float period;
+    int crossings;
+    const char* text;
+  } cases[] = {{32, 2, "0.03125"}, {20, 2, "0.05"}, {3, 2, "0.3333"}, {254, 2, "0.003937"}, {32, 1, ""}, {-5, 2, ""}};
+  for (const auto& c : cases) {
+    measuredPeriod = c.period;
+    observerRunCrossings = c.crossings;
+    EXPECT_EQ(observerFrequencyText(), c.text) << c.period;
+  }
 }
 
 }  // namespace

@@ -253,7 +253,7 @@ TEST_F(ToolbarTable, EverySlotShowsItsTooltipAndRunsItsCommand) {
       {45, "", none, {}, nothingChanged},
       {46, "Full aera capture", none, {}, [] { expectOnlyFlag(&captureRequested); }},
       {47, "Auto-Captures", none, answer(1150, "500\r"), [] { EXPECT_EQ(autoCaptureInterval, 500); }},
-      {48, "Begin a movie", [] { renderEveryStep = 0; }, {}, [] {
+      {48, "Begin a movie (hold Shift for MP4)", [] { renderEveryStep = 0; }, {}, [] {
          EXPECT_EQ(movieRecording, 1);
          EXPECT_EQ(renderEveryStep, 1);
        }},
