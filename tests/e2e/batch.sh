@@ -9,6 +9,7 @@ run="$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true' EXIT
 python=/usr/bin/python3
+. "$(dirname "$0")/common.sh"
 
 # -- An interrupted run. four_corners sweeps the whole grid every step, so
 # the run is slow enough to be stopped in the middle.
@@ -16,19 +17,10 @@ python=/usr/bin/python3
   --out "$work/stopped" >"$work/stopped.out" 2>"$work/stopped.err" &
 pid=$!
 frame=$((2764800 + 8))
-for _ in $(seq 1 300); do
-  size=$(stat -c %s "$work/stopped/m.avi" 2>/dev/null || echo 0)
-  [ "$size" -gt $((2056 + 3 * frame)) ] && break
-  sleep 0.1
-done
+three_frames() { [ "$(stat -c %s "$work/stopped/m.avi" 2>/dev/null || echo 0)" -gt $((2056 + 3 * frame)) ]; }
+wait_for "a movie of three frames" three_frames
 kill -INT "$pid"
-for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && { echo "FAIL: still running 10 s after SIGINT"; kill -KILL "$pid"; exit 1; }
-set +e
-wait "$pid"
-code=$?
-set -e
-pid=""
+wait_exit_code
 [ "$code" -eq 130 ] || { echo "FAIL: exit status $code after SIGINT"; cat "$work/stopped.err"; exit 1; }
 grep -q "stopped by signal 2 at step" "$work/stopped.out" || { echo "FAIL: final line: $(cat "$work/stopped.out")"; exit 1; }
 frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames,width,height \

@@ -16,33 +16,26 @@ rm -f "$saves"/autosave.sv?
 
 . "$(dirname "$0")/common.sh"
 start_kelp "$kelp"
-eval "$(xdotool getwindowgeometry --shell "$wid")"  # X, Y of the window on the screen
-move() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep "${3:-0.3}"; }
-shot() { xwd -root -silent | convert xwd:- -crop 1280x819+"$X"+"$Y" +repage "$work/$1.png"; }
 panel() { shot "$1"; convert "$work/$1.png" -crop 1280x44+0+775 +repage "$work/$1_panel.png"; }
-same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = "0" ]; }
 # Whether the panel holds nothing but its dark red.
 empty_panel() { [ "$(convert "$1" -fill black -opaque '#230000' -format '%[fx:maxima]' info:)" = "0" ]; }
-# Waits up to five seconds for the panel to be empty (or, with "not", to hold something).
-wait_panel() {
-  local want="$1" name="$2" t
-  for t in $(seq 1 20); do
-    panel "$name"
-    if [ "$want" = empty ] && empty_panel "$work/${name}_panel.png"; then return 0; fi
-    if [ "$want" = full ] && ! empty_panel "$work/${name}_panel.png"; then return 0; fi
-    sleep 0.25
-  done
-  return 1
+# Whether a new shot $2 has the panel empty (or, with "full", holding something).
+panel_is() {
+  panel "$2"
+  if [ "$1" = empty ]; then empty_panel "$work/${2}_panel.png"; else ! empty_panel "$work/${2}_panel.png"; fi
 }
+# Waits for the panel to be empty (or, with "full", to hold something).
+wait_panel() { poll panel_is "$1" "$2"; }
 
-sleep 1.5
-move 28 36 0.5    # "New project"
+[ "$(counter_at_least 4 "$e2e_wait")" -ge 4 ] || fail "the step counter never showed"
+move 28 36    # "New project"
 xdotool click 1
-sleep 0.5
-move 580 36 0.5   # "Add a point source"
+passes        # the click is taken before the pointer moves on
+move 580 36   # "Add a point source"
 xdotool click 1
 wait_panel full added || fail "the new source is not in the panel"
-move 100 700 0.5  # empty medium, far from the source
+move 100 700  # empty medium, far from the source
+passes
 panel added
 xdotool key Delete
 wait_panel empty deleted || fail "Delete left the panel showing an object"
@@ -50,9 +43,8 @@ echo "delete: the panel is empty"
 
 xdotool key ctrl+z
 wait_panel full undone || fail "Ctrl+Z did not bring the source back into the panel"
-sleep 0.5
-panel undone
-same "$work/added_panel.png" "$work/undone_panel.png" || fail "the panel after Ctrl+Z differs from the one before Delete"
+poll same_now "$work/added_panel.png" 1280x44+0+775 undone ||
+  fail "the panel after Ctrl+Z differs from the one before Delete"
 echo "undo: the source is back in the panel"
 
 xdotool key ctrl+y
