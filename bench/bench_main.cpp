@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -188,6 +189,11 @@ int main(int argc, char** argv) {
     for (int c = 5000; c < 5100; ++c) fieldA[cellIndex(r, c)] = 0.5f;
 
   const int counts[3] = {cores, 2, 1};
+  // "kelp_bench N rebuild" times the medium rebuild alone.
+  if (argc > 2 && std::string(argv[2]) == "rebuild") {
+    benchRebuild(rounds, counts);
+    return 0;
+  }
   std::printf("KELP benchmark: full-grid step (%d x %d cells), %d cores, median of %d rounds\n",
               activeRegion.colMax - activeRegion.colMin + 1, activeRegion.rowMax - activeRegion.rowMin + 1, cores,
               rounds);
@@ -208,5 +214,6 @@ int main(int argc, char** argv) {
   printScene("demo medium (surfaces and attenuation bands over the grid)", demo, counts);
   double stepSeconds[3] = {plain.ours[0], plain.ours[1], plain.ours[2]};
   benchRepaint(rounds, counts, stepSeconds);
+  benchRebuild(rounds, counts);
   return 0;
 }
