@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "../support.h"
+#include "core/workers.h"
+#include "engine/tiles.h"
 #include "engine/field.h"
 #include "engine/region.h"
 #include "render/view.h"
@@ -171,6 +176,77 @@ TEST(MediumRaster, ObjectsScaleByTheBaseNotByTheBackground) {
   rebuildMedium();
   EXPECT_FLOAT_EQ(indexAt(2995, 4000), 0.8f * reactionBase);
   EXPECT_EQ(indexAt(3100, 4000), 0.5f * reactionBase);
+}
+
+// A surface of the table used to compare rebuilds: its type, place and parameters from 2 on.
+struct TableSurface {
+  const char* type;
+  float x, y;
+  std::vector<float> params;
+};
+
+// What a rebuild leaves: the bits of both maps' index and both field planes, and the tiles.
+struct RebuildResult {
+  uint64_t index, fieldA, fieldB;
+  bool tilesUpToDate;
+};
+
+// Fills a table of large and small surfaces, rebuilds it on the given number
+// of threads over a field in motion, and returns what it left.
+RebuildResult rebuildMixedTable(int threads) {
+  const TableSurface table[] = {
+      {"surface circulaire", 5000.5f, 3300.5f, {3.4e38f, 3.4e38f, 30, 0.25f, 1, 3, 0, 0}},
+      {"surface circulaire", 2000, 1500, {300, 180, 10, 0.2f, 0.9f, 1, 2, 1}},
+      {"surface circulaire", -3000, 9000, {20000, 5000, 17, 0.1f, 0.6f, 2, 1, 0}},
+      {"surface circulaire", 6000, 2000, {900, 700, 0, 0, 0, 0, 0, 0}},  // index 0: rests the field
+      {"surface plane", 7000, 5000, {3.4e38f, 3.4e38f, 100, 0.3f, 0.8f, 0, 0}},
+      {"surface plane", 8000, 6000, {400, 300, 45, 0.5f, 0.5f, 1, 1}},
+      {"surface parabolique", 5000, 3500, {1e8f, 1e8f, 200}},
+      {"surface parabolique", 300, 7000, {256, 128, 300}},  // runs off the bottom left corner
+      {"surface triangulaire", 4000, 4000, {40000, 40000, 250, 0.4f, 1}},
+      {"surface triangulaire", 10200, 100, {800, 2400, 10, 0.7f, 0}},  // starts off the top right
+      {"surface circulaire", 9000, 3000, {2500, 2500, 0, 0, 1, 3, 2, 0}},
+  };
+  freshProgram();
+  startWorkers(threads);
+  for (const TableSurface& t : table) {
+    const int slot = placeObject(t.type, "objet", t.x, t.y);
+    for (size_t k = 0; k < t.params.size(); ++k) objectParam(static_cast<int>(k) + 2, slot) = t.params[k];
+    objectLastParam[slot] = static_cast<int>(t.params.size()) + 1;
+  }
+  for (int r = 2; r < kGridRows - 2; r += 3)
+    for (int c = 2; c < kGridCols - 2; c += 7) fieldA[cellIndex(r, c)] = 0.5f, fieldB[cellIndex(r, c)] = -0.25f;
+  resetIndexMap();
+  refreshStaleTiles();
+  rebuildMedium();
+  refreshStaleTiles();
+  std::vector<uint8_t> flags(&tilePlainFlag[0][0], &tilePlainFlag[0][0] + sizeof tilePlainFlag);
+  std::vector<float> kept(&tileIndex[0][0], &tileIndex[0][0] + kTileGridRows * kTileGridCols);
+  markAllMapsChanged();
+  refreshStaleTiles();
+  bool upToDate = std::equal(flags.begin(), flags.end(), &tilePlainFlag[0][0]);
+  for (int t = 0; t < kTileGridRows * kTileGridCols; ++t)
+    if (flags[t] != 0 && std::memcmp(&kept[t], &tileIndex[0][0] + t, 4) != 0) upToDate = false;
+  const int last = kGridRows - 1, right = kGridCols - 1;
+  RebuildResult result{hashPlane(indexMap, 0, last, 0, right), hashPlane(fieldA, 0, last, 0, right),
+                       hashPlane(fieldB, 0, last, 0, right), upToDate};
+  startWorkers(0);
+  return result;
+}
+
+TEST(MediumRaster, RebuildOnManyThreadsLeavesWhatOneThreadLeaves) {
+  // Each thread draws every object into its own band of rows; the cells,
+  // the field put at rest and the tiles marked must not depend on the bands.
+  const RebuildResult one = rebuildMixedTable(1);
+  EXPECT_TRUE(one.tilesUpToDate);
+  for (int threads : {2, 3, 7, 13}) {
+    SCOPED_TRACE(threads);
+    const RebuildResult many = rebuildMixedTable(threads);
+    EXPECT_EQ(many.index, one.index);
+    EXPECT_EQ(many.fieldA, one.fieldA);
+    EXPECT_EQ(many.fieldB, one.fieldB);
+    EXPECT_TRUE(many.tilesUpToDate);
+  }
 }
 
 struct ProfileCase {
