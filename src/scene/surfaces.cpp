@@ -83,6 +83,32 @@ bool drawSurface(int slot) {
   return false;
 }
 
+// Whether every value of an index at least this large comes out above 0 once scaled by the base.
+static bool surelyPositive(float index) { return index >= 1e-6f && reactionBase >= 1e-30f; }
+
+// The rule of a slot, from the same clamped and rounded copies its drawing uses.
+SurfaceRule surfaceRule(int slot) {
+  if (typeIs(slot, kSurfaces[1].name)) return {true, true, false};  // the mirror writes 0
+  const bool circle = typeIs(slot, kSurfaces[0].name), plane = typeIs(slot, kSurfaces[2].name);
+  if (circle || plane) {
+    const float a = clampedIndex(objectParam(5, slot)), b = clampedIndex(objectParam(6, slot));
+    const int priority = roundedChoice(objectParam(8, slot), kPriorityOff, kPriorityIfGreater);
+    // Profiles stay between a and b up to f = 1; only a circle's outermost
+    // ring can go past it, where an index falling towards b may overshoot.
+    bool within = true;
+    if (circle) {
+      const float rx = atLeastOne(objectParam(2, slot)), ry = atLeastOne(objectParam(3, slot));
+      const float m = ry < rx ? rx : ry;
+      within = b >= a || roundedSize(m) <= m;
+    }
+    return {true, priority == kPriorityOff, within && surelyPositive(std::min(a, b))};
+  }
+  if (typeIs(slot, kSurfaces[3].name))
+    return {true, roundedChoice(objectParam(6, slot), kPriorityOff, kPriorityIfGreater) == kPriorityOff,
+            surelyPositive(clampedIndex(objectParam(5, slot)))};
+  return {false, false, true};
+}
+
 // Draws v = q u^2 from u = -a to a, a fully reflecting line of index 0.
 // Only the unit steps whose columns of u can reach the grid are walked; t
 // keeps the fractional part of a, -a + k being exact in single precision.

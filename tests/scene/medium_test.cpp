@@ -178,35 +178,71 @@ TEST(MediumRaster, ObjectsScaleByTheBaseNotByTheBackground) {
   EXPECT_EQ(indexAt(3100, 4000), 0.5f * reactionBase);
 }
 
-// A surface of the table used to compare rebuilds: its type, place and parameters from 2 on.
+// A surface of a table used to compare rebuilds: its type, place and parameters from 2 on.
 struct TableSurface {
   const char* type;
   float x, y;
   std::vector<float> params;
 };
 
-// What a rebuild leaves: the bits of both maps' index and both field planes, and the tiles.
+// Large and small surfaces of every type, across and off the grid. The
+// plane in slot 6 covers every row above 3000, so there whatever the objects
+// before it wrote is replaced; of those, the ones of index 0 put the field at rest.
+std::vector<TableSurface> mixedTable() {
+  return {
+      {"surface circulaire", 5000.5f, 3300.5f, {3000, 3000, 30, 0.25f, 1, 3, 0, 0}},
+      {"surface circulaire", 2000, 1500, {300, 180, 10, 0.2f, 0.9f, 1, 2, 1}},
+      {"surface circulaire", -3000, 9000, {20000, 5000, 17, 0.1f, 0.6f, 2, 1, 0}},
+      {"surface circulaire", 6000, 2000, {900, 700, 0, 0, 0, 0, 0, 0}},
+      {"surface parabolique", 5000, 1500, {1e8f, 1e8f, 200}},
+      {"surface plane", 5000, 3000, {3.4e38f, 3.4e38f, 0, 0.3f, 0.8f, 0, 0}},
+      {"surface plane", 8000, 6000, {400, 300, 45, 0.5f, 0.5f, 1, 1}},
+      {"surface parabolique", 300, 7000, {256, 128, 300}},  // runs off the bottom left corner
+      {"surface triangulaire", 4000, 4000, {4000, 6000, 250, 0.4f, 1}},
+      {"surface triangulaire", 10200, 100, {800, 2400, 10, 0.7f, 0}},  // starts off the top right
+      {"surface circulaire", 9000, 3000, {2500, 2500, 0, 0, 1, 3, 2, 0}},
+  };
+}
+
+// Surfaces of the largest size a file holds at scattered places, angles and rules.
+std::vector<TableSurface> largestTable() {
+  static const char* types[4] = {"surface circulaire", "surface plane", "surface parabolique", "surface triangulaire"};
+  std::vector<TableSurface> table;
+  unsigned seed = 7;
+  auto next = [&](float range) { return (seed = seed * 1103515245u + 12345u, float((seed >> 8) % 4096u) / 4096.0f * range); };
+  for (int i = 0; i < 8; ++i) {
+    const float x = next(10240), y = next(7168), angle = next(360), rule = float(i % 3);
+    std::vector<float> p{3.4e38f, 3.4e38f, angle};
+    if (i % 4 == 0) p.insert(p.end(), {0.25f, 1, 3, rule, 0});
+    if (i % 4 == 1) p.insert(p.end(), {0.25f, 1, 0, rule});
+    if (i % 4 == 3) p.insert(p.end(), {0.5f, rule});
+    table.push_back({types[i % 4], x, y, p});
+  }
+  return table;
+}
+
+// Hashes the bits of a whole plane, eight bytes at a time in four lanes.
+uint64_t hashWhole(const float* plane) {
+  uint64_t lane[4] = {1, 2, 3, 4};
+  const size_t words = kPlaneCells / 2;
+  for (size_t i = 0; i < words; i += 4)
+    for (int k = 0; k < 4; ++k) {
+      uint64_t bits;
+      std::memcpy(&bits, plane + 2 * (i + k), 8);
+      lane[k] = (lane[k] ^ bits) * 0x9E3779B97F4A7C15ull;
+      lane[k] ^= lane[k] >> 29;
+    }
+  return lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7);
+}
+
+// What a rebuild leaves: the bits of the index map and of both field planes, and whether the tiles were told.
 struct RebuildResult {
   uint64_t index, fieldA, fieldB;
   bool tilesUpToDate;
 };
 
-// Fills a table of large and small surfaces, rebuilds it on the given number
-// of threads over a field in motion, and returns what it left.
-RebuildResult rebuildMixedTable(int threads) {
-  const TableSurface table[] = {
-      {"surface circulaire", 5000.5f, 3300.5f, {3.4e38f, 3.4e38f, 30, 0.25f, 1, 3, 0, 0}},
-      {"surface circulaire", 2000, 1500, {300, 180, 10, 0.2f, 0.9f, 1, 2, 1}},
-      {"surface circulaire", -3000, 9000, {20000, 5000, 17, 0.1f, 0.6f, 2, 1, 0}},
-      {"surface circulaire", 6000, 2000, {900, 700, 0, 0, 0, 0, 0, 0}},  // index 0: rests the field
-      {"surface plane", 7000, 5000, {3.4e38f, 3.4e38f, 100, 0.3f, 0.8f, 0, 0}},
-      {"surface plane", 8000, 6000, {400, 300, 45, 0.5f, 0.5f, 1, 1}},
-      {"surface parabolique", 5000, 3500, {1e8f, 1e8f, 200}},
-      {"surface parabolique", 300, 7000, {256, 128, 300}},  // runs off the bottom left corner
-      {"surface triangulaire", 4000, 4000, {40000, 40000, 250, 0.4f, 1}},
-      {"surface triangulaire", 10200, 100, {800, 2400, 10, 0.7f, 0}},  // starts off the top right
-      {"surface circulaire", 9000, 3000, {2500, 2500, 0, 0, 1, 3, 2, 0}},
-  };
+// Rebuilds a table on the given number of threads over a field in motion and returns what it left.
+RebuildResult rebuildTable(const std::vector<TableSurface>& table, int threads) {
   freshProgram();
   startWorkers(threads);
   for (const TableSurface& t : table) {
@@ -219,6 +255,7 @@ RebuildResult rebuildMixedTable(int threads) {
   resetIndexMap();
   refreshStaleTiles();
   rebuildMedium();
+  // Every tile the rebuild changed must have been marked: summarising all of them again changes nothing.
   refreshStaleTiles();
   std::vector<uint8_t> flags(&tilePlainFlag[0][0], &tilePlainFlag[0][0] + sizeof tilePlainFlag);
   std::vector<float> kept(&tileIndex[0][0], &tileIndex[0][0] + kTileGridRows * kTileGridCols);
@@ -227,25 +264,27 @@ RebuildResult rebuildMixedTable(int threads) {
   bool upToDate = std::equal(flags.begin(), flags.end(), &tilePlainFlag[0][0]);
   for (int t = 0; t < kTileGridRows * kTileGridCols; ++t)
     if (flags[t] != 0 && std::memcmp(&kept[t], &tileIndex[0][0] + t, 4) != 0) upToDate = false;
-  const int last = kGridRows - 1, right = kGridCols - 1;
-  RebuildResult result{hashPlane(indexMap, 0, last, 0, right), hashPlane(fieldA, 0, last, 0, right),
-                       hashPlane(fieldB, 0, last, 0, right), upToDate};
+  RebuildResult result{hashWhole(indexMap), hashWhole(fieldA), hashWhole(fieldB), upToDate};
   startWorkers(0);
   return result;
 }
 
 TEST(MediumRaster, RebuildOnManyThreadsLeavesWhatOneThreadLeaves) {
-  // Each thread draws every object into its own band of rows; the cells,
-  // the field put at rest and the tiles marked must not depend on the bands.
-  const RebuildResult one = rebuildMixedTable(1);
-  EXPECT_TRUE(one.tilesUpToDate);
-  for (int threads : {2, 3, 7, 13}) {
-    SCOPED_TRACE(threads);
-    const RebuildResult many = rebuildMixedTable(threads);
-    EXPECT_EQ(many.index, one.index);
-    EXPECT_EQ(many.fieldA, one.fieldA);
-    EXPECT_EQ(many.fieldB, one.fieldB);
-    EXPECT_TRUE(many.tilesUpToDate);
+  // Each thread draws the objects into its own band of rows, leaving out
+  // what a later object replaces there; the cells, the field put at rest and
+  // the tiles marked must come out as one thread drawing everything leaves them.
+  for (const auto& table : {mixedTable(), largestTable()}) {
+    SCOPED_TRACE(table.size());
+    const RebuildResult one = rebuildTable(table, 1);
+    EXPECT_TRUE(one.tilesUpToDate);
+    for (int threads : {3, 8}) {
+      SCOPED_TRACE(threads);
+      const RebuildResult many = rebuildTable(table, threads);
+      EXPECT_EQ(many.index, one.index);
+      EXPECT_EQ(many.fieldA, one.fieldA);
+      EXPECT_EQ(many.fieldB, one.fieldB);
+      EXPECT_TRUE(many.tilesUpToDate);
+    }
   }
 }
 
