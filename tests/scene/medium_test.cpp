@@ -201,6 +201,8 @@ std::vector<TableSurface> mixedTable() {
       {"surface triangulaire", 4000, 4000, {4000, 6000, 250, 0.4f, 1}},
       {"surface triangulaire", 10200, 100, {800, 2400, 10, 0.7f, 0}},  // starts off the top right
       {"surface circulaire", 9000, 3000, {2500, 2500, 0, 0, 1, 3, 2, 0}},
+      {"surface plane", 8000, 4000, {40000, 600, 20, 0.2f, 0.9f, 1, 0}},  // runs along the side columns
+      {"surface triangulaire", 5000, 3000, {30000, 1200, 95, 0.45f, 0}},   // runs along the top and bottom rows
   };
 }
 
@@ -241,8 +243,21 @@ struct RebuildResult {
   bool tilesUpToDate;
 };
 
-// Rebuilds a table on the given number of threads over a field in motion and returns what it left.
-RebuildResult rebuildTable(const std::vector<TableSurface>& table, int threads) {
+// Draws the table's objects one by one in slot order, each over what the
+// ones before it left, so none can leave out what a later one replaces.
+void rebuildOneAtATime() {
+  char names[kSlotCount][kNameBytes];
+  std::memcpy(names, objectTypeName, sizeof names);
+  for (int slot = 1; slot <= objectCount; ++slot) {
+    for (int other = 1; other <= objectCount; ++other) objectTypeName[other][0] = other == slot ? names[other][0] : '\0';
+    rebuildMedium();
+  }
+  std::memcpy(objectTypeName, names, sizeof names);
+}
+
+// Rebuilds a table on the given number of threads over a field in motion
+// (drawn whole, or one object at a time) and returns what it left.
+RebuildResult rebuildTable(const std::vector<TableSurface>& table, int threads, bool oneAtATime) {
   freshProgram();
   startWorkers(threads);
   for (const TableSurface& t : table) {
@@ -253,8 +268,11 @@ RebuildResult rebuildTable(const std::vector<TableSurface>& table, int threads) 
   for (int r = 2; r < kGridRows - 2; r += 3)
     for (int c = 2; c < kGridCols - 2; c += 7) fieldA[cellIndex(r, c)] = 0.5f, fieldB[cellIndex(r, c)] = -0.25f;
   resetIndexMap();
+  // Cells at 0 before the rebuild, as a drag leaves a mirror's old place outside the view.
+  for (int r = 1000; r <= 1600; ++r)
+    for (int c = 0; c < kGridCols; ++c) indexMap[cellIndex(r, c)] = 0.0f;
   refreshStaleTiles();
-  rebuildMedium();
+  oneAtATime ? rebuildOneAtATime() : rebuildMedium();
   // Every tile the rebuild changed must have been marked: summarising all of them again changes nothing.
   refreshStaleTiles();
   std::vector<uint8_t> flags(&tilePlainFlag[0][0], &tilePlainFlag[0][0] + sizeof tilePlainFlag);
@@ -272,14 +290,14 @@ RebuildResult rebuildTable(const std::vector<TableSurface>& table, int threads) 
 TEST(MediumRaster, RebuildOnManyThreadsLeavesWhatOneThreadLeaves) {
   // Each thread draws the objects into its own band of rows, leaving out
   // what a later object replaces there; the cells, the field put at rest and
-  // the tiles marked must come out as one thread drawing everything leaves them.
+  // the tiles marked must come out as one thread drawing every object in turn leaves them.
   for (const auto& table : {mixedTable(), largestTable()}) {
     SCOPED_TRACE(table.size());
-    const RebuildResult one = rebuildTable(table, 1);
+    const RebuildResult one = rebuildTable(table, 1, true);
     EXPECT_TRUE(one.tilesUpToDate);
-    for (int threads : {3, 8}) {
+    for (int threads : {1, 3, 8}) {
       SCOPED_TRACE(threads);
-      const RebuildResult many = rebuildTable(table, threads);
+      const RebuildResult many = rebuildTable(table, threads, false);
       EXPECT_EQ(many.index, one.index);
       EXPECT_EQ(many.fieldA, one.fieldA);
       EXPECT_EQ(many.fieldB, one.fieldB);
