@@ -4,7 +4,8 @@
 // the sweep's 20 bytes per cell: reads C, P, K, D and writes P), and the
 // floor (the field planes alone, 12 bytes per cell). For each thread count
 // the loops take turns round by round and medians are printed, since the
-// machine is shared and noisy.
+// machine is shared and noisy. Then the repaint, and the medium rebuild of
+// the largest surfaces ("kelp_bench N rebuild" times the rebuild alone).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
