@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "core/defaults.h"
 #include "core/workers.h"
 #include "engine/field.h"
+#include "engine/kernels.h"
 #include "engine/region.h"
 #include "engine/tiles.h"
 #include "scene/attenuation.h"
@@ -144,6 +146,19 @@ void printScene(const char* name, const SceneTimes& t, const int counts[3]) {
                 t.roof[k] / t.ours[k], t.floor[k] / t.ours[k], t.reference / t.ours[k]);
 }
 
+// Returns the processor's model name, family and model as the system reports them.
+std::string processorModel() {
+  std::ifstream info("/proc/cpuinfo");
+  std::string name = "unknown", family = "?", model = "?";
+  auto value = [](const std::string& line) { return line.substr(std::min(line.size(), line.find(':') + 2)); };
+  for (std::string line; std::getline(info, line) && !line.empty();) {
+    if (line.rfind("model name", 0) == 0) name = value(line);
+    else if (line.rfind("cpu family", 0) == 0) family = value(line);
+    else if (line.rfind("model\t", 0) == 0) model = value(line);
+  }
+  return name + " (family " + family + ", model " + model + ")";
+}
+
 // Fills the grid with a demo-like medium: surfaces and attenuation bands spread over it.
 void buildDemoMedium() {
   struct Placed {
@@ -198,6 +213,7 @@ int main(int argc, char** argv) {
   std::printf("KELP benchmark: full-grid step (%d x %d cells), %d cores, median of %d rounds\n",
               activeRegion.colMax - activeRegion.colMin + 1, activeRegion.rowMax - activeRegion.rowMin + 1, cores,
               rounds);
+  std::printf("processor: %s; sweep kernels: %s\n", processorModel().c_str(), fastestKernelsName());
   std::printf("roofline: a loop streaming the sweep's 20 bytes per cell (reads C, P, K, D, writes P)\n");
   std::printf("floor: a loop streaming the field planes alone, 12 bytes per cell (reads C, P, writes P)\n");
   std::printf("reference: the cell rule written plainly, one thread\n");

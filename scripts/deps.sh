@@ -19,5 +19,6 @@ kelp_need() {
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-KELP_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libgtest-dev console-setup-linux gzip)
-KELP_TEST_PACKAGES=(xvfb xauth xdotool x11-apps imagemagick python3-pil ffmpeg)
+KELP_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libgtest-dev console-setup-linux gzip
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev)
+KELP_TEST_PACKAGES=(xvfb xauth xdotool x11-apps imagemagick python3-pil python3-numpy ffmpeg parallel)

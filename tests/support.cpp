@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "app/defaults.h"
+#include "app/loop.h"
 #include "core/defaults.h"
+#include "core/loop.h"
 #include "core/workers.h"
 #include "engine/field.h"
 #include "engine/region.h"
@@ -13,6 +15,7 @@
 #include "platform/platform.h"
 #include "render/status.h"
 #include "scene/objects.h"
+#include "ui/history.h"
 #include "ui/poll.h"
 
 namespace kelp {
@@ -28,6 +31,7 @@ void freshProgram() {
     startWorkers(0);
     allocatePlanes();
     openScreen(kScreenWidth, kScreenHeight, kPageCount, "KELP 3.4 10000x7000");
+    setCloseHandler(finishAndExit);  // a close of the window ends the program as in start-up
     opened = true;
   }
   headlessReset();
@@ -36,6 +40,7 @@ void freshProgram() {
   resetAll();
   applyAbsorbingBorder();
   resetRegion();
+  clearHistory();
 }
 
 int placeObject(const char* type, const char* kind, float x, float y) {

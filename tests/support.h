@@ -7,7 +7,8 @@
 namespace kelp {
 
 // Allocates the grid if needed, opens the headless screen, resets every
-// setting and the whole grid, lays the border and resets the region.
+// setting and the whole grid, lays the border, resets the region and
+// forgets the history of edits.
 void freshProgram();
 // Adds an object of a type and kind with its position at cell (x, y); returns its slot.
 int placeObject(const char* type, const char* kind, float x, float y);

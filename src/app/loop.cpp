@@ -11,9 +11,11 @@
 #include "core/workers.h"
 #include "engine/field.h"
 #include "engine/region.h"
+#include "files/autosave.h"
 #include "files/capture.h"
 #include "files/leftovers.h"
 #include "files/movie.h"
+#include "files/movie_formats.h"
 #include "files/project.h"
 #include "platform/platform.h"
 #include "render/status.h"
@@ -23,6 +25,7 @@
 #include "scene/resets.h"
 #include "scene/sources.h"
 #include "ui/editors.h"
+#include "ui/history.h"
 #include "ui/poll.h"
 #include "ui/toolbar.h"
 
@@ -49,12 +52,13 @@ static void writeTitle() {
 }
 
 // Starts the program up to the first pass of the main loop.
-void startUp() {
+void startUp(int threads) {
   sweepPoll = pollInput;
-  startWorkers(0);
+  startWorkers(threads);
   allocatePlanes();
   setMovieDefaults();
   openScreen(kScreenWidth, kScreenHeight, kPageCount, "KELP 3.4 10000x7000");
+  setCloseHandler(finishAndExit);
   preparePictures();
   writeTitle();
   loadToolbar();
@@ -74,7 +78,7 @@ static void repaintAfterStep() {
   if (renderEveryStep == 1) {
     renderCounter = 0;
     renderView();
-    if (movieRecording == 1) recordMovieFrame();
+    if (movieRecording == 1) addMovieFrame();
   } else if (++renderCounter >= 16) {
     renderCounter = 0;
     renderView();
@@ -88,7 +92,7 @@ static void carryOutRequests() {
     captureView();
   }
   if (saveRequested == 1) saveProject();
-  if (loadRequested == 1) loadProject();
+  if (loadRequested == 1) runCommand(loadProject);
 }
 
 // Runs one pass of the main loop. While paused no step is in progress, so
@@ -135,9 +139,10 @@ void showStepStatus() {
   printAt(2, 141, signedNumberText(stepCount) + " -" + signedNumberText(seconds) + "s");
 }
 
-// Finishes a movie, closes the files and ends the program.
+// Saves the scene as "autosave", finishes a movie, closes the files and ends the program.
 void finishAndExit() {
-  if (movieRecording == 1) finishMovie();
+  saveAutosave();
+  if (movieRecording == 1) endMovieFile();
   closeAllFiles();
   exitProcess(0);
 }

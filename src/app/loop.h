@@ -6,8 +6,9 @@
 
 namespace kelp {
 
-// Opens the window, prepares pictures and toolbar, resets everything and loads "intro".
-void startUp();
+// Starts the workers (0 = one per usable core), opens the window, prepares
+// pictures and toolbar, resets everything and loads "intro".
+void startUp(int threads = 0);
 // Runs one pass of the main loop: a step, or a poll and repaint while paused.
 void mainLoopPass();
 // Runs the main loop forever.
@@ -16,7 +17,8 @@ void mainLoopPass();
 void showStepStatus();
 // Shows the exit hint and ends the program when a button is down.
 void exitProgram();
-// Finishes a movie, closes the files and ends the program with code 0.
+// Saves the scene as "autosave", finishes a movie, closes the files and
+// ends the program with code 0.
 [[noreturn]] void finishAndExit();
 // Text of an integer as the status line prints numbers: a sign position, then the digits.
 std::string signedNumberText(long value);

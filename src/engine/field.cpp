@@ -81,21 +81,27 @@ static float* bandDst = nullptr;
 static int bandCol0 = 0;
 static int bandCount = 0;
 
-// Strips are at most this many columns wide, so a strip's ring stays in the
-// nearest caches. Narrower strips cost more than they save: each row of a
-// strip is a stream the processor has to pick up anew.
+// A band is swept in strips of columns. Each row of a strip is a stream
+// the processor has to pick up anew, so strips are as wide as they can be:
+// the whole band when every thread still gets a piece of at least
+// kTallPiece rows of it, else strips of kStripColumns, which give many
+// threads pieces tall enough that the four rows each converts before its
+// first stay a small share. Narrower strips cost more than they save.
 constexpr int kStripColumns = 2048;
+constexpr int kTallPiece = 128;
 
-constexpr int kRingRows = 6;                     // rows r-2 .. r+3 of the current plane
-constexpr int kRingStride = kStripColumns + 16;  // doubles per ring row
-constexpr int kRingLead = 4;                     // a strip's first cell sits this far into its ring row
+constexpr int kRingRows = 6;                 // rows r-2 .. r+3 of the current plane
+constexpr int kRingStride = kGridCols + 16;  // doubles per ring row: room for a strip of the whole width
+constexpr int kRingLead = 4;                 // a strip's first cell sits this far into its ring row
 
-int sweepPortableKernels = 0;  // 1 = the portable kernels even where the vector ones run
+int sweepKernelChoice = kFastestKernels;
 
-// The kernels of this processor, chosen once.
-static SweepKernels vectorKernels() {
-  static const SweepKernels chosen = fastestKernels();
-  return chosen;
+// The kernels the sweep runs: this processor's fastest, chosen once, unless a test asks for others.
+static SweepKernels sweepKernels() {
+  static const SweepKernels fastest = fastestKernels();
+  static const SweepKernels avx2 = avx2Kernels();
+  if (sweepKernelChoice == kPortableKernels) return portableKernels();
+  return sweepKernelChoice == kAvx2Kernels ? avx2 : fastest;
 }
 
 // Converts cells [c0 + from, c0 + to) of a row of the current plane to doubles, into
@@ -165,7 +171,7 @@ static void sweepRange(RowRange& range) {
   for (int i = 0; i < kRingRows; ++i) slot[i] = aligned + static_cast<size_t>(i) * kRingStride + kRingLead;
   // Row r lives in slot (r + 12) % 6 (rows are at least -2 here).
   auto slotOf = [&](int r) { return slot[(r + 12) % kRingRows]; };
-  const SweepKernels kernels = sweepPortableKernels ? portableKernels() : vectorKernels();
+  const SweepKernels kernels = sweepKernels();
   const int c0 = range.c0, count = range.count;
   int r = 0;
   int n = claimRows(range, kTileRows, r);
@@ -227,7 +233,8 @@ constexpr long kParallelCells = 1L << 16;
 
 // Sweeps rows [row, row + rows) of the current band.
 static void sweepBand(int row, int rows) {
-  const int strips = (bandCount + kStripColumns - 1) / kStripColumns;
+  const bool wholeBand = workerCount() * kTallPiece <= rows;
+  const int strips = wholeBand ? std::min(1, bandCount) : (bandCount + kStripColumns - 1) / kStripColumns;
   if (strips == 0 || rows <= 0) return;
   stripWidth = ((bandCount + strips - 1) / strips + 3) / 4 * 4;
   bandRow0 = row;

@@ -42,7 +42,9 @@ float* newestPlane();
 void advanceField();
 // Counts the polls made by the sweep since start (for the tests).
 extern long sweepPollCount;
-// 1 = the sweep uses the portable kernels even where the vector ones run (for the tests).
-extern int sweepPortableKernels;
+// Which kernels the sweep runs (for the tests): this processor's fastest, the
+// AVX2 ones (the portable ones where it lacks AVX2), or the portable ones.
+enum { kFastestKernels = 0, kAvx2Kernels = 1, kPortableKernels = 2 };
+extern int sweepKernelChoice;
 
 }  // namespace kelp

@@ -5,8 +5,10 @@
 // do four cells to a register and sixteen per turn; some additions go to the
 // multiply units as fused multiply-adds by exactly 1, which round once, as
 // an addition does, so the two kinds of unit share the work with no bit
-// changed. The portable kernels are the same operations one cell at a time;
-// the vector kernels use them for the cells left over after the last turn.
+// changed. Where the processor has AVX-512, the pairs of rows take eight
+// cells to a register, in the same steps. The portable kernels are the same
+// operations one cell at a time; the vector kernels use them for the cells
+// left over after the last turn.
 #include "engine/kernels.h"
 
 #include <cmath>
@@ -209,6 +211,11 @@ KELP_AVX2 bool fullAvx2(const SegmentRows& rows, float* out, const float* kk, co
   return any;
 }
 
+// The pair loops ask for the cells this far along their streams from the
+// current plane and the maps into the second-level cache; the processor's
+// own prefetcher starts late on each new row of a strip.
+constexpr long kAhead = 512;
+
 // Two rows at once, r and r + 1, four cells to a register, eight columns
 // per turn: the rows share the converted rows they both read, and the row
 // two below r, converted here, is read by r + 1 from the register.
@@ -250,6 +257,10 @@ KELP_AVX2 bool plainPairAvx2(const PairRows& rows, float* out0, float* out1, dou
   int c = 0;
   for (; c + kPairTurn <= count; c += kPairTurn) {
     __m256d l[4], centre[4], v[4];
+    if ((c & 15) == 0) {
+      const float* ahead[4] = {q.in2, q.in3, out0, out1};
+      for (const float* p : ahead) _mm_prefetch(reinterpret_cast<const char*>(p + c + kAhead), _MM_HINT_T1);
+    }
     stencilPair(q, kc, c, l, centre);
     float* const lanes[4] = {out0 + c, out0 + c + 4, out1 + c, out1 + c + 4};
     finishPlain(kv, l, centre, lanes, v);
@@ -270,6 +281,10 @@ KELP_AVX2 bool fullPairAvx2(const PairRows& rows, float* out0, float* out1, cons
   int c = 0;
   for (; c + kPairTurn <= count; c += kPairTurn) {
     __m256d l[4], centre[4], v[4];
+    if ((c & 15) == 0) {
+      const float* ahead[8] = {q.in2, q.in3, out0, out1, maps.k0, maps.d0, maps.k1, maps.d1};
+      for (const float* p : ahead) _mm_prefetch(reinterpret_cast<const char*>(p + c + kAhead), _MM_HINT_T1);
+    }
     stencilPair(q, kc, c, l, centre);
     float* const lanes[4] = {out0 + c, out0 + c + 4, out1 + c, out1 + c + 4};
     const float* const k4[4] = {maps.k0 + c, maps.k0 + c + 4, maps.k1 + c, maps.k1 + c + 4};
@@ -277,6 +292,141 @@ KELP_AVX2 bool fullPairAvx2(const PairRows& rows, float* out0, float* out1, cons
     finishFull(l, centre, lanes, k4, d4, v);
     store8(out0 + c, v[0], v[1], outside);
     store8(out1 + c, v[2], v[3], outside);
+  }
+  bool any = _mm256_movemask_ps(outside) != 0;
+  const SegmentRows upper = upperOfPair(q), lower = lowerOfPair(q);
+  for (int i = c; i < count; ++i) any |= fullCell(upper, out0, maps.k0, maps.d0, i);
+  for (int i = c; i < count; ++i) any |= fullCell(lower, out1, maps.k1, maps.d1, i);
+  return any;
+}
+
+#define KELP_AVX512 __attribute__((target("avx512f,avx512vl,avx2,fma")))
+
+// The operations of the AVX2 kernels on eight cells to a register.
+KELP_AVX512 inline __m512d add8(__m512d a, __m512d b) { return _mm512_add_pd(a, b); }
+KELP_AVX512 inline __m512d sub8(__m512d a, __m512d b) { return _mm512_sub_pd(a, b); }
+KELP_AVX512 inline __m512d addOnFma8(__m512d a, __m512d one, __m512d b) { return _mm512_fmadd_pd(a, one, b); }
+KELP_AVX512 inline __m512d subOnFma8(__m512d a, __m512d one, __m512d b) { return _mm512_fnmadd_pd(b, one, a); }
+KELP_AVX512 inline __m512d load8(const double* p) { return _mm512_loadu_pd(p); }
+// Widens eight floats to doubles. The zero-masking forms with every lane kept
+// compile to the plain instructions; the unmasked intrinsics trip g++ 12's
+// uninitialised-value warning inside their own header.
+KELP_AVX512 inline __m512d widen8(const float* p) { return _mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(p)); }
+
+// The constants of the rule in AVX-512 registers.
+struct Constants8 {
+  __m512d one, sixteen, minusSixty;
+};
+
+// Returns the constants, the 1 held opaque as in constants().
+KELP_AVX512 inline Constants8 constants8() {
+  Constants8 k;
+  k.one = _mm512_set1_pd(1.0);
+  __asm__("" : "+v"(k.one));
+  k.sixteen = _mm512_set1_pd(16.0);
+  k.minusSixty = _mm512_set1_pd(-60.0);
+  return k;
+}
+
+// Registers of eight cells per row in a turn of the AVX-512 pair loops:
+// more gave no more speed.
+constexpr int kRowRegs = 2;
+constexpr int kPairTurn8 = 8 * kRowRegs;
+constexpr int kPairLanes = 2 * kRowRegs;
+
+// L for the columns of a turn of rows r (lanes 0 .. kRowRegs − 1) and r + 1
+// (the others), with their centres; converts the columns of rows r + 2 and
+// r + 3 on the way.
+KELP_AVX512 inline void stencilPair8(const PairRows& q, const Constants8& k, int c, __m512d l[kPairLanes],
+                                     __m512d centre[kPairLanes]) {
+  constexpr int R = kRowRegs, L = kPairLanes;
+  __m512d a2[R], a3[R], t[L];
+  const double *above[L], *row[L], *twoAbove[L];
+  for (int j = 0; j < R; ++j) {
+    a2[j] = widen8(q.in2 + c + 8 * j);
+    a3[j] = widen8(q.in3 + c + 8 * j);
+    _mm512_storeu_pd(q.ring2 + c + 8 * j, a2[j]);
+    _mm512_storeu_pd(q.ring3 + c + 8 * j, a3[j]);
+    above[j] = q.r1m + 8 * j, above[R + j] = q.r0 + 8 * j;
+    row[j] = q.r0 + 8 * j, row[R + j] = q.r1 + 8 * j;
+    twoAbove[j] = q.r2m + 8 * j, twoAbove[R + j] = q.r1m + 8 * j;
+  }
+  for (int i = 0; i < L; ++i) t[i] = addOnFma8(load8(above[i] + c), k.one, load8(row[i] + c - 1));
+  for (int i = 0; i < L; ++i) t[i] = add8(t[i], load8(row[i] + c + 1));
+  for (int j = 0; j < R; ++j) t[j] = addOnFma8(t[j], k.one, load8(q.r1 + c + 8 * j));
+  for (int j = 0; j < R; ++j) t[R + j] = addOnFma8(t[R + j], k.one, a2[j]);
+  for (int i = 0; i < L; ++i) {
+    centre[i] = load8(row[i] + c);
+    l[i] = _mm512_fmadd_pd(k.sixteen, t[i], _mm512_mul_pd(k.minusSixty, centre[i]));
+  }
+  for (int i = 0; i < L; ++i) l[i] = sub8(l[i], load8(twoAbove[i] + c));
+  for (int i = 0; i < L; ++i) l[i] = subOnFma8(l[i], k.one, load8(row[i] + c - 2));
+  for (int i = 0; i < L; ++i) l[i] = sub8(l[i], load8(row[i] + c + 2));
+  for (int j = 0; j < R; ++j) l[j] = subOnFma8(l[j], k.one, a2[j]);
+  for (int j = 0; j < R; ++j) l[R + j] = subOnFma8(l[R + j], k.one, a3[j]);
+}
+
+// Rounds eight new values to floats, stores them and notes any outside the limit.
+KELP_AVX512 inline void storeRounded8(float* out, __m512d v, __m256& outside) {
+  const __m256 f = _mm512_maskz_cvtpd_ps(0xFF, v);
+  outside = _mm256_or_ps(outside, _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), f),
+                                                _mm256_set1_ps(static_cast<float>(kFieldLimit)), _CMP_NLE_UQ));
+  _mm256_storeu_ps(out, f);
+}
+
+// Updates a pair of rows of a plain tile, sixteen columns per turn.
+KELP_AVX512 bool plainPairAvx512(const PairRows& rows, float* out0, float* out1, double k, int count) {
+  constexpr int R = kRowRegs, L = kPairLanes;
+  const PairRows q = rows;  // a local copy: the ring stores cannot alias it
+  const Constants8 kc = constants8();
+  const __m512d kv = _mm512_set1_pd(k);
+  __m256 outside = _mm256_setzero_ps();
+  int c = 0;
+  for (; c + kPairTurn8 <= count; c += kPairTurn8) {
+    __m512d l[L], centre[L], v[L];
+    const float* ahead[4] = {q.in2, q.in3, out0, out1};
+    for (const float* p : ahead)
+      for (int j = 0; j < R; j += 2) _mm_prefetch(reinterpret_cast<const char*>(p + c + 8 * j + kAhead), _MM_HINT_T1);
+    stencilPair8(q, kc, c, l, centre);
+    float* lanes[L];
+    for (int j = 0; j < R; ++j) lanes[j] = out0 + c + 8 * j, lanes[R + j] = out1 + c + 8 * j;
+    for (int i = 0; i < L; ++i) v[i] = sub8(_mm512_mul_pd(kv, l[i]), widen8(lanes[i]));
+    for (int i = 0; i < L; ++i) v[i] = add8(v[i], centre[i]);
+    for (int i = 0; i < L; ++i) v[i] = add8(v[i], centre[i]);
+    for (int i = 0; i < L; ++i) storeRounded8(lanes[i], v[i], outside);
+  }
+  bool any = _mm256_movemask_ps(outside) != 0;
+  const SegmentRows upper = upperOfPair(q), lower = lowerOfPair(q);
+  for (int i = c; i < count; ++i) any |= plainCell(upper, out0, k, i);
+  for (int i = c; i < count; ++i) any |= plainCell(lower, out1, k, i);
+  return any;
+}
+
+// Updates a pair of rows with K and D from the maps, sixteen columns per turn.
+KELP_AVX512 bool fullPairAvx512(const PairRows& rows, float* out0, float* out1, const MapRows& maps, int count) {
+  constexpr int R = kRowRegs, L = kPairLanes;
+  const PairRows q = rows;  // a local copy: the ring stores cannot alias it
+  const Constants8 kc = constants8();
+  __m256 outside = _mm256_setzero_ps();
+  int c = 0;
+  for (; c + kPairTurn8 <= count; c += kPairTurn8) {
+    __m512d l[L], centre[L], v[L];
+    const float* ahead[8] = {q.in2, q.in3, out0, out1, maps.k0, maps.d0, maps.k1, maps.d1};
+    for (const float* p : ahead)
+      for (int j = 0; j < R; j += 2) _mm_prefetch(reinterpret_cast<const char*>(p + c + 8 * j + kAhead), _MM_HINT_T1);
+    stencilPair8(q, kc, c, l, centre);
+    float* lanes[L];
+    const float *k4[L], *d4[L];
+    for (int j = 0; j < R; ++j) {
+      lanes[j] = out0 + c + 8 * j, lanes[R + j] = out1 + c + 8 * j;
+      k4[j] = maps.k0 + c + 8 * j, k4[R + j] = maps.k1 + c + 8 * j;
+      d4[j] = maps.d0 + c + 8 * j, d4[R + j] = maps.d1 + c + 8 * j;
+    }
+    for (int i = 0; i < L; ++i) v[i] = sub8(_mm512_mul_pd(widen8(k4[i]), l[i]), widen8(lanes[i]));
+    for (int i = 0; i < L; ++i) v[i] = add8(v[i], centre[i]);
+    for (int i = 0; i < L; ++i) v[i] = _mm512_mul_pd(v[i], widen8(d4[i]));
+    for (int i = 0; i < L; ++i) v[i] = add8(v[i], centre[i]);
+    for (int i = 0; i < L; ++i) storeRounded8(lanes[i], v[i], outside);
   }
   bool any = _mm256_movemask_ps(outside) != 0;
   const SegmentRows upper = upperOfPair(q), lower = lowerOfPair(q);
@@ -293,12 +443,31 @@ SweepKernels portableKernels() {
   return SweepKernels{plainPortable, fullPortable, plainPairPortable, fullPairPortable};
 }
 
+SweepKernels avx2Kernels() {
+#ifdef KELP_HAVE_AVX2_KERNELS
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    return SweepKernels{plainAvx2, fullAvx2, plainPairAvx2, fullPairAvx2};
+#endif
+  return portableKernels();
+}
+
+const char* fastestKernelsName() {
+  const SweepKernels k = fastestKernels();
+#ifdef KELP_HAVE_AVX2_KERNELS
+  if (k.plainPair == plainPairAvx512) return "AVX-512 for pairs of rows, AVX2 for single rows";
+  if (k.plainPair == plainPairAvx2) return "AVX2";
+#endif
+  return k.plainPair == plainPairPortable ? "portable" : "unknown";
+}
+
 SweepKernels fastestKernels() {
 #ifdef KELP_HAVE_AVX2_KERNELS
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return SweepKernels{plainAvx2, fullAvx2, plainPairAvx2, fullPairAvx2};
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("fma"))
+    return SweepKernels{plainAvx2, fullAvx2, plainPairAvx512, fullPairAvx512};
 #endif
-  return portableKernels();
+  return avx2Kernels();
 }
 
 }  // namespace kelp

@@ -3,7 +3,7 @@
 // cell of the current plane is read and converted once, in the same pass
 // that uses it. There are two kernels per processor kind: one for plain
 // tiles (D = 1, one K) that reads only the field planes, and one that reads
-// K and D per cell. The AVX2 kernels and the portable ones give the same
+// K and D per cell. The AVX-512, AVX2 and portable kernels give the same
 // bits: every operation is the same double operation in the same order.
 #pragma once
 
@@ -62,8 +62,13 @@ struct SweepKernels {
   FullPairKernel fullPair;
 };
 
-// The kernels for this processor: AVX2 with FMA where it has them, else the portable ones.
+// The kernels for this processor: pairs of rows in AVX-512 where it has it,
+// AVX2 with FMA for the rest where it has them, else the portable ones.
 SweepKernels fastestKernels();
+// The AVX2 kernels where the processor has AVX2 and FMA, else the portable ones.
+SweepKernels avx2Kernels();
+// Names the kernels fastestKernels chooses on this processor, for the benchmark's report.
+const char* fastestKernelsName();
 // The portable kernels, for any processor.
 SweepKernels portableKernels();
 

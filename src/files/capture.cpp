@@ -49,17 +49,21 @@ std::string captureFileName(long step, int letter) {
   return name;
 }
 
-// A level from a real value: not-a-number or beyond 32 bits counts as the
-// lowest level, as the painters count it; otherwise rounded and held to low..high.
-static int levelOf(double x, int low, int high) {
-  if (!(std::fabs(x) < 2147483647.0)) return low;
-  const double r = std::nearbyint(x);
-  return r < low ? low : (r > high ? high : int(r));
+// Holds a real value within low..high; a not-a-number becomes low.
+static double heldWithin(double x, double low, double high) {
+  x = x > low ? x : low;
+  return x < high ? x : high;
 }
+
+// A level from a real value, as the painters take it: held to low..high
+// (an overflowing value reaches the end it overflows to, a not-a-number the
+// lowest level), then rounded.
+static int levelOf(double x, int low, int high) { return int(std::nearbyint(heldWithin(x, low, high))); }
 
 // Colour of a cell in mode 0: grey tinted by the index, or by the damping.
 static uint32_t greyColour(size_t cell, float v) {
-  const double a = std::nearbyint(double(brightness[0]) * v);
+  constexpr double kReach = 1073741824.0;  // the painters' hold on the mode-0 amplitude
+  const double a = std::nearbyint(heldWithin(double(brightness[0]) * v, -kReach, kReach));
   const float d = dampingMap[cell];
   if (d < dampingFill) {
     const int b = levelOf((a - 63) + 63.0 * d, -124, 124);

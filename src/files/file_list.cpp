@@ -1,6 +1,6 @@
 // The file-name list: the names of a folder listing put into choiceItems
 // and shown with the choice box and its drop-down list; leaving the list
-// without picking keeps the initial choice.
+// without picking picks nothing.
 #include "files/file_list.h"
 
 #include <algorithm>
@@ -36,7 +36,8 @@ int pickListedName(const std::vector<std::string>& items, int selected, int colu
   for (int i = 0; i < count; ++i) choiceItems[i] = items[size_t(i)];
   const int last = count - 1;
   drawChoiceBox(choiceItems, selected, last, column, row, width, kListText, kListBack);
-  openChoiceList(choiceItems, selected, last, column, row, width, kListText, kListBack, kListHighlight);
+  if (!openChoiceList(choiceItems, selected, last, column, row, width, kListText, kListBack, kListHighlight))
+    return -1;
   return std::clamp(selected, 0, last);
 }
 

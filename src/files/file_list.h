@@ -12,8 +12,7 @@ namespace kelp {
 // scrolls); one empty name when nothing matches. The row is where the list opens.
 std::vector<std::string> listedNames(const std::string& pattern, int row);
 // Shows the names as a choice box at (row, column) and lets the user pick;
-// returns the picked index (the initial one, kept within the list, when
-// the user leaves without picking).
+// returns the picked index, or -1 when the user leaves without picking.
 int pickListedName(const std::vector<std::string>& items, int selected, int column, int row, int width);
 
 }  // namespace kelp

@@ -34,6 +34,7 @@ void tidyLeftoverFiles() {
   removeMatching(saves, "*.commit.tmp");
   removeMatching(dataPath("datas/objs"), "*.obj.tmp");
   removeMatching(".", "c*.BMP.tmp");
+  removeMatching(".", "v*.mp4.tmp");
 }
 
 }  // namespace kelp

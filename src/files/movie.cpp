@@ -240,14 +240,15 @@ void recordMovieFrame() {
   ++movieFrameCount;
 }
 
-// Completes the movie file with its header and index and closes it.
-void finishMovie() {
+// Completes the movie file with its header and index and closes it; false when it could not be completed.
+bool finishMovie() {
   presentScreen();
   const bool complete = gMovieFile >= 0 && completeMovieFile();
   gMovieFile = -1;
   movieRecording = 0;
   eraseRecordingIndicator();
   if (!complete) showMessage("The movie " + movieFileName + " could not be completed");
+  return complete;
 }
 
 }  // namespace kelp

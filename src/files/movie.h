@@ -27,7 +27,8 @@ void startMovie();
 // Adds the visible view as a frame; before a frame that would not fit,
 // completes the file and goes on in a new one named for the current step.
 void recordMovieFrame();
-// Completes the movie file with its header and index and closes it.
-void finishMovie();
+// Completes the movie file with its header and index and closes it; false
+// when it could not be completed.
+bool finishMovie();
 
 }  // namespace kelp

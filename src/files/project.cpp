@@ -16,6 +16,7 @@
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"
+#include "files/autosave.h"
 #include "files/file_list.h"
 #include "files/file_names.h"
 #include "files/project_settings.h"
@@ -41,9 +42,12 @@ constexpr uint32_t kNameTableBytes = kSlotCount * kNameBytes;      // 33792
 constexpr uint32_t kSv4Bytes = kSlotCount * 4 + 4;                 // 4100
 constexpr uint32_t kSv5Bytes = kSettingsCount * 4 + 4;             // 516
 
+// Path of one file of a project whose files share a path before the extension.
+static std::string filePathOf(const std::string& base, int file) { return base + ".sv" + std::to_string(file); }
+
 // Path of one project file.
 std::string projectPath(const std::string& name, int file) {
-  return dataPath("datas/saves/" + name + ".sv" + std::to_string(file));
+  return filePathOf(dataPath("datas/saves/" + name), file);
 }
 
 // Builds the payload of one of the five files.
@@ -156,6 +160,10 @@ void saveProject() {
     return;
   }
   const std::string name = statusText;
+  if (isAutosaveName(name)) {
+    showMessage("Save refused for \"" + name + "\": the name is kept for the scene saved on leaving");
+    return;
+  }
   fillProjectSettings();
   statusText = "Save....";
   printStatus();
@@ -176,23 +184,22 @@ static bool readInto(const std::string& path, void* table, size_t tableBytes) {
   return true;
 }
 
-// Reads the five files; false when the settings record could not be read.
-static bool readProjectFiles(const std::string& name) {
-  if (!isSafeFileName(name)) return false;
-  finishInterruptedSave(name);
+// Reads the five files that share a path before the extension; false when
+// the settings record could not be read.
+static bool readProjectFiles(const std::string& base) {
   std::vector<uint8_t> sv1;
-  if (readBlockFile(projectPath(name, 1), sv1, sizeof objectParams + 4)) {
+  if (readBlockFile(filePathOf(base, 1), sv1, sizeof objectParams + 4)) {
     std::memcpy(objectParams, sv1.data(), std::min(sv1.size(), sizeof objectParams));
     if (sv1.size() >= sizeof objectParams + 4) std::memcpy(&reactionBase, sv1.data() + sizeof objectParams, 4);
   }
-  readInto(projectPath(name, 2), objectTypeName, sizeof objectTypeName);
-  readInto(projectPath(name, 3), objectKind, sizeof objectKind);
+  readInto(filePathOf(base, 2), objectTypeName, sizeof objectTypeName);
+  readInto(filePathOf(base, 3), objectKind, sizeof objectKind);
   std::vector<uint8_t> sv4;
-  if (readBlockFile(projectPath(name, 4), sv4, sizeof objectLastParam + 4)) {
+  if (readBlockFile(filePathOf(base, 4), sv4, sizeof objectLastParam + 4)) {
     std::memcpy(objectLastParam, sv4.data(), std::min(sv4.size(), sizeof objectLastParam));
     if (sv4.size() >= sizeof objectLastParam + 4) std::memcpy(&objectSelected[0], sv4.data() + sizeof objectLastParam, 4);
   }
-  return readInto(projectPath(name, 5), projectSettings, sizeof projectSettings);
+  return readInto(filePathOf(base, 5), projectSettings, sizeof projectSettings);
 }
 
 // Rebuilds the grid, medium, region, palette and view from the loaded scene.
@@ -207,23 +214,35 @@ static void rebuildLoadedScene() {
   renderView();
 }
 
-// Reads a project's five files into the table and the settings, every value
-// held to its range; false when the settings record could not be read.
-bool readProjectState(const std::string& name) {
-  const bool found = readProjectFiles(name);
+// Reads the files at a base path into the table and the settings, every
+// value held to its range; false when the settings record could not be read
+// (an empty base reads nothing).
+static bool readProjectStateAt(const std::string& base) {
+  const bool found = !base.empty() && readProjectFiles(base);
   sanitiseObjectTable();
   if (found) applyProjectSettings();
   return found;
 }
 
-// Loads the project whose name is in statusText.
-void loadNamedProject() {
-  const std::string name = statusText;
-  if (name == "intro") aboutShown = 1;
+// Base path of a saved project's files; "" for a name that is no safe file name.
+static std::string savedBase(const std::string& name) {
+  return isSafeFileName(name) ? dataPath("datas/saves/" + name) : std::string();
+}
+
+// Reads a project's five files into the table and the settings, every value
+// held to its range; false when the settings record could not be read.
+bool readProjectState(const std::string& name) {
+  finishInterruptedSave(name);
+  return readProjectStateAt(savedBase(name));
+}
+
+// Loads the files at a base path under a name, rebuilds the grid and the
+// view and restarts the run; false when the settings record could not be read.
+static bool loadProjectFrom(const std::string& name, const std::string& base) {
   statusText = "Download the file " + name + ".svx";
   printStatus();
   presentScreen();
-  const bool found = readProjectState(name);
+  const bool found = readProjectStateAt(base);
   rebuildLoadedScene();
   if (found) applyLastCurrentObject();
   showProperties();
@@ -232,15 +251,36 @@ void loadNamedProject() {
   if (!found) {
     showMessage(name == "intro" ? "No intro project was found" : "No project named \"" + name + "\" was found");
   }
+  return found;
+}
+
+// Loads the project whose name is in statusText.
+bool loadNamedProject() {
+  const std::string name = statusText;
+  if (name == "intro") aboutShown = 1;
+  finishInterruptedSave(name);
+  return loadProjectFrom(name, savedBase(name));
+}
+
+// Loads the project whose first file is at a path ending in ".sv1".
+bool loadProjectAt(const std::string& sv1Path) {
+  if (sv1Path.size() < 4 || sv1Path.compare(sv1Path.size() - 4, 4, ".sv1") != 0) return false;
+  const std::string base = sv1Path.substr(0, sv1Path.size() - 4);
+  const size_t slash = base.find_last_of('/');
+  return loadProjectFrom(slash == std::string::npos ? base : base.substr(slash + 1), base);
 }
 
 // Loads a project the user picks from the saved ones.
 void loadProject() {
   loadRequested = 0;
-  resetDefaults();
   constexpr int kListColumn = 3, kListRow = 9, kListWidth = 16;
   const std::vector<std::string> items = listedNames("datas/saves/*.sv1", kListRow);
   const int picked = pickListedName(items, 1, kListColumn, kListRow, kListWidth);
+  if (picked < 0) {  // left without a pick: the scene stays, the box goes
+    renderView();
+    return;
+  }
+  resetDefaults();
   statusText = items[size_t(picked)];
   loadNamedProject();
 }

@@ -1,11 +1,16 @@
 // The headless backend, for the tests and the data tools: no window, a
 // clock the caller drives, a scripted mouse and keyboard, an in-memory
 // clipboard, counters of mouse queries and presents, and a BMP look at the
-// visible page. exitProcess throws HeadlessExit instead of ending.
+// visible page. Each step taken feeds the shared input state with the key
+// and button changes it brings, as the window's events would. exitProcess
+// throws HeadlessExit instead of ending.
 #include "platform/headless.h"
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
+
+#include "platform/input.h"
 
 namespace kelp {
 
@@ -13,7 +18,7 @@ namespace {
 
 std::deque<ScriptStep> gScript;     // steps not yet taken
 ScriptStep gCurrent;                // the step taken last (mouse outside at first)
-std::deque<std::string> gTyped;     // typed keys not yet read, one key each
+int gButtonsHeld = 0;               // buttons held since the last step inside the window
 double gClock = 0.0;                // seconds
 double gClockTick = 0.0;            // seconds added by each clock read
 long gMouseQueries = 0;
@@ -22,16 +27,62 @@ bool gCloseRequested = false;
 std::string gClipboard;
 std::string gTitle;
 
-// Splits a step's typed text into keys: "\xFF" + scan code is one key.
-void queueTyped(const std::string& typed) {
-  for (size_t i = 0; i < typed.size(); ++i) {
-    if (static_cast<unsigned char>(typed[i]) == 0xFF && i + 1 < typed.size()) {
-      gTyped.push_back(typed.substr(i, 2));
-      ++i;
-    } else {
-      gTyped.push_back(typed.substr(i, 1));
-    }
+// Whether a list of scan codes holds one.
+bool holds(const std::vector<int>& codes, int code) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// Returns the scan code whose press types a key, or 0 when it is no key the window would latch here.
+int scanCodeOfTyped(const std::string& key) {
+  if (key.size() == 2) return static_cast<unsigned char>(key[1]);
+  switch (key[0]) {
+    case '\x1B': return 1;
+    case '\b': return 14;
+    case '\t': return 15;
+    case '\r': return 28;
+    case ' ': return 57;
+    default: return 0;
   }
+}
+
+// Presses and releases a key between two queries, unless the step holds it.
+void tapKey(const ScriptStep& step, int code) {
+  if (code <= 0 || holds(step.keysHeld, code)) return;
+  inputKeyDown(code);
+  inputKeyUp(code);
+}
+
+// Splits a step's typed text into keys ("\xFF" + scan code is one key) and
+// queues them; the keys with a scan code of their own are tapped as they type.
+void queueTyped(const ScriptStep& step) {
+  const std::string& typed = step.typed;
+  for (size_t i = 0; i < typed.size(); ++i) {
+    const bool extended = static_cast<unsigned char>(typed[i]) == 0xFF && i + 1 < typed.size();
+    const std::string key = typed.substr(i, extended ? 2 : 1);
+    if (extended) ++i;
+    tapKey(step, scanCodeOfTyped(key));
+    inputTyped(key);
+  }
+}
+
+// Feeds the input state with what changed from the step taken last to the next one.
+void feedStep(const ScriptStep& next) {
+  for (int code : gCurrent.keysHeld)
+    if (!holds(next.keysHeld, code)) inputKeyUp(code);
+  for (int code : next.keysHeld)
+    if (!holds(gCurrent.keysHeld, code)) inputKeyDown(code);
+  for (int code : next.keysTapped) tapKey(next, code);
+  if (next.mouse.buttons >= 0) {  // outside the window the buttons stay as they were
+    for (int bit : {1, 2}) {
+      if ((next.mouse.buttons & bit) && !(gButtonsHeld & bit)) inputButtonDown(bit);
+      if (!(next.mouse.buttons & bit) && (gButtonsHeld & bit)) inputButtonUp(bit);
+    }
+    gButtonsHeld = next.mouse.buttons & 3;
+  }
+  for (int bit : {1, 2})
+    if ((next.buttonsTapped & bit) && !(gButtonsHeld & bit)) inputButtonDown(bit), inputButtonUp(bit);
+  queueTyped(next);
+  if (next.closeWindow) gCloseRequested = true;
 }
 
 // Writes a little-endian value of some bytes into a buffer.
@@ -46,7 +97,8 @@ void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 void headlessReset() {
   gScript.clear();
   gCurrent = ScriptStep{};
-  gTyped.clear();
+  gButtonsHeld = 0;
+  resetInput();
   gMouseQueries = 0;
   gPresents = 0;
   gCloseRequested = false;
@@ -127,29 +179,15 @@ void backendPresent(const uint32_t*, int, int) { ++gPresents; }
 // Reports whether the window was closed.
 bool backendPump() { return gCloseRequested; }
 
-// Tells whether a key is held in the current step.
-bool backendKeyHeld(int scanCode) {
-  for (int code : gCurrent.keysHeld)
-    if (code == scanCode) return true;
-  return false;
-}
-
-// Returns the next typed key of the queue, or "".
-std::string backendTypedKey() {
-  if (gTyped.empty()) return "";
-  std::string key = gTyped.front();
-  gTyped.pop_front();
-  return key;
-}
-
-// Takes the next scripted step (the last one repeats) and reports its mouse.
+// Takes the next scripted step (the last one repeats), feeds its changes and reports its mouse.
 MouseState backendMouse() {
   ++gMouseQueries;
   if (!gScript.empty()) {
-    gCurrent = gScript.front();
+    const ScriptStep next = gScript.front();
     gScript.pop_front();
+    feedStep(next);
+    gCurrent = next;
     gClock += gCurrent.advanceClock;
-    queueTyped(gCurrent.typed);
   }
   return gCurrent.mouse;
 }

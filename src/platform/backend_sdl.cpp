@@ -2,32 +2,27 @@
 // a streaming texture, scaled to fit with black bars and never waiting for
 // vertical sync; keys by PC set-1 scan code, typed keys as Latin-1 bytes,
 // the mouse mapped back to the 1280 x 819 picture, the clipboard and the
-// clock. Short taps and clicks are latched until one query has seen them.
-// This is the only file of the program that includes SDL.
+// clock. Key and button events go to the shared input state, which
+// latches short taps and clicks. This is the only file of the program that
+// includes SDL.
 #include "platform/platform.h"
 
 #include <SDL.h>
 
 #include <cstdlib>
-#include <deque>
+
+#include "platform/input.h"
 
 namespace kelp {
 
 namespace {
-
-constexpr int kKeyCount = 128;  // set-1 scan codes kept
 
 SDL_Window* gWindow = nullptr;
 SDL_Renderer* gRenderer = nullptr;
 SDL_Texture* gTexture = nullptr;
 int gWidth = kScreenWidth, gHeight = kScreenHeight;  // picture size, pixels
 bool gClosed = false;              // the user closed the window
-bool gKeyDown[kKeyCount] = {};     // keys held now
-bool gKeyTapped[kKeyCount] = {};   // pressed since the last query of that key
-int gButtonsDown = 0;              // bits 1 left, 2 right, held now
-int gButtonsTapped = 0;            // pressed since the last mouse query
 int gWheel = 0;                    // running wheel count, +1 per notch up
-std::deque<std::string> gTyped;    // typed keys not yet read
 uint64_t gClockStart = 0;          // performance counter at the start
 
 // One SDL scancode and its PC set-1 scan code.
@@ -152,18 +147,14 @@ void showTexture() {
   SDL_RenderPresent(gRenderer);
 }
 
-// Records a key press or release.
+// Records a key press or release; a held key's repeats only type again.
 void handleKey(const SDL_KeyboardEvent& e) {
   const int code = set1Of(e.keysym.scancode);
   if (e.type == SDL_KEYDOWN) {
-    if (code > 0) {
-      gKeyDown[code] = true;
-      gKeyTapped[code] = true;
-    }
-    const std::string text = textOfKey(e.keysym);
-    if (!text.empty()) gTyped.push_back(text);
-  } else if (code > 0) {
-    gKeyDown[code] = false;
+    if (e.repeat == 0) inputKeyDown(code);
+    inputTyped(textOfKey(e.keysym));
+  } else {
+    inputKeyUp(code);
   }
 }
 
@@ -181,14 +172,11 @@ void handleEvent(const SDL_Event& e) {
     case SDL_TEXTINPUT: {
       const SDL_Keymod mod = SDL_GetModState();
       if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT)) break;  // typed as a control code instead
-      for (char c : latin1OfUtf8(e.text.text)) gTyped.push_back(std::string(1, c));
+      for (char c : latin1OfUtf8(e.text.text)) inputTyped(std::string(1, c));
       break;
     }
-    case SDL_MOUSEBUTTONDOWN:
-      gButtonsDown |= buttonBit(e.button.button);
-      gButtonsTapped |= buttonBit(e.button.button);
-      break;
-    case SDL_MOUSEBUTTONUP: gButtonsDown &= ~buttonBit(e.button.button); break;
+    case SDL_MOUSEBUTTONDOWN: inputButtonDown(buttonBit(e.button.button)); break;
+    case SDL_MOUSEBUTTONUP: inputButtonUp(buttonBit(e.button.button)); break;
     case SDL_MOUSEWHEEL: {
       const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
       gWheel += notches;
@@ -198,10 +186,7 @@ void handleEvent(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) gClosed = true;
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         showTexture();
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        for (bool& down : gKeyDown) down = false;
-        gButtonsDown = 0;
-      }
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) inputReleaseAll();
       break;
     default: break;
   }
@@ -260,23 +245,7 @@ bool backendPump() {
   return gClosed;
 }
 
-// Tells whether a key is held, or was tapped since its last query.
-bool backendKeyHeld(int scanCode) {
-  if (scanCode <= 0 || scanCode >= kKeyCount) return false;
-  const bool held = gKeyDown[scanCode] || gKeyTapped[scanCode];
-  gKeyTapped[scanCode] = false;
-  return held;
-}
-
-// Returns the next typed key, or "".
-std::string backendTypedKey() {
-  if (gTyped.empty()) return "";
-  std::string key = gTyped.front();
-  gTyped.pop_front();
-  return key;
-}
-
-// Returns the mouse in picture pixels, or all -1 outside the picture.
+// Returns the pointer in picture pixels and the wheel, or all -1 outside the picture.
 MouseState backendMouse() {
   MouseState m;
   if (gWindow == nullptr || SDL_GetMouseFocus() != gWindow) return m;
@@ -288,8 +257,6 @@ MouseState backendMouse() {
   m.x = int(int64_t(wx - r.x) * gWidth / r.w);
   m.y = int(int64_t(wy - r.y) * gHeight / r.h);
   m.wheel = gWheel;
-  m.buttons = gButtonsDown | gButtonsTapped;
-  gButtonsTapped = 0;
   return m;
 }
 

@@ -1,10 +1,13 @@
 // Controls of the headless backend, for the tests and the data tools: a
 // clock the caller drives, a scripted mouse and keyboard, and a look at the
 // visible page. Each mouse query takes the next scripted state (the last one
-// repeats when the script runs out); each key query reads the current key
-// step, which advances with the mouse script. The typed keys of a step join
-// a queue when the step is taken and come out one per typedKey call
-// ("\xFF" + scan code counts as one key). readLine queries the mouse once
+// repeats when the script runs out) and feeds the shared input state with
+// what changed since the step before, as the window's events would: keys
+// and buttons that go down or up, taps between two queries (latched until
+// queried), and typed keys, which join a queue and come out one per
+// typedKey call ("\xFF" + scan code counts as one key). Typing an extended
+// key, Esc, Backspace, Tab, Enter or a blank also taps its scan code, as
+// the real key would; other keys are tapped with keysTapped. readLine queries the mouse once
 // per turn, so a script can type a line. The clock moves only when the
 // caller moves it, by a step's advanceClock, by waitMilliseconds (which
 // adds its milliseconds at once) and by the tick of each clockSeconds read;
@@ -23,6 +26,9 @@ struct ScriptStep {
   std::vector<int> keysHeld;       // scan codes held during this step
   std::string typed;               // typed keys delivered in this step, one per query
   double advanceClock = 0.0;       // seconds added to the clock when the step is taken
+  std::vector<int> keysTapped;     // scan codes pressed and released just before this step
+  int buttonsTapped = 0;           // buttons clicked and released just before this step
+  bool closeWindow = false;        // the user closes the window as this step is taken
 };
 
 // Empties the script and the typed-key queue; the mouse rests outside the

@@ -1,8 +1,8 @@
-// The pace of the window and the doors to the backend's input: the screen
-// lock, the dirty mark of the visible page and its presents (at most about
-// 120 a second, always while the program waits), and the keys, mouse,
-// clock, waits, clipboard and close request, which go to the backend. The
-// presents never wait for the display: the sweep must not stall on it.
+// The pace of the window: the screen lock, the dirty mark of the visible
+// page and its presents (at most about 120 a second, always while the
+// program waits), the event pumps and the close request they see, and the
+// doors to the backend's clock, waits and clipboard. The presents never
+// wait for the display: the sweep must not stall on it.
 #include "platform/pacing.h"
 
 #include "platform/platform.h"
@@ -77,31 +77,13 @@ void markScreenDirty() {
   keepPace();
 }
 
-// Tells whether the key of a set-1 scan code is held (or was tapped).
-bool keyHeld(int scanCode) {
+// Pumps the backend's events unless they were pumped a moment ago.
+void pumpEventsWhenDue() {
   if (backendPaceClock() - gLastPump >= kPumpPeriod) pumpEvents();
-  return backendKeyHeld(scanCode);
 }
 
-// Returns the pending typed key, or "".
-std::string typedKey() {
-  keepPace();
-  pumpEvents();
-  return backendTypedKey();
-}
-
-// Queries the mouse: position, wheel count and buttons, or all -1 outside.
-MouseState queryMouse() {
-  keepPace();
-  pumpEvents();
-  return backendMouse();
-}
-
-// Tells whether the user asked to close the window.
-bool windowCloseRequested() {
-  pumpEvents();
-  return gCloseRequested;
-}
+// Tells whether the last pump saw a close request.
+bool closeRequestSeen() { return gCloseRequested; }
 
 // Returns the monotonic clock in seconds.
 double clockSeconds() { return backendClock(); }

@@ -13,6 +13,10 @@ void keepPace();
 void presentWhileWaiting();
 // Pumps the backend's events now and records a close request.
 void pumpEvents();
+// Pumps the events unless the last pump was less than 2 ms ago (the key tests run often).
+void pumpEventsWhenDue();
+// Whether the last pump saw the user close the window.
+bool closeRequestSeen();
 // Clears the dirty mark, the lock and the close request (a new screen).
 void resetPacing();
 

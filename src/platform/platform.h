@@ -124,8 +124,16 @@ const uint8_t* glyphOf(unsigned char c);
 // ---- keys and mouse -----------------------------------------------------
 
 // Whether the key of a PC set-1 scan code is held (a short tap is held
-// until one query has reported it).
+// until one query has reported it). A press consumed by a modal loop
+// counts as up until the key is pressed again.
 bool keyHeld(int scanCode);
+// Consumes the presses of the keys typed so far: a modal loop that has read
+// its keys calls it when it ends, so that none of them acts again as a
+// command. Ctrl, Alt and the Shifts stay as they are.
+void consumeKeyPresses();
+// Forgets the latched key presses and the typed keys not yet read; keys
+// still held stay held. The poll calls it while the pointer is outside.
+void forgetKeyTaps();
 // The pending typed key: "" when none, one character, or "\xFF" + scan code.
 // Characters are Latin-1 bytes. Backspace comes as "\b" (8), Enter as "\r"
 // (13), Tab as "\t" (9) and Esc as "\x1B" (27); Ctrl with a letter gives
@@ -141,11 +149,16 @@ struct MouseState {
   int buttons = -1;  // bit 1 left, bit 2 right
 };
 // Queries the mouse (a short click is held until one query has seen it).
+// Outside the window every value is -1 and a click not yet seen is dropped.
 MouseState queryMouse();
 
-// Whether the user asked the window manager to close the window; the
-// program then ends as Esc ends it.
+// Whether the user asked the window manager to close the window.
 bool windowCloseRequested();
+// Hands over the procedure that ends the program when the window has been
+// closed. Every mouse query and typed-key read runs it once a close was
+// seen, so the program ends from inside any modal loop; without one the
+// process simply ends with code 0.
+void setCloseHandler(void (*handler)());
 
 // ---- clock --------------------------------------------------------------
 
@@ -228,10 +241,11 @@ void backendOpen(int width, int height, const std::string& title);
 void backendSetTitle(const std::string& title);
 // Hands the visible page to the window now (the caller paces it).
 void backendPresent(const uint32_t* pixels, int width, int height);
-// Pumps window events into the input state; true once the window was closed.
+// Pumps window events into the input state (platform/input.h); true once
+// the window was closed.
 bool backendPump();
-bool backendKeyHeld(int scanCode);
-std::string backendTypedKey();
+// The pointer's position and wheel count, or x = -1 outside the window;
+// the buttons come from the input state.
 MouseState backendMouse();
 double backendClock();
 // Reads the clock for pacing the presents; unlike backendClock it never

@@ -80,7 +80,7 @@ void printAt(int row, int column, const std::string& text) {
 
 // Reads one typed line at the cursor with echo and an underscore caret;
 // Enter ends it, Backspace removes the last character, Esc or a close of
-// the window cancels it (false). Each turn queries the mouse, which lets a
+// the window cancels it (false); the keys typed are consumed. Each turn queries the mouse, which lets a
 // script move on.
 bool readLineInto(int maxLength, std::string& line) {
   const int startRow = gCursorRow, startColumn = gCursorColumn;
@@ -122,6 +122,7 @@ bool readLineInto(int maxLength, std::string& line) {
   echo(false);
   locateText(startRow, startColumn + int(line.size()));
   presentWhileWaiting();
+  consumeKeyPresses();  // the keys of the line are not commands
   return answered;
 }
 

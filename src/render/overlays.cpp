@@ -22,11 +22,27 @@ static const double kDegree = 0.0174532925199433;   // radians per degree
 static const double kTwoPi = 6.28318530717959;
 static const int kLineReach = 2048;  // no point of a line farther than this from its centre is on screen
 
+// The last row of dots lies on the panel's top row, below the view, where no
+// repaint of the field reaches; what its dots cover is kept to be put back.
+static constexpr int kPanelDotRow = 773;
+static uint32_t underPanelDots[kScreenWidth / 16];  // pixels at x = 0, 16, .. 1264
+static bool panelDotsDrawn = false;
+
 // Sets a dot every 16 pixels over the view, in the colour of the mode.
 void drawGridDots() {
   uint32_t colour = colourMode == 0 ? gridColourMode0 : (colourMode <= 2 ? outlineColour : powerOutlineColour);
-  for (int y = 69; y <= 773; y += 16)
+  if (!panelDotsDrawn)
+    for (int i = 0; i < kScreenWidth / 16; ++i) underPanelDots[i] = getPixel(16 * i, kPanelDotRow);
+  panelDotsDrawn = true;
+  for (int y = 69; y <= kPanelDotRow; y += 16)
     for (int x = 0; x <= 1280; x += 16) setPixel(x, y, colour);
+}
+
+// Puts back the pixels under the panel's row of dots.
+void eraseGridDots() {
+  if (!panelDotsDrawn) return;
+  for (int i = 0; i < kScreenWidth / 16; ++i) setPixel(16 * i, kPanelDotRow, underPanelDots[i]);
+  panelDotsDrawn = false;
 }
 
 // Turns a grid offset into a view offset at the current zoom level.

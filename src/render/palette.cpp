@@ -111,17 +111,53 @@ void buildPalette() {
   if (colourMode == 4) buildMulticolourPalette();
 }
 
-// Shows the tooltip with the current value and, while a button is held,
-// scales the brightness of the current mode, repaints and waits a little.
+// The press on a brightness button in progress: its direction (+1 raise,
+// -1 reduce, 0 none), the time of its first step and the last time a poll
+// saw it held. A poll that sees no button ends it; so does a gap of more
+// than kPressGap between two polls that see it, which means the button was
+// released off the control and pressed again.
+static int pressDirection = 0;
+static double pressStart = 0.0;     // seconds
+static double pressLastSeen = 0.0;  // seconds
+constexpr double kPressGap = 0.25;  // seconds
+constexpr double kStepWait = 0.015; // seconds a step waits for the release
+
+// One step of a gain by 1.1, held within the brightness limits (a gain that
+// is not a number comes back at the lowest).
+static float steppedGain(float gain, bool raise) {
+  const float next = raise ? static_cast<float>(gain * 1.1) : static_cast<float>(gain / 1.1);
+  if (!(next > kBrightnessLowest)) return kBrightnessLowest;
+  return next < kBrightnessHighest ? next : kBrightnessHighest;
+}
+
+// Shows the tooltip with the current value and, for a press, scales the
+// brightness of the current mode once, then again on every poll once the
+// press has been held for the repeat delay; each step repaints and waits a little.
 static void stepBrightness(const char* tooltip, bool raise) {
   if (colourMode < 0 || colourMode > 4) return;
   float& gain = brightness[colourMode];
   statusText = std::string(tooltip) + textOfSingle(gain);
   printStatus();
-  if (mouseButtons <= 0) return;
-  gain = raise ? static_cast<float>(gain * 1.1) : static_cast<float>(gain / 1.1);
+  if (mouseButtons <= 0) {
+    pressDirection = 0;
+    return;
+  }
+  const int direction = raise ? 1 : -1;
+  const double now = clockSeconds();
+  const bool newPress = pressDirection != direction || now - pressLastSeen > kPressGap;
+  pressLastSeen = now;
+  if (newPress) {
+    pressDirection = direction;
+    pressStart = now;
+  } else if (now - pressStart < kBrightnessRepeatDelay) {
+    return;
+  }
+  gain = steppedGain(gain, raise);
   renderView();
-  waitReleaseOrTimeout(0.015);
+  const double waitStart = clockSeconds();
+  waitReleaseOrTimeout(kStepWait);
+  pressLastSeen = clockSeconds();
+  if (pressLastSeen - waitStart <= kStepWait) pressDirection = 0;  // released within the wait
 }
 
 // Shows the brightness tooltip; while a button is held raises the brightness by 1.1.

@@ -18,13 +18,19 @@ extern int paletteMax;           // highest level with an entry in the current m
 extern int multicolourVariant;   // channel order of the multicolour palette, 0..2
 extern float mixA, mixB, mixC;   // multicolour accumulators, each within 0..255
 
+constexpr float kBrightnessLowest = 0.01f;   // the brightness steps hold every mode's gain
+constexpr float kBrightnessHighest = 1e9f;   // within these limits
+constexpr double kBrightnessRepeatDelay = 0.4;  // seconds a press is held before the step repeats
+
 // Entry of the amplitude palette at a level (-2048..2048).
 inline uint32_t ampEntry(int level) { return ampPalette[level + kAmpPaletteHalf]; }
 // Sets redrawAll and builds the palette of the current colour mode.
 void buildPalette();
-// Shows the brightness tooltip; while a button is held raises the brightness by 1.1.
+// Shows the brightness tooltip; a press raises the brightness by 1.1, and
+// holding it repeats the step once the press has lasted the repeat delay.
 void increaseBrightness();
-// Shows the brightness tooltip; while a button is held lowers the brightness by 1.1.
+// Shows the brightness tooltip; a press lowers the brightness by 1.1, and
+// holding it repeats the step once the press has lasted the repeat delay.
 void reduceBrightness();
 
 }  // namespace kelp

@@ -52,11 +52,14 @@ void printHoverStatus() {
   if (!messageHeld()) printStatus();
 }
 
-// Prints the pointer readout if statusText changed and no message holds the line.
+// Prints the pointer readout if statusText changed and no message holds the
+// line. The blanks run from column 2 up to the step counter at column 141,
+// past the end of the longest damping value, so no digit of an earlier,
+// longer readout stays behind.
 void printStatusParts() {
   if (statusText == statusShown || messageHeld()) return;
   setTextColours(0xFFFFFF, 0x230000);
-  printAt(2, 2, std::string(110, ' '));
+  printAt(2, 2, std::string(139, ' '));
   printAt(2, 2, statusCoordText);
   printAt(2, 30, statusIndexText);
   printAt(2, 75, statusDampText);

@@ -95,7 +95,10 @@ void renderView() {
   setVisiblePage(0);
   paintField(newestPlane(), viewRowInt, viewColInt, pagePixels() + kViewTop * kScreenWidth);
   if (drawObjects == 1) runOnWorkers(blendOverlayRows, 0, objectOverlayImage.height);
-  if (gridShown == 1) drawGridDots();
+  if (gridShown == 1)
+    drawGridDots();
+  else
+    eraseGridDots();
   drawObjectMarkers();
   drawRecordingIndicator();
   if (observerEnabled == 1) drawObserver();

@@ -22,14 +22,14 @@ int skipBorderFrame = 0;  // 0 or 1
 // Adds an attenuation area with its defaults.
 void addAttenuationArea() {
   const int slot = addObject("attenuateur", "attenuateur");
+  if (slot == 0) return;
   placeNewObject(slot);
   objectParam(2, slot) = 1200.0f;
   objectParam(3, slot) = 0.0f;
   objectLastParam[slot] = 3;
   resetDampingMap();
   rebuildDamping();
-  currentObject = objectCount;
-  showProperties();
+  showNewObject(slot);
   viewCurrentObject();
 }
 

@@ -123,9 +123,15 @@ void convertBitmapMasks() {
 
 // The toolbar command "Import a BMP mask".
 void importBitmapMask() {
+  if (!tableHasRoom()) return;
   constexpr int kListColumn = 101, kListRow = 9, kListWidth = 16;
   const std::vector<std::string> items = listedNames("imagesbmp/*.bmp", kListRow);
-  const std::string name = items[size_t(pickListedName(items, 1, kListColumn, kListRow, kListWidth))];
+  const int picked = pickListedName(items, 1, kListColumn, kListRow, kListWidth);
+  if (picked < 0) {  // left without a pick: nothing is imported, the box goes
+    renderView();
+    return;
+  }
+  const std::string name = items[size_t(picked)];
   statusText = "Download ....";
   printStatus();
   if (!isMaskName(name) || !sampleMask(picturePathOf(name), objectPathOf(name))) {
@@ -133,6 +139,7 @@ void importBitmapMask() {
     return;
   }
   const int slot = addObject(name, "objetbmp");
+  if (slot == 0) return;
   objectParam(0, slot) = std::floor(viewX + 639);
   objectParam(1, slot) = std::floor(viewY + 359);
   objectParam(2, slot) = 800;
@@ -143,8 +150,7 @@ void importBitmapMask() {
   resetIndexMap();
   drawObjects = 1;
   rebuildMedium();
-  currentObject = objectCount;
-  showProperties();
+  showNewObject(slot);
 }
 
 }  // namespace kelp

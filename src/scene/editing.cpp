@@ -213,13 +213,13 @@ static void refreshDuringDrag() {
 void moveSelection() {
   do {
     const float v0x = std::nearbyint(viewX), v0y = std::nearbyint(viewY);
-    trackMouseDelta();
+    const bool inside = trackMouseDelta();  // outside the window nothing moves, the edges do not scroll
     bool moved = mouseDeltaCellsX != 0.0f || mouseDeltaCellsY != 0.0f;
     for (int i = 1; i <= objectCount; ++i) {
       if (!inSelection(i)) continue;
       objectParam(0, i) += mouseDeltaCellsX;
       objectParam(1, i) += mouseDeltaCellsY;
-      if (scrollAtEdges(i, v0x, v0y)) moved = true;
+      if (inside && scrollAtEdges(i, v0x, v0y)) moved = true;
     }
     if (moved) refreshDuringDrag();
     if (scrollPause == 1) {

@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "core/loop.h"
+#include "render/status.h"
+
 namespace kelp {
 
 char objectTypeName[kSlotCount][kNameBytes];
@@ -32,10 +35,17 @@ bool typeIs(int slot, const char* name) { return std::strncmp(objectTypeName[slo
 // Whether a slot's kind equals a text.
 bool kindIs(int slot, const char* kind) { return std::strncmp(objectKind[slot], kind, kNameBytes) == 0; }
 
-// Adds an object at the end of the table.
+// Whether the table has a free slot; when it has none, says so on the status line.
+bool tableHasRoom() {
+  if (objectCount < kMaxObjects) return true;
+  showMessage(kTableFullText);
+  return false;
+}
+
+// Adds an object at the end of the table; a full table keeps every object it holds.
 int addObject(const std::string& typeName, const std::string& kind) {
-  if (objectCount < kMaxObjects) ++objectCount;
-  int slot = objectCount;
+  if (!tableHasRoom()) return 0;
+  const int slot = ++objectCount;
   setObjectTypeName(slot, typeName);
   setObjectKind(slot, kind);
   return slot;

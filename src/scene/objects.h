@@ -32,7 +32,12 @@ void setObjectKind(int slot, const std::string& kind);
 bool typeIs(int slot, const char* name);
 // Whether a slot's kind is the given text.
 bool kindIs(int slot, const char* kind);
-// Takes the next slot (slot 1022 again when the table is full) and stores the names.
+// The status text of an add refused by a full table.
+constexpr const char* kTableFullText = "The scene is full: 1022 objects, no more can be added";
+// Whether a slot is free for one more object; when none is, says so on the status line.
+bool tableHasRoom();
+// Takes the next slot and stores the names; returns the slot, or 0 (nothing
+// added, the status line says why) when the table is full.
 int addObject(const std::string& typeName, const std::string& kind);
 
 }  // namespace kelp

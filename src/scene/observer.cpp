@@ -1,10 +1,12 @@
 // The observer probe. Period and amplitude come from every second sign
-// change of the sampled signal. A reset of the run (simTime going back)
-// restarts the count of crossings: nothing is shown until two measuring
-// crossings of the new run have been seen, so a period never spans a reset.
+// change of the sampled signal. A break in the samples (a reset of the run,
+// or steps run while the probe was off) restarts the count of crossings:
+// nothing is shown until two measuring crossings after the break have been
+// seen, so a period never spans a reset or a time the probe did not watch.
 #include "scene/observer.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "core/loop.h"
 #include "engine/field.h"
@@ -13,6 +15,7 @@
 #include "scene/medium.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
+#include "scene/probe_history.h"
 
 namespace kelp {
 
@@ -26,20 +29,21 @@ float prevCrossTime = 0.0f;       // time units
 float measuredPeriod = 0.0f;      // time steps
 float measuredAmplitude = 0.0f;   // field units
 int observerRunCrossings = 0;     // 0..2
-float observerLastSample = 0.0f;  // time units
+float observerLastSample = 0.0f;  // time units, simTime of the last sample
 
 // Creates the observer object if there is none.
-void addObserver() {
-  if (kindIs(observerSlot, "observ")) return;
+bool addObserver() {
+  if (kindIs(observerSlot, "observ")) return true;
   const int slot = addObject("observateur", "observ");
+  if (slot == 0) return false;
   placeNewObject(slot);
   objectParam(2, slot) = 0.0f;
   objectParam(3, slot) = 0.0f;
   objectLastParam[slot] = 3;
   observerSlot = slot;
-  currentObject = slot;
-  showProperties();
+  showNewObject(slot);
   viewCurrentObject();
+  return true;
 }
 
 // Offset of a moving probe after a time, floored and held to a safe range.
@@ -76,12 +80,15 @@ static void measureCrossing() {
 
 // Takes one sample of the current plane and measures at every second sign change.
 void sampleObserver() {
-  if (simTime <= observerLastSample) observerRunCrossings = 0;
+  const bool unbroken = simTime == observerLastSample + timeStep;
+  if (!unbroken) observerRunCrossings = 0;
   observerLastSample = simTime;
   int px, py;
   observerCell(px, py);
   for (int j = 0; j < 255; ++j) observerTrace[j] = observerTrace[j + 1];
   observerTrace[255] = currentPlane()[cellIndex(py, px)];
+  keepProbeSample(stepCount, simTime, observerTrace[255]);
+  if (!unbroken) return;  // the sample before the break is no neighbour of this one
   if (signOf(observerTrace[255]) == signOf(observerTrace[254])) return;
   if (crossingToggle == 0) {
     crossingToggle = 1;
@@ -91,15 +98,20 @@ void sampleObserver() {
   measureCrossing();
 }
 
+// Whether the measurement is that of the samples up to this step: two
+// measuring crossings since the last break, and a sample taken at this time
+// (a probe just switched on, or a run just reset, has none yet).
+static bool measurementCurrent() { return observerRunCrossings >= 2 && observerLastSample == simTime; }
+
 // The period's first five characters, or "" before the run has one.
 std::string observerPeriodText() {
-  if (observerRunCrossings < 2) return "";
+  if (!measurementCurrent()) return "";
   return textOfSingle(measuredPeriod).substr(0, 5);
 }
 
 // The amplitude as "Amp " and five characters above 1, else to three decimals in the decade of its thousandths.
 std::string observerAmplitudeText() {
-  if (observerRunCrossings < 2) return "";
+  if (!measurementCurrent()) return "";
   const double amp = measuredAmplitude;
   const double n = std::nearbyint(1000.0 * amp);
   if (!(n > 1.0)) return "";
@@ -108,9 +120,28 @@ std::string observerAmplitudeText() {
   return "Amp " + std::to_string(t / 1000) + "." + std::to_string(1000 + t % 1000).substr(1);
 }
 
-// Trace height of a sample in pixels, -30..30.
-static int traceHeight(float sample) {
-  const double y = std::nearbyint(static_cast<double>(traceGain) * sample);
+// The frequency in cycles per step, "" until the run has a positive period.
+std::string observerFrequencyText() {
+  if (observerRunCrossings < 2 || !(measuredPeriod > 0.0f)) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", static_cast<double>(timeStep) / static_cast<double>(measuredPeriod));
+  return text;
+}
+
+// Trace scale, pixels per field unit: the peak of the drawn samples fills
+// the 30 pixels either side, so a weak signal shows its shape; a signal
+// with no peak above the noise keeps traceGain and stays a flat line.
+double observerTraceScale() {
+  constexpr float kNoise = 1e-6f;  // field values below this are no signal
+  float peak = 0.0f;
+  for (int j = 0; j <= 253; ++j) peak = std::fmax(peak, std::fabs(observerTrace[j]));
+  if (!(peak > kNoise) || !std::isfinite(peak)) return traceGain;
+  return 30.0 / static_cast<double>(peak);
+}
+
+// Trace height of a sample in pixels at a scale, -30..30.
+static int traceHeight(float sample, double scale) {
+  const double y = std::nearbyint(scale * sample);
   if (!(y > -30.0)) return y != y ? 0 : -30;
   return y > 30.0 ? 30 : static_cast<int>(y);
 }
@@ -134,10 +165,11 @@ static void markProbe() {
 // Draws the observer display over its backdrop.
 void drawObserver() {
   drawImage(observerBackdrop, 3, 675);
-  int px = 3, py = 735 - traceHeight(observerTrace[0]);
+  const double scale = observerTraceScale();
+  int px = 3, py = 735 - traceHeight(observerTrace[0], scale);
   setPixel(px, py, 0xFFFFFF);
   for (int j = 0; j <= 253; ++j) {
-    const int x = 4 + j, y = 735 - traceHeight(observerTrace[j]);
+    const int x = 4 + j, y = 735 - traceHeight(observerTrace[j], scale);
     drawLine(px, py, x, y, 0xFFFFFF);
     px = x, py = y;
   }
@@ -145,6 +177,8 @@ void drawObserver() {
   printAt(86, 4, "WaveL " + observerPeriodText());
   const std::string amplitude = observerAmplitudeText();
   if (!amplitude.empty()) printAt(86, 21, amplitude);
+  const std::string frequency = observerFrequencyText();
+  if (!frequency.empty()) printAt(87, 4, "Freq " + frequency + " cycles/step");
   if (objectCount >= 1) markProbe();
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "scene/objects.h"
@@ -112,6 +113,42 @@ void showProperties() {
     if (std::strcmp(objectTypeName[slot], layout.typeName) == 0) drawLayout(layout, slot);
   if (kindIs(slot, "objetbmp")) drawLayout(kBitmapLayout, slot);
   if (drawPage() == visiblePage()) markScreenDirty();
+}
+
+// Makes the object an add command just placed current and draws its panel,
+// also over a panel drawn before for an object that held the same slot.
+void showNewObject(int slot) {
+  currentObject = slot;
+  panelObject = -1;
+  showProperties();
+}
+
+// Text of a label without the blanks around it.
+static std::string trimmedLabel(const char* label) {
+  std::string text = label;
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Returns the labels of a slot's panel without their blanks, k = 0 on: "X", "Y", then its parameters.
+std::vector<std::string> panelLabelsOf(int slot) {
+  std::vector<std::string> labels{"X", "Y"};
+  if (slot < 0 || slot >= kSlotCount) return labels;
+  const PanelLayout* layout = kindIs(slot, "objetbmp") ? &kBitmapLayout : nullptr;
+  for (const PanelLayout& l : kLayouts)
+    if (layout == nullptr && std::strcmp(objectTypeName[slot], l.typeName) == 0) layout = &l;
+  for (int f = 0; layout != nullptr && f < 12 && layout->fields[f].label != nullptr; ++f)
+    labels.push_back(trimmedLabel(layout->fields[f].label));
+  return labels;
+}
+
+// Returns the parameter shown after a label (without its blanks) in a slot's panel; -1 when none is.
+int panelParamOfLabel(int slot, const std::string& label) {
+  const std::vector<std::string> labels = panelLabelsOf(slot);
+  for (size_t k = 0; k < labels.size(); ++k)
+    if (labels[k] == label) return int(k);
+  return -1;
 }
 
 }  // namespace kelp

@@ -3,6 +3,9 @@
 // 12 characters, at places the property editors share.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace kelp {
 
 extern int panelObject;  // slot whose panel is drawn; -1 = none yet
@@ -16,5 +19,11 @@ int panelRowOf(int k);
 int panelColumnOf(int k);
 // Draws the panel of the current object unless it is already shown.
 void showProperties();
+// Makes a newly added object current and draws its panel afresh.
+void showNewObject(int slot);
+// Returns the labels of a slot's panel without their blanks, k = 0 on: "X", "Y", then its parameters.
+std::vector<std::string> panelLabelsOf(int slot);
+// Returns the parameter shown after a label (without its blanks) in a slot's panel; -1 when none is.
+int panelParamOfLabel(int slot, const std::string& label);
 
 }  // namespace kelp

@@ -61,11 +61,16 @@ static void emitAt(const SourceSignal& s, float tau) {
 // Whether the drive point lies where the trigger may look at the field.
 static bool triggerCellInside() { return 2 < srcX && srcX < 10237 && 2 < srcY && srcY < 7165; }
 
-// Fires an armed trigger when the older field at the drive point reaches the level.
-static void testTrigger(float& state, float level) {
+// Fires an armed trigger when the older field at the drive point reaches the
+// level. A level the resting field already meets (the floor or below, or a
+// negative one) fires in the bounds sweep at time 0; that time is kept just
+// above the floor, so that the state reads as fired and not as silent.
+void testTrigger(float& state, float level) {
   if (state != kFieldFloor || !triggerCellInside()) return;
   float v = destinationPlane()[cellIndex(static_cast<int>(srcY), static_cast<int>(srcX))];
-  if (std::fabs(v) >= level) state = simTime;
+  if (!(std::fabs(v) >= level)) return;
+  static const float kJustFired = std::nextafter(kFieldFloor, 1.0f);
+  state = simTime > kFieldFloor ? simTime : kJustFired;
 }
 
 // The common emission logic of a source.
@@ -171,13 +176,13 @@ void depositPatch(int cx, int cy, float a, float b) {
 // Adds a source with its defaults and runs the add sequence.
 int addSourceWithDefaults(const char* typeName, int last, const float* defaults) {
   const int slot = addObject(typeName, "source");
+  if (slot == 0) return 0;
   placeNewObject(slot);
   for (int k = 2; k <= last; ++k) objectParam(k, slot) = defaults[k - 2];
   objectLastParam[slot] = last;
   clearActiveField();
   resetRegion();
-  currentObject = objectCount;
-  showProperties();
+  showNewObject(slot);
   viewCurrentObject();
   return slot;
 }

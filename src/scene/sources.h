@@ -32,6 +32,8 @@ struct SourceSignal {
 
 // Value of a signal at drive time tau.
 float signalAt(const SourceSignal& s, float tau);
+// Fires an armed trigger state when the older field at (srcX, srcY) reaches the level.
+void testTrigger(float& state, float level);
 // Runs the common emission logic for sub-source j of a slot: free running
 // or triggered with level T, emission length lambda * n, re-arming for point sources.
 void driveSource(int slot, int j, float level, float lambda, float periods, bool rearm, const SourceSignal& s);
@@ -67,7 +69,8 @@ void addTranslatingSource();
 void addCircularSource();
 void addAmSource();
 void addFmSource();
-// Adds a source of a type with its defaults (parameters 2..last) and runs the add sequence.
+// Adds a source of a type with its defaults (parameters 2..last) and runs the
+// add sequence; returns its slot, or 0 when the table is full.
 int addSourceWithDefaults(const char* typeName, int last, const float* defaults);
 
 }  // namespace kelp

@@ -43,10 +43,7 @@ void injectOffsetSource(int slot) {
   srcValue = srcIncrement = 0;
   if (level != 0) {
     float& state = triggerState[slot][0];
-    if (state == kFieldFloor && 2 < srcX && srcX < 10237 && 2 < srcY && srcY < 7165) {
-      float v = destinationPlane()[cellIndex(static_cast<int>(srcY), static_cast<int>(srcX))];
-      if (std::fabs(v) >= level) state = simTime;
-    }
+    testTrigger(state, level);
     if (!(state > kFieldFloor)) return;
   }
   depositSource();

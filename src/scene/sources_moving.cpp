@@ -107,6 +107,9 @@ void injectAmSource(int slot) {
 }
 
 // Drives an FM source: a sine whose frequency sweeps between two wavelengths'.
+// The carrier sits halfway between the two frequencies and swings by half
+// their difference, so the periods run from one wavelength to the other; the
+// mean wavelength sets the gain and the length of the emission.
 void injectFmSource(int slot) {
   centreOf(slot, srcX, srcY);
   const float lowL = objectParam(2, slot), highL = objectParam(3, slot);
@@ -117,7 +120,8 @@ void injectFmSource(int slot) {
   SourceSignal s;
   s.kind = SignalKind::FrequencyModulated;
   s.amplitude = objectParam(5, slot);
-  s.omega = angularFrequency(mean);
+  s.omega = kTwoPi * ((1.0f / lowL + 1.0f / highL) / 2);
+  if (!std::isfinite(s.omega)) s.omega = 0;
   const float swing = (1.0f / lowL - 1.0f / highL) / 2;
   const float fm = 1.0f / objectParam(4, slot);
   s.modOmega = kTwoPi * fm;

@@ -43,13 +43,13 @@ static float atLeastOne(float v) { return v >= 1.0f ? v : 1.0f; }
 // Adds a surface of the given table entry with its defaults and shows it.
 static void addSurface(const SurfaceType& type) {
   const int slot = addObject(type.name, "objet");
+  if (slot == 0) return;
   placeNewObject(slot);
   for (int k = 2; k <= type.lastParam; ++k) objectParam(k, slot) = type.defaults[k - 2];
   objectLastParam[slot] = type.lastParam;
   resetIndexMap();
   rebuildMedium();
-  currentObject = objectCount;
-  showProperties();
+  showNewObject(slot);
   viewCurrentObject();
   drawObjects = 1;
 }

@@ -10,6 +10,8 @@
 #include "core/loop.h"
 #include "engine/region.h"
 #include "files/movie.h"
+#include "files/movie_formats.h"
+#include "files/movie_mp4.h"
 #include "render/overlays.h"
 #include "scene/bitmap.h"
 #include "platform/platform.h"
@@ -91,10 +93,11 @@ void nextMulticolourPalette() {
 }
 
 
-// Switches the observer off, or on with its probe.
+// Switches the observer off, or on with its probe; a full table with no
+// observer in it leaves the probe off.
 void toggleObserver() {
   observerEnabled = observerEnabled == 1 ? 0 : 1;
-  if (observerEnabled == 1) addObserver();
+  if (observerEnabled == 1 && !addObserver()) observerEnabled = 0;
 }
 
 // Asks the main loop for a capture of the whole grid after the step.
@@ -117,20 +120,23 @@ void askAutoCaptureInterval() {
   renderView();
 }
 
-// Starts recording the view into "v" + step + ".avi" unless a movie is open.
+// Whether a Shift key is held (left 42, right 54).
+static bool shiftHeld() { return keyHeld(42) || keyHeld(54); }
+
+// Starts recording the view unless a movie is open: into "v" + step +
+// ".avi", or "v" + step + ".mp4" when Shift is held with the click.
 void beginMovie() {
   if (movieRecording == 1) return;
   blinkOn = 1;
   blinkCounter = 0;
-  movieFileName = movieNameForStep(stepCount);
-  startMovie();
-  if (movieRecording == 1) renderEveryStep = 1;
+  const std::string name = shiftHeld() ? mp4NameForStep(stepCount) : movieNameForStep(stepCount);
+  if (startMovieFile(name)) renderEveryStep = 1;
 }
 
 // Completes the movie being recorded.
 void stopMovie() {
   if (movieRecording == 0) return;
-  finishMovie();
+  endMovieFile();
 }
 
 // Shows or hides the about picture over the view.

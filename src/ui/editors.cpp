@@ -13,6 +13,7 @@
 #include "scene/objects.h"
 #include "scene/panel.h"
 #include "scene/resets.h"
+#include "ui/history.h"
 #include "ui/poll.h"
 #include "ui/textfield.h"
 #include "ui/widgets.h"
@@ -109,11 +110,47 @@ void editChoiceField(const ChoiceField& field, int slot) {
       openChoiceList(choiceItems, selected, list.last, field.column, field.row, 9, 0xD4D0C8, kPanelBackground, 0x800000);
   f.hover = 0;
   if (picked && static_cast<float>(selected) != value) {
+    beginEdit();
     objectParam(field.k, slot) = static_cast<float>(selected);
     resetIndexMap();
     rebuildMedium();
+    endEdit("choice");
   }
   redrawPanel();
+}
+
+// The choice field of parameter k of a slot, or null when k is a number or no field.
+const ChoiceField* choiceFieldOf(int k, int slot) {
+  for (const SurfaceForm& form : kSurfaceForms)
+    if (typeIs(slot, form.type))
+      for (int i = 0; i < form.choiceCount; ++i)
+        if (form.choices[i].k == k) return &form.choices[i];
+  return nullptr;
+}
+
+// Last numeric field the panel edits for a slot.
+int lastNumericField(int slot) {
+  for (const SurfaceForm& form : kSurfaceForms)
+    if (typeIs(slot, form.type)) return form.lastNumeric;
+  return std::min<int>(objectLastParam[slot], kPanelFieldCount - 1);
+}
+
+// Entry of a choice list named by its text or its number; -1 when none is.
+int choiceEntryOf(const ChoiceList& list, const std::string& text) {
+  for (int i = 0; i <= list.last; ++i)
+    if (text == list.entries[i]) return i;
+  if (!startsWithNumber(text)) return -1;
+  const double value = numberOfText(text);
+  for (int i = 0; i <= list.last; ++i)
+    if (value == double(i)) return i;
+  return -1;
+}
+
+// The entries of a choice list as "0 Sinus, 1 Linear, ...".
+std::string choiceEntriesText(const ChoiceList& list) {
+  std::string text;
+  for (int i = 0; i <= list.last; ++i) text += (i > 0 ? ", " : "") + std::to_string(i) + " " + list.entries[i];
+  return text;
 }
 
 // Prints a number as the panel's live values do: a blank before a non-negative one.
@@ -172,6 +209,24 @@ bool writeFieldValue(int k, int slot, const std::string& text) {
   return true;
 }
 
+// Writes parameter k of an object from a text as its panel field takes it
+// and rebuilds what depends on the object; "" when written, else why not.
+std::string applyFieldText(int k, int slot, const std::string& text) {
+  if (slot < 1 || slot > objectCount || objectTypeName[slot][0] == '\0')
+    return "there is no object in slot " + std::to_string(slot);
+  if (const ChoiceField* choice = choiceFieldOf(k, slot)) {
+    const int entry = choiceEntryOf(*choice->list, text);
+    if (entry < 0) return "\"" + text + "\" is none of " + choiceEntriesText(*choice->list);
+    objectParam(k, slot) = static_cast<float>(entry);
+  } else if (k < 0 || k > lastNumericField(slot)) {
+    return "the panel of slot " + std::to_string(slot) + " has no field " + std::to_string(k);
+  } else if (!writeFieldValue(k, slot, text)) {
+    return "\"" + text + "\" is not a finite number";
+  }
+  rebuildForKind(slot);
+  return "";
+}
+
 // Runs the editor of the current object's panel.
 void editProperties() {
   const int slot = currentObject;
@@ -188,11 +243,13 @@ void editProperties() {
     if (result > 0) anyClicked = 1;
     if (result == 2) editedField = k;
   }
-  if (editedField == -1 || !writeFieldValue(editedField, slot, panelFields[editedField].text)) {
+  if (editedField == -1) {
     if (anyClicked == 1) redrawPanel();
     return;
   }
-  rebuildForKind(slot);
+  beginEdit();
+  applyFieldText(editedField, slot, panelFields[editedField].text);
+  endEdit("edit");
   redrawPanel();
 }
 
@@ -204,13 +261,11 @@ void editSurfaceProperties(const std::string& surfaceType) {
     for (int k = 0; k <= form.lastNumeric; ++k) {
       const int result = editField(k, slot);
       if (result == 0) continue;
-      if (result == 1 || !writeFieldValue(k, slot, panelFields[k].text)) {
-        redrawPanel();
-        return;
-      }
-      resetIndexMap();
-      rebuildMedium();
+      beginEdit();
+      const bool written = result == 2 && applyFieldText(k, slot, panelFields[k].text).empty();
+      endEdit("edit");
       redrawPanel();
+      if (!written) return;
     }
     for (int i = 0; i < form.choiceCount; ++i) editChoiceField(form.choices[i], slot);
     return;

@@ -39,5 +39,9 @@ std::string fieldValueText(int k, int slot);
 bool writeFieldValue(int k, int slot, const std::string& text);
 // Rebuilds what depends on an object of a kind after one of its values changed.
 void rebuildForKind(int slot);
+// Writes parameter k of an object from a text as its panel field takes it (a
+// finite number, or for a choice one of its entries by text or number) and
+// rebuilds what depends on the object; "" when written, else why not.
+std::string applyFieldText(int k, int slot, const std::string& text);
 
 }  // namespace kelp

@@ -16,6 +16,7 @@
 #include "scene/editing.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
+#include "ui/history.h"
 #include "ui/poll.h"
 
 namespace kelp {
@@ -47,10 +48,15 @@ void readMouseCell() {
 }
 
 // Queries the mouse and measures the movement of the pointer held inside the view.
-void trackMouseDelta() {
+// Outside the window the pointer counts no movement; false then.
+bool trackMouseDelta() {
   const int oldX = mouseX, oldY = mouseY;
   const MouseState m = queryMouse();
-  if (m.x == -1) return;
+  if (m.x == -1) {
+    mouseDeltaCellsX = 0.0f;
+    mouseDeltaCellsY = 0.0f;
+    return false;
+  }
   mouseX = std::max(m.x, 21);
   mouseY = std::clamp(m.y, 53, 773);
   mouseButtons = m.buttons;
@@ -60,6 +66,7 @@ void trackMouseDelta() {
   mouseDeltaCellsX = static_cast<float>(mouseX - oldX) * scale;
   mouseDeltaCellsY = static_cast<float>(mouseY - oldY) * scale;
   screenToCell();
+  return true;
 }
 
 // Tests the pointer cell against a handle; the radius is 13 screen pixels in cells.
@@ -118,20 +125,23 @@ void computeDragKindMask() {
 
 // Handles the pointer over the view.
 void handleViewMouse() {
+  const int polledButtons = mouseButtons;
   readMouseCell();
+  // A click shorter than the time between two polls was latched by the poll's query: it counts here too.
+  if (mouseButtons == 0 && polledButtons > 0) mouseButtons = polledButtons;
   if (aboutShown != 0 && mouseButtons > 0) aboutShown = 0;
   buildReadout();
   checkHandles();
   if (mouseButtons == 1) {
     if (overHandle == 1) {
       computeDragKindMask();
-      moveSelection();
+      runCommand(moveSelection);
     } else {
       rubberBandSelect();
     }
   }
   if (mouseButtons == 2) {
-    if (overHandle == 1) turnCurrent();
+    if (overHandle == 1) runCommand(turnCurrent);
     else dragView();
   }
   if (statusText.rfind("   X=", 0) == 0) printStatusParts();

@@ -20,7 +20,8 @@ void screenToCell();
 // Queries the mouse and, with the pointer in the window, finds its cell.
 void readMouseCell();
 // Queries the mouse, holds the pointer to the view and measures its movement in cells.
-void trackMouseDelta();
+// With the pointer outside the window the movement is zero and the result false.
+bool trackMouseDelta();
 // Sets hotSpotHit when the pointer cell is within 13 screen pixels of a handle cell.
 void isNearHandle(double handleColumn, double handleRow);
 // Handles the pointer over the view: readout, handles, and the press that follows.

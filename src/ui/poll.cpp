@@ -6,12 +6,14 @@
 
 #include "app/loop.h"
 #include "core/loop.h"
+#include "files/probe_csv.h"
 #include "platform/platform.h"
 #include "render/status.h"
 #include "render/view.h"
 #include "scene/editing.h"
 #include "ui/commands.h"
 #include "ui/editors.h"
+#include "ui/history.h"
 #include "ui/mouse.h"
 #include "ui/toolbar.h"
 
@@ -73,7 +75,10 @@ void pollInput() {
   if (windowCloseRequested()) finishAndExit();
   statusText = "";
   readMouse();
-  if (mouseX == -1) return;
+  if (mouseX == -1) {
+    forgetKeyTaps();  // a key tapped while the pointer is away does not act when it comes back
+    return;
+  }
   if (mouseButtons > 0) releaseMessage();  // a press starts the next command
   applyWheel();
   handleAreas();
@@ -101,6 +106,18 @@ static void scrollUp() { scrollView(0, -static_cast<float>(arrowScrollStep)); }
 static void scrollDown() { scrollView(0, static_cast<float>(arrowScrollStep)); }
 static void endProgram() { finishAndExit(); }
 
+// Writes the probe's samples once per press of P (scan code 25); holding
+// the key does not repeat it.
+static void handleProbeKey() {
+  static bool wasHeld = false;
+  const bool held = keyHeld(25);
+  if (held && !wasHeld) {
+    releaseMessage();
+    writeProbeCsv();
+  }
+  wasHeld = held;
+}
+
 // Handles the held keys in their fixed order; each held key acts, then waits for the repeat.
 void handleKeys() {
   struct KeyAction {
@@ -113,14 +130,15 @@ void handleKeys() {
       {1, endProgram},               // Esc
       {57, selectNext},       // Space
   };
-  typedKey();
+  handleHistoryKey(typedKey());
   for (const KeyAction& k : keys) {
     if (!keyHeld(k.scanCode)) continue;
     lastKeyTime = static_cast<float>(clockSeconds());
     releaseMessage();
-    k.action();
+    runCommand(k.action);
     waitKeyRepeat();
   }
+  handleProbeKey();
 }
 
 }  // namespace kelp

@@ -148,6 +148,7 @@ void handleKey(Editor& e, const std::string& key) {
   if (code == 3) copyToClipboard(e);                     // Ctrl+C
   else if (code == 22) insertText(e, clipboardText());   // Ctrl+V
   else if (code == 13) e.endCode = kEditEnter;
+  else if (code == 27) e.endCode = kEditCancel;
   else if (code == 9) e.endCode = kEditTab;
   else if (code >= 32 && code <= 142) insertText(e, std::string(1, static_cast<char>(code)));
 }
@@ -259,11 +260,12 @@ void editPass(Editor& e) {
 
 }  // namespace
 
-// Edits a text in place until a click outside, Enter, Tab, Down or Up ends it.
+// Edits a text in place until a click outside, Enter, Tab, Down, Up or Esc ends it.
 void editTextField(std::string& text, int c, int r, int w, const TextFieldStyle& style, int& endCode,
                    int& caretColumn) {
   Editor e;
-  e.text = text.substr(0, static_cast<size_t>(std::max(w, 0)));
+  const std::string shown = text.substr(0, static_cast<size_t>(std::max(w, 0)));
+  e.text = shown;
   e.c = c, e.r = r, e.w = w, e.style = style;
   layout(e);
   fillRect(8 * c - 10, 8 * r - 12, 8 * c - 8 + 8 * w, 8 * r + 2, style.background);
@@ -286,7 +288,8 @@ void editTextField(std::string& text, int c, int r, int w, const TextFieldStyle&
     drawRect(8 * c - 10, 8 * r - 12, 8 * c - 8 + 8 * w, 8 * r + 2, style.text);
   caretColumn = e.caret + e.firstColumn;
   endCode = e.endCode;
-  text = e.text;
+  if (e.endCode != kEditCancel && e.text != shown) text = e.text;
+  consumeKeyPresses();
 }
 
 // Draws the hover frame of a field on entering, removes it on leaving, and reports a left click.

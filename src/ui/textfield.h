@@ -15,11 +15,22 @@ struct TextFieldStyle {
   uint32_t selection = 0x800000;   // background of the selected text
 };
 
-// How an edit ended.
-enum EditEnd { kEditNone = 0, kEditClickOutside = 1, kEditEnter = 2, kEditTab = 3, kEditDown = 4, kEditUp = 5 };
+// How an edit ended; Esc cancels it.
+enum EditEnd {
+  kEditNone = 0,
+  kEditClickOutside = 1,
+  kEditEnter = 2,
+  kEditTab = 3,
+  kEditDown = 4,
+  kEditUp = 5,
+  kEditCancel = 6
+};
 
 // Edits a text in place at column c, row r, w characters wide, until the edit
-// ends; endCode tells how; caretColumn places the caret and keeps it for the next edit.
+// ends; endCode tells how; caretColumn places the caret and keeps it for the
+// next edit. An edit cancelled with Esc, or one that ends with the text as it
+// was shown, leaves the text as it was given (not even cut to w). The keys
+// typed during the edit are consumed: none of them acts again as a command.
 void editTextField(std::string& text, int c, int r, int w, const TextFieldStyle& style, int& endCode,
                    int& caretColumn);
 // Draws or removes the hover frame of a field and tells whether the left button clicked it.

@@ -19,6 +19,7 @@
 #include "scene/surfaces.h"
 #include "ui/coefficients.h"
 #include "ui/commands.h"
+#include "ui/history.h"
 #include "ui/poll.h"
 
 namespace kelp {
@@ -110,7 +111,7 @@ const ButtonEntry kButtons[kToolbarButtons] = {
     {kEmpty, Hover::None, nullptr, nullptr, nullptr, false},
     {"/datas/boutons/boutoncapture.bmp", Hover::Rect, "Full aera capture", nullptr, requestCapture, false},
     {"/datas/boutons/boutoncaptureauto.bmp", Hover::Rect, "Auto-Captures", nullptr, askAutoCaptureInterval, false},
-    {"/datas/boutons/boutonavidebut.bmp", Hover::Rect, "Begin a movie", nullptr, beginMovie, false},
+    {"/datas/boutons/boutonavidebut.bmp", Hover::Rect, "Begin a movie (hold Shift for MP4)", nullptr, beginMovie, false},
     {"/datas/boutons/boutonavifin.bmp", Hover::Rect, "Stop the movie", nullptr, stopMovie, false},
     {kEmpty, Hover::None, nullptr, nullptr, nullptr, false},
     {"/datas/boutons/boutonabout.bmp", Hover::Rect, "About this programme", nullptr, toggleAbout, false},
@@ -165,7 +166,11 @@ static void outline(int x, int y, uint32_t colour) {
   unlockScreen();
 }
 
+// Whether the left button is down; the -1 of a pointer outside the window counts as released.
+static bool leftHeld(const MouseState& m) { return m.buttons > 0 && (m.buttons & 1) != 0; }
+
 // Holds a pressed button until the left button is released; true when released on it.
+// Leaving the window ends the press with no click.
 static bool holdPressed(int x, int y) {
   for (;;) {
     Image face;  // the pressed look: the face shifted one pixel right
@@ -178,7 +183,7 @@ static bool holdPressed(int x, int y) {
     do {
       waitMilliseconds(1);
       m = queryMouse();
-    } while (pointerOn(x, y, m.x, m.y) && (m.buttons & 1) != 0);
+    } while (pointerOn(x, y, m.x, m.y) && leftHeld(m));
     lockScreen();
     drawImage(face, x + 1, y + 1);
     unlockScreen();
@@ -188,7 +193,7 @@ static bool holdPressed(int x, int y) {
       waitMilliseconds(1);
       m = queryMouse();
       if (pointerOn(x, y, m.x, m.y)) break;
-    } while ((m.buttons & 1) != 0);
+    } while (leftHeld(m));
     if (!pointerOn(x, y, m.x, m.y)) return false;  // released off the button
   }
 }
@@ -227,7 +232,7 @@ static void checkFramed(int i) {
     statusText = e.tooltipOf != nullptr ? e.tooltipOf() : e.tooltip;
     printHoverStatus();
   }
-  if (b.clicked == 1) e.command();
+  if (b.clicked == 1) runCommand(e.command);
 }
 
 // Checks the active buttons in index order and runs a clicked one.

@@ -1,6 +1,7 @@
 // The choice box and its list. The list loops on the mouse until a press
 // is released: released on an entry picks it, released elsewhere keeps the
-// old choice. Positions are text cells: column c, row r start at pixel
+// old choice; Esc leaves it without a pick. The keys typed while it is open
+// are consumed. Positions are text cells: column c, row r start at pixel
 // (8c - 8, 8r - 8).
 #include "ui/widgets.h"
 
@@ -164,6 +165,7 @@ bool openChoiceList(const std::string* items, int& selected, int last, int c, in
       if (inside && m.buttons == 0) selected = hovered, picked = true;
       break;
     }
+    if (typedKey() == "\x1B") break;
     waitMilliseconds(1);
     m = queryMouse();
   }
@@ -171,6 +173,7 @@ bool openChoiceList(const std::string* items, int& selected, int last, int c, in
   drawList(items, p, last, hovered, selected, c, r, w, textColour, background, highlight);
   drawImage(saved, 8 * c - 8, 8 * p.firstRow - 8);
   markScreenDirty();
+  consumeKeyPresses();
   return picked;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/field.h"
 #include "engine/region.h"
 #include "platform/headless.h"
+#include "platform/platform.h"
 
 namespace kelp {
 namespace {
@@ -43,18 +44,20 @@ TEST(MainLoop, SlowScanRepaintsEvery16thStep) {
   freshProgram();
   renderEveryStep = 0;
   renderCounter = 0;
-  long presents = headlessPresents();
+  // A pixel of the view on the visible page that only a repaint covers.
+  uint32_t& mark = pagePixelsOf(0)[400 * kScreenWidth + 640];
   std::vector<long> repaintSteps;
   for (int i = 0; i < 48; ++i) {
+    mark = 0x123456;
     mainLoopPass();
-    if (renderCounter == 0) repaintSteps.push_back(stepCount);
+    if ((mark & 0xFFFFFF) != 0x123456) repaintSteps.push_back(stepCount);
   }
   EXPECT_EQ(repaintSteps, (std::vector<long>{16, 32, 48}));
   renderEveryStep = 1;
   renderCounter = 5;
+  mark = 0x123456;
   mainLoopPass();
-  EXPECT_EQ(renderCounter, 0);
-  EXPECT_GE(headlessPresents(), presents);
+  EXPECT_NE(mark & 0xFFFFFF, 0x123456u) << "the every-step mode repaints after the very next step";
 }
 
 TEST(MainLoop, AutomaticCapturesFollowTheInterval) {

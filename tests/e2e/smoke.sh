@@ -5,28 +5,30 @@
 # Run as: xvfb-run -a -s "-screen 0 1280x819x24" bash smoke.sh path/to/kelp
 set -euo pipefail
 kelp="$1"
-shot=$(mktemp --suffix=.png)
-trap 'rm -f "$shot"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true' EXIT
 
 . "$(dirname "$0")/common.sh"
 start_kelp "$kelp"
 echo "window: $(xdotool getwindowname "$wid")"
 
 # The status line: white text on dark red (0x230000) in text row 2.
-sleep 1.5
-xwd -root -silent | convert xwd:- "$shot"
-bg=$(convert "$shot" -format '%[hex:p{600,9}]' info:)
-case "$bg" in 230000*) ;; *) echo "FAIL: status line background is $bg"; exit 1 ;; esac
-white=$(convert "$shot" -crop 1100x8+8+8 +repage -fill black +opaque white -format '%[fx:mean>0?1:0]' info:)
-[ "$white" = "1" ] || { echo "FAIL: no white text on the status line"; exit 1; }
+status_bg() { look pixel "$work/status.png" 600 9; }
+status_white() {
+  convert "$work/status.png" -crop 1100x8+8+8 +repage -fill black +opaque white -format '%[fx:mean>0?1:0]' info:
+}
+status_drawn() { shot status && [ "$(status_bg)" = 230000 ] && [ "$(status_white)" = 1 ]; }
+poll status_drawn || true
+bg=$(status_bg)
+[ "$bg" = 230000 ] || fail "status line background is $bg"
+[ "$(status_white)" = "1" ] || fail "no white text on the status line"
 # The step counter moves.
-counter_crop() { xwd -root -silent | convert xwd:- -crop 136x8+1120+8 +repage -format '%#' info:; }
-a=$(counter_crop); sleep 0.5; b=$(counter_crop)
-[ "$a" != "$b" ] || { echo "FAIL: the step counter does not move"; exit 1; }
+counter_seen=$(counter_print)
+poll counter_moved || fail "the step counter does not move"
 
-xdotool mousemove 640 400
-sleep 0.3
+move 640 400
+passes  # the pointer is in the window
 xdotool key Escape
 wait_exit_code
-[ "$code" -eq 0 ] || { echo "FAIL: exit code $code after Esc"; exit 1; }
+[ "$code" -eq 0 ] || fail "exit code $code after Esc"
 echo "smoke: window, status line, counter and Esc exit all fine"

@@ -85,13 +85,12 @@ void cancellingField(int r0, int r1, int c0, int c1, unsigned seed) {
 TEST(TimeStep, EveryKernelMatchesThePlainRuleBitForBit) {
   struct Case {
     const char* name;
-    int portable;  // the portable kernels instead of the vector ones
-    bool graded;   // K and D vary per cell, else plain medium and the fast path
+    int kernels;  // kFastestKernels, kAvx2Kernels or kPortableKernels
+    bool graded;  // K and D vary per cell, else plain medium and the fast path
   };
-  const Case cases[] = {{"vector, graded", 0, true},
-                        {"vector, plain", 0, false},
-                        {"portable, graded", 1, true},
-                        {"portable, plain", 1, false}};
+  const Case cases[] = {{"fastest, graded", kFastestKernels, true},   {"fastest, plain", kFastestKernels, false},
+                        {"AVX2, graded", kAvx2Kernels, true},         {"AVX2, plain", kAvx2Kernels, false},
+                        {"portable, graded", kPortableKernels, true}, {"portable, plain", kPortableKernels, false}};
   // Two strips of columns, cut by several tile edges, starting off any alignment.
   const int r0 = 503, r1 = 537, c0 = 1503, blocks = 600, c1 = c0 + 4 * blocks - 1;
   for (const Case& k : cases) {
@@ -115,9 +114,9 @@ TEST(TimeStep, EveryKernelMatchesThePlainRuleBitForBit) {
     for (int r = r0; r <= r1; ++r)
       for (int c = c0; c <= c1; ++c) expected.push_back(boundedReference(fieldB, fieldA, r, c));
     setRegion(c0, c1 - 2, r0, r1);  // the last block starts at colMax - 1
-    sweepPortableKernels = k.portable;
+    sweepKernelChoice = k.kernels;
     advanceField();
-    sweepPortableKernels = 0;
+    sweepKernelChoice = kFastestKernels;
     float tileK;
     EXPECT_EQ(tilePlain(r0 / kTileRows, c0 / kTileCols + 2, tileK), !k.graded);
     size_t n = 0;

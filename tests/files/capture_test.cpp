@@ -2,6 +2,7 @@
 // rule, the letters of captures at one step, failed writes, and the files
 // read back by PIL.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 
@@ -93,7 +94,7 @@ TEST_F(FilesTest, CaptureColoursFollowTheModes) {
   colourMode = 1;
   buildPalette();
   setField(3000, 3003, 1e20f);
-  EXPECT_EQ(captureColour(3000, 3003), ampEntry(paletteMin)) << "an overflowing level counts as the lowest";
+  EXPECT_EQ(captureColour(3000, 3003), ampEntry(paletteMax)) << "an overflowing level reaches the end it overflows to";
   setField(3000, 3004, -0.0005f);  // level -1
   EXPECT_EQ(captureColour(3000, 3004), 0x000001u);
   colourMode = 3;
@@ -101,6 +102,27 @@ TEST_F(FilesTest, CaptureColoursFollowTheModes) {
   setField(2999, 3010, 0.05f);  // the four neighbours of (3000, 3010), not the cell
   setField(3000, 3010, 9.0f);
   EXPECT_EQ(captureColour(3000, 3010), powerPalette[25]);
+}
+
+// A capture colours every cell as the screen paints it at zoom 0, also a
+// cell far beyond the palette's range or one that is not a number.
+TEST_F(FilesTest, CaptureColoursOfExtremeCellsMatchTheScreen) {
+  const float values[] = {0.1f, -0.3f, 1e7f, -1e7f, 3e38f, -3e38f, INFINITY, -INFINITY, NAN};
+  zoomLevel = 0;
+  viewX = 4000, viewY = 3000;
+  for (int mode = 0; mode <= 4; ++mode)
+    for (float v : values) {
+      colourMode = mode;
+      buildPalette();
+      setField(3100, 4100, v);
+      renderView();
+      for (int dr = -1; dr <= 1; ++dr)
+        for (int dc = -1; dc <= 1; ++dc) {
+          const uint32_t screen = pagePixelsOf(0)[(153 + dr) * kScreenWidth + 100 + dc] & 0xFFFFFF;
+          EXPECT_EQ(captureColour(3100 + dr, 4100 + dc), screen) << "mode " << mode << " value " << v;
+        }
+      setField(3100, 4100, kFieldFloor);
+    }
 }
 
 TEST_F(FilesTest, OutlinesTraceTheInnerEdgeInModesOneToFour) {

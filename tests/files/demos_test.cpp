@@ -43,6 +43,7 @@ TEST(DemoProjects, EachLoadsAndRunsWithASaneField) {
   ASSERT_GE(names.size(), 9u);
   EXPECT_NE(std::find(names.begin(), names.end(), "intro"), names.end());
   for (const std::string& name : names) {
+    if (name == "autosave") continue;  // the scene a run left behind, not one the build ships
     freshProgram();
     statusText = name;
     loadNamedProject();

@@ -16,6 +16,7 @@
 #include "platform/headless.h"
 #include "render/palette.h"
 #include "render/view.h"
+#include "scene/bitmap.h"
 #include "scene/objects.h"
 #include "scene/observer.h"
 #include "ui/poll.h"
@@ -150,7 +151,7 @@ TEST_F(FilesTest, FailedSaveLeavesTheEarlierProjectWhole) {
 }
 
 TEST_F(FilesTest, SaveCommandWritesTheTypedName) {
-  headlessPush({MouseState{}, {}, "demo\r", 0});
+  headlessPush({MouseState{}, {}, "demo\r", 0, {}, 0, false});
   saveProject();
   EXPECT_EQ(saveRequested, 0);
   EXPECT_EQ(sizeOf("datas/saves/demo.sv5"), 521);
@@ -160,7 +161,7 @@ TEST_F(FilesTest, SaveCommandRefusesNamesThatLeaveTheFolder) {
   const char* names[] = {"", "../escape", "a/b", "a\\b", "..", "bad:name", "a|b", "what?", " lead", "trail."};
   for (const char* name : names) {
     headlessReset();
-    headlessPush({MouseState{}, {}, std::string(name) + "\r", 0});
+    headlessPush({MouseState{}, {}, std::string(name) + "\r", 0, {}, 0, false});
     saveProject();
     EXPECT_NE(statusText.find("Save refused"), std::string::npos) << name;
   }
@@ -186,14 +187,43 @@ TEST_F(FilesTest, LoadCommandLoadsThePickedProject) {
   EXPECT_EQ(aboutShown, 0);
 }
 
-TEST_F(FilesTest, LoadListLeftWithoutPickingLoadsTheSecondEntry) {
-  colourMode = 1;
-  saveAs("first");
+TEST_F(FilesTest, ListsLeftWithoutAPickChangeNothing) {
   colourMode = 4;
+  saveAs("first");
   saveAs("second");
-  headlessScript({pointer(900, 600, 0), pointer(900, 600, 1), pointer(900, 600, 0)});
-  loadProject();
-  EXPECT_EQ(colourMode, 4);
+  std::filesystem::create_directories(at("imagesbmp"));
+  // Two masks that a pick would import: copies of a sample mask of the build.
+  std::filesystem::path sample;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(KELP_RUNTIME_DIR) + "/imagesbmp"))
+    if (entry.path().extension() == ".bmp") sample = entry.path();
+  ASSERT_FALSE(sample.empty());
+  for (const char* name : {"aaa", "bbb"})
+    std::filesystem::copy_file(sample, at(std::string("imagesbmp/") + name + ".bmp"));
+  struct List {
+    void (*command)();
+    int entryX;  // over the list's entries, whose first row is pixel row 80
+  };
+  for (const List list : {List{loadProject, 50}, List{importBitmapMask, 850}}) {
+    ScriptStep esc = pointer(list.entryX, 83, 0);
+    esc.typed = "\x1B";
+    const std::vector<ScriptStep> ways[] = {
+        {pointer(900, 600, 0), pointer(900, 600, 1), pointer(900, 600, 0)},  // released away from the list
+        // Esc over an entry, then a click there that would pick it were the list still open
+        {pointer(list.entryX, 83, 0), esc, pointer(list.entryX, 83, 1), pointer(list.entryX, 83, 0)},
+    };
+    for (const std::vector<ScriptStep>& way : ways) {
+      resetDefaults();
+      colourMode = 1;
+      const int slot = addObject("source ponctuelle", "source");
+      objectParam(0, slot) = 5000;
+      headlessReset();
+      headlessScript(way);
+      list.command();
+      EXPECT_EQ(objectCount, 1);
+      EXPECT_EQ(objectParam(0, 1), 5000);
+      EXPECT_EQ(colourMode, 1);
+    }
+  }
 }
 
 // Writes raw bytes as one project file.

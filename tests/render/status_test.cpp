@@ -34,8 +34,8 @@ TEST_F(Status, PrintStatusPartsPlacesTheThreeReadouts) {
   EXPECT_EQ(textAt(2, 2, 12), "   X=12 Y=-3");
   EXPECT_EQ(textAt(2, 30, 7), "Index=1");
   EXPECT_EQ(textAt(2, 75, 10), "Damp=0.5  ");
-  EXPECT_EQ(screenPixel(8 * 111 - 1, 15), 0x230000u) << "110 blanks from column 2";
-  EXPECT_EQ(screenPixel(8 * 111, 15), 0u);
+  EXPECT_EQ(screenPixel(8 * 140 - 1, 15), 0x230000u) << "139 blanks from column 2";
+  EXPECT_EQ(screenPixel(8 * 140, 15), 0u) << "the step counter's column is left alone";
   setDrawPage(0);
   setPixel(9, 9, 0x123456);
   printStatusParts();

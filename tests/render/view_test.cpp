@@ -146,6 +146,50 @@ TEST_F(View, ModeZeroTintsGreyByAmplitudeIndexAndDamping) {
   }
 }
 
+// Mode 0 of one cell written out: the tinted grey of its amplitude, index and damping.
+uint32_t tintWrittenOut(float v, float k, float d) {
+  auto clamp = [](double x, double lo, double hi) { return std::min(x > lo ? x : lo, hi); };
+  const double a = std::nearbyint(clamp(static_cast<double>(brightness[0]) * v, -1073741824.0, 1073741824.0));
+  const bool damped = d < dampingFill;
+  const double b = damped ? (a - 63.0) + 63.0 * d : (a - 91.0) + 91.0 * k / reactionBase;
+  const uint32_t ai = static_cast<uint32_t>(static_cast<int32_t>(clamp(a, -124.0, 124.0)));
+  const uint32_t bi = static_cast<uint32_t>(static_cast<int32_t>(std::nearbyint(clamp(b, -124.0, 124.0))));
+  return 0x808080u + ai * (damped ? 0x000001u : tintUnitA) + bi * (damped ? 0x010100u : tintUnitB);
+}
+
+TEST_F(View, ModeZeroPixelsFollowTheTintRuleAtEveryZoom) {
+  // Random amplitudes, indices and dampings over every cell any zoom level
+  // shows from (4000, 3000), with a few that are not numbers or overflow.
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<float> amplitude(-0.2f, 0.2f), share(0.0f, 2.0f), unit(0.0f, 1.0f);
+  const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -3e38f};
+  for (int r = 3000; r < 3000 + 2 * 720; ++r)
+    for (int c = 4000; c < 4000 + 2 * 1280; ++c) {
+      const size_t i = cellIndex(r, c);
+      newestPlane()[i] = amplitude(gen);
+      indexMap[i] = reactionBase * share(gen);
+      dampingMap[i] = unit(gen) < 0.5f ? 1.0f : unit(gen);
+      if (gen() % 97 == 0) newestPlane()[i] = odd[gen() % 3];
+      if (gen() % 89 == 0) indexMap[i] = odd[gen() % 3];
+    }
+  struct Case {
+    int zoom, cellsPerPixel;
+  };
+  for (const Case& k : {Case{1, 0}, Case{0, 1}, Case{-1, 2}}) {
+    showMode(0, k.zoom, 4000, 3000);
+    renderView();
+    int differing = 0;
+    for (int y = 0; y < 720; ++y)
+      for (int x = 0; x < 1280; ++x) {
+        const int r = 3000 + (k.zoom == 1 ? y / 2 : k.cellsPerPixel * y);
+        const int c = 4000 + (k.zoom == 1 ? x / 2 : k.cellsPerPixel * x);
+        const size_t i = cellIndex(r, c);
+        differing += viewPixel(x, y) != tintWrittenOut(newestPlane()[i], indexMap[i], dampingMap[i]);
+      }
+    EXPECT_EQ(differing, 0) << "zoom " << k.zoom;
+  }
+}
+
 TEST_F(View, LevelsThatAreNoNumberOrOverflowTakeAPaletteEnd) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   const float big = std::numeric_limits<float>::max();

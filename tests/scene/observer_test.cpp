@@ -5,17 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "../render/render_support.h"
 #include "../support.h"
+#include "../ui/script.h"
+#include "app/loop.h"
 #include "core/loop.h"
 #include "engine/field.h"
 #include "engine/region.h"
+#include "platform/headless.h"
 #include "platform/platform.h"
 #include "render/view.h"
 #include "scene/objects.h"
 #include "scene/resets.h"
 #include "scene/sources.h"
+#include "ui/commands.h"
+#include "ui/toolbar.h"
 
 namespace kelp {
 namespace {
@@ -101,6 +108,46 @@ TEST(Observer, NothingIsShownAfterAResetUntilTwoNewCrossings) {
   EXPECT_NE(observerAmplitudeText(), "");
 }
 
+// The probe switched off for some 300 steps, with or without a Reset meanwhile,
+// and on again: it shows nothing until it has measured again, never a
+// period that spans the time it did not watch.
+TEST(Observer, SwitchedOnAgainShowsNoPeriodFromBeforeTheBreak) {
+  const struct {
+    bool resetWhileOff;
+    int offSteps;  // 307: the first sample after the break differs in sign from the last before it
+  } cases[] = {{true, 300}, {false, 300}, {true, 307}, {false, 307}};
+  for (const auto& [resetWhileOff, offSteps] : cases) {
+    freshObserver();
+    loadToolbar();
+    renderEveryStep = 0;
+    const int src = placeObject("source ponctuelle", "source", 4000, 3000);
+    const float params[] = {20, 1, 0, 0, 0, 0, 10000};
+    for (int k = 2; k <= 8; ++k) objectParam(k, src) = params[k - 2];
+    objectLastParam[src] = 8;
+    objectParam(0, observerSlot) = 4010;
+    resetToTimeZero();
+    toggleObserver();
+    for (int i = 0; i < 120; ++i) mainLoopPass();
+    ASSERT_EQ(observerPeriodText(), "20");
+    toggleObserver();
+    ASSERT_EQ(observerEnabled, 0);
+    if (resetWhileOff) resetToTimeZero();
+    for (int i = 0; i < offSteps; ++i) mainLoopPass();
+    headlessScript({at(24 * 40 + 24, 34, 1), at(24 * 40 + 24, 34, 0)});  // the observer button
+    mainLoopPass();
+    ASSERT_EQ(observerEnabled, 1);
+    EXPECT_EQ(observerPeriodText(), "") << "shown by the repaint of the pass that switched it on";
+    headlessReset();
+    for (int i = 0; i < 100; ++i) {
+      mainLoopPass();
+      const std::string shown = observerPeriodText();
+      EXPECT_TRUE(shown.empty() || shown == "20") << shown << " after " << i << ", reset " << resetWhileOff << " off " << offSteps;
+    }
+    EXPECT_EQ(observerPeriodText(), "20");
+  }
+  renderEveryStep = 1;
+}
+
 TEST(Observer, AmplitudeTextsInTheRightDecade) {
   const struct {
     float amplitude;
@@ -109,6 +156,7 @@ TEST(Observer, AmplitudeTextsInTheRightDecade) {
                {0.01f, "Amp 0.010"},  {0.1f, "Amp 0.100"},  {0.9996f, "Amp 1.000"}, {1.0f, "Amp 1.000"},
                {2.5f, "Amp 2.5"},     {123.456f, "Amp 123.4"}, {0.0012f, ""},       {0.0016f, "Amp 0.002"}};
   observerRunCrossings = 2;
+  observerLastSample = simTime;
   for (const auto& c : cases) {
     measuredAmplitude = c.amplitude;
     EXPECT_EQ(observerAmplitudeText(), c.text) << c.amplitude;
@@ -176,14 +224,58 @@ TEST(Observer, DisplayDrawsTraceTextsAndMarker) {
   zoomLevel = 0;
   currentObject = observerSlot;
   drawObserver();
-  const int y = static_cast<int>(std::nearbyint(60.0 * observerTrace[100]));
-  EXPECT_EQ(getPixel(104, 735 - std::clamp(y, -30, 30)), 0xFFFFFFu);
+  float peak = 0;  // the trace's peak fills the 30 pixels either side of its axis
+  for (int j = 0; j <= 253; ++j) peak = std::fmax(peak, std::fabs(observerTrace[j]));
+  const int y = static_cast<int>(std::nearbyint(30.0 * observerTrace[100] / peak));
+  EXPECT_EQ(getPixel(104, 735 - y), 0xFFFFFFu);
   EXPECT_EQ(getPixel(606, 353), 0x00FF00u);  // the marker, green while current
-  // text on the 0x0C2519 background along row 86
-  int textPixels = 0;
-  for (int x = 24; x < 24 + 8 * 8; ++x)
-    for (int yy = 680; yy < 688; ++yy) textPixels += getPixel(x, yy) == 0x0C2519u;
-  EXPECT_GT(textPixels, 0);
+  // the period after "WaveL " and the amplitude, white on the backdrop along row 86
+  EXPECT_EQ(textAt(86, 4, 8), "WaveL 20");
+  const std::string amplitude = observerAmplitudeText();
+  ASSERT_FALSE(amplitude.empty());
+  EXPECT_EQ(textAt(86, 21, static_cast<int>(amplitude.size())), amplitude);
+}
+
+TEST(Observer, TraceScalesToTheSignal) {
+  struct Case {
+    double amplitude;  // of a sine of period 20, or a constant when the period is 0
+    double period;
+    int top, bottom;   // rows the trace reaches
+    int maxOnTop;      // most pixels on its top row: a clipped trace would have a flat top
+  };
+  const Case cases[] = {
+      {0.001, 20, 705, 765, 40},  // weak: fills the height instead of a flat line
+      {5.0, 20, 705, 765, 40},    // strong: fits instead of being clipped
+      {1e-26, 0, 735, 735, 260},  // the resting field: a flat line on the axis
+  };
+  for (const Case& c : cases) {
+    freshObserver();
+    sampleSteps(300, [&c](double t) { return c.period > 0 ? c.amplitude * std::sin(kTwoPi * t / c.period + 0.3) : c.amplitude; });
+    setDrawPage(0);
+    clearPage(0);
+    drawObserver();
+    int top = 9999, bottom = -1, onTop = 0;
+    for (int y = 700; y < 771; ++y)
+      for (int x = 3; x < 259; ++x)
+        if (getPixel(x, y) == 0xFFFFFFu) top = std::min(top, y), bottom = std::max(bottom, y);
+    for (int x = 3; x < 259; ++x) onTop += getPixel(x, top) == 0xFFFFFFu;
+    EXPECT_NEAR(top, c.top, 1) << c.amplitude;
+    EXPECT_NEAR(bottom, c.bottom, 1) << c.amplitude;
+    EXPECT_LE(onTop, c.maxOnTop) << c.amplitude;
+  }
+}
+
+TEST(Observer, FrequencyInCyclesPerStepFollowsThePeriod) {
+  const struct {
+    float period;
+    int crossings;
+    const char* text;
+  } cases[] = {{32, 2, "0.03125"}, {20, 2, "0.05"}, {3, 2, "0.3333"}, {254, 2, "0.003937"}, {32, 1, ""}, {-5, 2, ""}};
+  for (const auto& c : cases) {
+    measuredPeriod = c.period;
+    observerRunCrossings = c.crossings;
+    EXPECT_EQ(observerFrequencyText(), c.text) << c.period;
+  }
 }
 
 }  // namespace

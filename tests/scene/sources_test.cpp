@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -338,6 +339,40 @@ TEST(ModulatedSources, SignalIdentities) {
   placeSource("source FM", 5000, 3000, {20, 20, 1024, 1, 0, 0, 0, 100000});
   injectAt(7);
   EXPECT_NEAR(srcValue, std::sin(6.28318530717959 / 20 * 7), 1e-5);
+}
+
+// An FM source sweeps its periods between its two wavelengths, in either
+// order, and keeps the mean wavelength for the gain and the emission length.
+TEST(ModulatedSources, FmPeriodsSweepBetweenTheTwoWavelengths) {
+  const struct {
+    float first, second, modulation;
+    float shortest, longest;
+  } cases[] = {{16, 32, 1024, 16, 32}, {32, 16, 1024, 16, 32}, {20, 60, 4096, 20, 60}, {24, 24, 512, 24, 24}};
+  for (const auto& c : cases) {
+    freshProgram();
+    const float periods = 10000;
+    placeSource("source FM", 5000, 3000, {c.first, c.second, c.modulation, 1, 0, 0, 0, periods});
+    float low = 1e9f, high = 0, lastUp = -1, previous = 0;
+    for (int t = 1; t <= 2 * c.modulation; ++t) {
+      injectAt(static_cast<float>(t));
+      if (previous < 0 && srcValue >= 0) {  // an upward crossing, placed between the two samples
+        const float up = static_cast<float>(t) - srcValue / (srcValue - previous);
+        if (lastUp >= 0) low = std::min(low, up - lastUp), high = std::max(high, up - lastUp);
+        lastUp = up;
+      }
+      previous = srcValue;
+    }
+    EXPECT_NEAR(low, c.shortest, 0.3) << c.first << ".." << c.second;
+    EXPECT_NEAR(high, c.longest, 0.5) << c.first << ".." << c.second;
+    EXPECT_EQ(srcWavelength, (c.first + c.second) / 2);
+    const float length = (c.first + c.second) / 2 * periods;
+    const double start = patchSum(5000, 3000);
+    injectAt(length - 1);
+    const double before = patchSum(5000, 3000);
+    EXPECT_NE(before, start) << "still emitting one step before the end";
+    injectAt(length);
+    EXPECT_EQ(patchSum(5000, 3000), before) << "silent once its mean wavelength times its periods have passed";
+  }
 }
 
 TEST(SourceFaults, NoParameterPutsNaNOrInfinityIntoTheField) {

@@ -4,13 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "script.h"
 #include "../support.h"
+#include "app/loop.h"
 #include "core/loop.h"
+#include "engine/field.h"
+#include "engine/region.h"
+#include "scene/medium.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
+#include "scene/sources.h"
 #include "ui/poll.h"
 
 namespace kelp {
@@ -32,6 +40,15 @@ class PropertyEditors : public ::testing::Test {
     currentObject = slot;
     showProperties();
     return slot;
+  }
+  // Hashes the IndexMap around the grid centre, where the test objects lie.
+  static uint64_t mediumHash() { return hashPlane(indexMap, 2500, 4700, 3600, 6700); }
+  // Whether the IndexMap is what a fresh rebuild of the table makes.
+  static bool mediumAsRebuilt() {
+    const uint64_t now = mediumHash();
+    resetIndexMap();
+    rebuildMedium();
+    return mediumHash() == now;
   }
   // Clicks field k and types a text followed by Enter.
   void typeIntoField(int k, const std::string& typed) {
@@ -79,6 +96,41 @@ TEST_F(PropertyEditors, EditingASourceRestartsTheField) {
   EXPECT_EQ(stepCount, 0);
 }
 
+// A trigger level typed into a new source's panel: one that the resting
+// field already meets (the floor, below it, or negative) releases the source
+// on the first step; a level above the resting field keeps it waiting.
+TEST_F(PropertyEditors, TriggerLevelsTheRestingFieldMeetsFireOnTheFirstStep) {
+  const struct {
+    const char* type;
+    void (*add)();
+    int k;  // the trigger level's parameter
+  } types[] = {{"point", addPointSource, 7},
+               {"offset", addOffsetSource, 3},
+               {"translating", addTranslatingSource, 9},
+               {"circular", addCircularSource, 12}};
+  const struct {
+    const char* typed;
+    bool emits;
+  } levels[] = {{"-1", true}, {"-1e-30", true}, {"1e-30", true}, {"1e-26", true}, {"0.01", false}};
+  for (const auto& t : types)
+    for (const auto& l : levels) {
+      freshProgram();
+      initPanelFields();
+      t.add();
+      const int slot = currentObject;
+      typeIntoField(t.k, l.typed);
+      ASSERT_EQ(objectParam(t.k, slot), static_cast<float>(std::stod(l.typed))) << t.type;
+      headlessReset();
+      mainLoopPass();
+      const int cx = static_cast<int>(objectParam(0, slot)), cy = static_cast<int>(objectParam(1, slot));
+      double moved = 0;
+      for (int r = cy - 420; r <= cy + 420; ++r)
+        for (int c = cx - 420; c <= cx + 420; ++c)
+          moved += std::fabs(fieldA[cellIndex(r, c)] - kFieldFloor) + std::fabs(fieldB[cellIndex(r, c)] - kFieldFloor);
+      EXPECT_EQ(moved > 0, l.emits) << t.type << " with level " << l.typed;
+    }
+}
+
 TEST_F(PropertyEditors, UnchangedTextWritesNothing) {
   const int slot = addCurrent("source ponctuelle", "source", 8);
   stepCount = 40;
@@ -103,25 +155,47 @@ TEST_F(PropertyEditors, NoObjectNoReaction) {
 TEST_F(PropertyEditors, SurfaceChoicePicksOrKeeps) {
   // Variation of a circular surface: box at column 78, row 101; its list opens above, rows 96..99.
   const int slot = addCurrent("surface circulaire", "objet", 9);
+  objectParam(2, slot) = objectParam(3, slot) = 300;  // radii
+  objectParam(5, slot) = 0.2f;                        // inner index
+  objectParam(6, slot) = 1;                           // outer index
   objectParam(7, slot) = 3;
+  objectParam(8, slot) = 0;                           // priority "Off"
+  resetIndexMap();
+  rebuildMedium();
+  const uint64_t before = mediumHash();
   mouseX = 650;
   mouseY = 800;
   mouseButtons = 1;
   headlessScript({at(650, 800, 0), at(650, 8 * 97 - 5, 0), at(650, 8 * 97 - 5, 1), at(650, 8 * 97 - 5, 0)});
   editProperties();
   EXPECT_EQ(objectParam(7, slot), 1);  // "Linear"
+  EXPECT_NE(mediumHash(), before) << "the circle is drawn again with its new profile";
+  EXPECT_TRUE(mediumAsRebuilt());
+  const uint64_t linear = mediumHash();
   mouseButtons = 1;
   headlessScript({at(650, 800, 0), at(300, 300, 1), at(300, 300, 0)});
   editProperties();
   EXPECT_EQ(objectParam(7, slot), 1);  // closed without a pick: unchanged
+  EXPECT_EQ(mediumHash(), linear);
 }
 
 TEST_F(PropertyEditors, SurfaceNumericFieldRebuildsAndRefusesNonNumbers) {
   const int slot = addCurrent("surface plane", "objet", 8);
+  objectParam(3, slot) = 200;   // length
+  objectParam(4, slot) = 0;     // inclination
+  objectParam(5, slot) = 0.2f;  // inner index
+  objectParam(8, slot) = 0;     // priority "Off"
+  resetIndexMap();
+  rebuildMedium();
+  const uint64_t before = mediumHash();
   typeIntoField(2, "640");
   EXPECT_EQ(objectParam(2, slot), 640);
+  EXPECT_NE(mediumHash(), before) << "the wider plane is drawn";
+  EXPECT_TRUE(mediumAsRebuilt());
+  const uint64_t wide = mediumHash();
   typeIntoField(2, "--");
   EXPECT_EQ(objectParam(2, slot), 640);
+  EXPECT_EQ(mediumHash(), wide);
 }
 
 TEST_F(PropertyEditors, LiveValuesPrintIntoThePanel) {

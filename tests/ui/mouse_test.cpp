@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "script.h"
+#include "../render/render_support.h"
 #include "../support.h"
 #include "core/defaults.h"
 #include "core/loop.h"
+#include "engine/field.h"
+#include "engine/region.h"
 #include "platform/headless.h"
 #include "render/status.h"
 #include "render/view.h"
@@ -39,6 +42,36 @@ TEST_F(ViewMouse, ReadoutCountsFromTheGridCentre) {
   headlessScript({at(638, 412, 0)});
   handleViewMouse();
   EXPECT_EQ(statusCoordText, "   X=-1   Y=0");
+}
+
+// The pointer leaves a cell whose values print long for plain medium: the
+// status line then shows the short readout and nothing of the long one.
+TEST_F(ViewMouse, ReadoutLeavesNoDigitsOfALongerOne) {
+  const struct {
+    const char* name;
+    float index, damping;  // at the cell (5120, 3584) under the pointer
+  } cases[] = {{"damping", 1.0f / 48, 0.8903513f}, {"index", 0.0123456f / 48, 1}, {"both", 0.5f / 48, 0.25f}};
+  for (const auto& c : cases) {
+    freshProgram();
+    zoomLevel = 0;
+    centreView();
+    setDrawPage(0);
+    setVisiblePage(0);
+    clearPage(0);
+    statusShown = "";
+    indexMap[cellIndex(3584, 5120)] = c.index;
+    dampingMap[cellIndex(3584, 5120)] = c.damping;
+    headlessScript({at(639, 412, 0)});
+    handleViewMouse();
+    ASSERT_NE(statusDampText.size() + statusIndexText.size(), 0u);
+    headlessScript({at(640, 412, 0)});  // plain medium one cell to the right
+    handleViewMouse();
+    std::string line(139, ' ');
+    line.replace(0, statusCoordText.size(), statusCoordText);
+    line.replace(28, statusIndexText.size(), statusIndexText);
+    line.replace(73, statusDampText.size(), statusDampText);
+    EXPECT_EQ(textAt(2, 2, 139), line) << c.name;
+  }
 }
 
 TEST_F(ViewMouse, CellsRoundHalvesToEvenAtEveryZoom) {

@@ -101,6 +101,14 @@ TEST_F(Poll, KeysActOnlyWithThePointerInTheWindow) {
   EXPECT_EQ(pollExitCode({outside({1})}), -1) << "Esc waits for the pointer";
   EXPECT_EQ(pollExitCode({at(640, 400, 0, {75})}), -1);
   EXPECT_EQ(viewX, 4000 - 128);
+  // A key tapped while the pointer is away does not act when it comes back.
+  ScriptStep tapped = outside();
+  tapped.keysTapped = {77};
+  headlessReset();
+  headlessScript({tapped, at(640, 400, 0)});
+  pollInput();
+  pollInput();
+  EXPECT_EQ(viewX, 4000 - 128);
 }
 
 TEST_F(Poll, ArrowsScrollByWholeCellsAndWaitForTheRepeat) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -68,6 +69,26 @@ TEST_F(Toolbar, PressThatComesBackAndIsReleasedInsideRunsTheCommand) {
   grabImage(after, x0 + 1, 25, 22, 22);
   EXPECT_EQ(after.pixels, before.pixels) << "the pressed look is undone after the click";
   EXPECT_EQ(getPixel(x0, 24), 0xFFFFFFu) << "white hover frame after the click";
+}
+
+// The grid's last row of dots lies on the panel's top row, below the view:
+// switching the grid off through its button puts that row back as it was.
+TEST_F(Toolbar, GridOffLeavesNoDotsBelowTheView) {
+  for (int mode : {0, 2, 4}) {
+    colourMode = mode;
+    buildPalette();
+    renderView();
+    setDrawPage(0);
+    for (int x = 0; x < kScreenWidth; ++x) setPixel(x, 773, 0x123456);
+    poll({at(xOf(kGrid), kY, 1), at(xOf(kGrid), kY, 0)});
+    ASSERT_EQ(gridShown, 1);
+    EXPECT_NE(getPixel(16, 773), 0x123456u) << "a dot on the panel's top row while the grid is on";
+    poll({at(xOf(kGrid), kY, 1), at(xOf(kGrid), kY, 0)});
+    ASSERT_EQ(gridShown, 0);
+    int dotted = 0;
+    for (int x = 0; x < kScreenWidth; ++x) dotted += getPixel(x, 773) != 0x123456u;
+    EXPECT_EQ(dotted, 0) << "mode " << mode;
+  }
 }
 
 TEST_F(Toolbar, RightOrBothButtonsOnlyKeepTheHoverFrame) {
@@ -216,6 +237,68 @@ TEST_F(Toolbar, BrightnessSpotsReactWithinTheirCircle) {
   EXPECT_EQ(brightness[0], 800.0f);
   poll({at(436, 30, 1), at(436, 30, 0)});
   EXPECT_EQ(brightness[0], 880.0f);
+}
+
+// Holds the left button on a point for some seconds, one poll per 10 ms of
+// the clock, and releases it there.
+void holdOn(int x, int y, double seconds) {
+  headlessReset();
+  const double end = clockSeconds() + seconds;
+  do {
+    ScriptStep held = at(x, y, 1);
+    held.advanceClock = 0.01;
+    headlessPush(held);
+    pollInput();
+  } while (clockSeconds() < end);
+  headlessReset();
+  headlessScript({at(x, y, 0)});
+  pollInput();
+}
+
+// Number of 1.1 steps between two gains.
+double stepsBetween(float from, float to) { return std::log(double(to) / double(from)) / std::log(1.1); }
+
+TEST_F(Toolbar, BrightnessClickStepsOnceAndHoldingRepeatsAfterADelay) {
+  const struct {
+    int x;        // the increase or the reduce button
+    double held;  // seconds
+    int fewest, most;  // steps
+  } cases[] = {{436, 0.0, 1, 1}, {436, 0.15, 1, 1}, {412, 0.15, -1, -1}, {436, 0.35, 1, 1},
+               {436, 1.0, 10, 60}, {412, 1.0, -60, -10}};
+  for (const auto& c : cases) {
+    colourMode = 2;
+    brightness[2] = 2000;
+    if (c.held == 0) {
+      poll({at(c.x, 36, 1), at(c.x, 36, 0)});  // a click between two polls
+    } else {
+      holdOn(c.x, 36, c.held);
+    }
+    const double steps = stepsBetween(2000, brightness[2]);
+    EXPECT_NEAR(steps, std::nearbyint(steps), 1e-3) << "whole steps of 1.1";
+    EXPECT_GE(std::nearbyint(steps), c.fewest) << c.x << " held " << c.held;
+    EXPECT_LE(std::nearbyint(steps), c.most) << c.x << " held " << c.held;
+  }
+}
+
+// However long either button is held, the brightness stays finite within its
+// limits, and the other button brings it back; a gain of 0 (a project that
+// stored none) comes back up too.
+TEST_F(Toolbar, BrightnessStaysWithinItsLimitsAndRecovers) {
+  colourMode = 3;
+  brightness[3] = 10000;
+  holdOn(436, 36, 30.0);
+  EXPECT_EQ(brightness[3], kBrightnessHighest);
+  holdOn(412, 36, 1.0);
+  EXPECT_LT(brightness[3], kBrightnessHighest / 2);
+  holdOn(412, 36, 40.0);
+  EXPECT_EQ(brightness[3], kBrightnessLowest);
+  holdOn(436, 36, 1.0);
+  EXPECT_GT(brightness[3], kBrightnessLowest * 2);
+  brightness[3] = 0;
+  poll({at(436, 36, 1), at(436, 36, 0)});
+  EXPECT_GE(brightness[3], kBrightnessLowest);
+  poll({at(436, 36, 1), at(436, 36, 0)});
+  EXPECT_NEAR(brightness[3], kBrightnessLowest * 1.1f, 1e-6);
 }
 
 TEST_F(Toolbar, MovieButtonsDoNothingInTheWrongState) {

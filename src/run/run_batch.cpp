@@ -1,0 +1,298 @@
+// The batch runner. It starts as the window starts, then loads the scene as
+// the load command does. A pass is the main loop's step with no input:
+// count, parity, time and drift, the sources, the observer, the sweep; then
+// the movie frame, the probes' row and the automatic capture; last the
+// growth of the region. Outputs are opened before the long work starts, so
+// a file that cannot be made is reported at once; on a failure every output
+// of the run is removed again, captures excepted, each of which is whole.
+#include "run/run_batch.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/defaults.h"
+#include "app/loop.h"
+#include "core/loop.h"
+#include "core/workers.h"
+#include "engine/field.h"
+#include "engine/region.h"
+#include "files/capture.h"
+#include "files/file_names.h"
+#include "files/movie.h"
+#include "files/movie_formats.h"
+#include "files/project.h"
+#include "platform/platform.h"
+#include "render/view.h"
+#include "run/run_options.h"
+#include "run/run_outputs.h"
+#include "scene/objects.h"
+#include "scene/observer.h"
+#include "scene/panel.h"
+#include "scene/sources.h"
+#include "ui/editors.h"
+
+namespace kelp {
+
+volatile std::sig_atomic_t runStopSignal = 0;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Everything one run holds between its stages.
+struct BatchRun {
+  RunOptions options;
+  std::string sceneName;                // shown in messages and the final line
+  std::string sceneFile;                // absolute path of NAME.sv1 when SCENE is a path
+  PendingFile csv, npy;
+  std::vector<ProbeCell> probes;
+  std::vector<std::string> movieFiles;  // every file the recording has written to
+  long stepsDone = 0;
+  double seconds = 0.0;                 // time spent stepping
+};
+
+// Prints a one-line message and returns a status.
+int fail(int status, const std::string& message) {
+  std::fprintf(stderr, "kelp-run: %s\n", message.c_str());
+  return status;
+}
+
+// Finds the scene's files; "" when they exist.
+std::string findScene(BatchRun& run) {
+  const std::string& scene = run.options.scene;
+  const std::filesystem::path path(scene);
+  if (path.extension() == ".sv1") {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return "unknown scene " + scene + ": there is no such file";
+    run.sceneFile = std::filesystem::absolute(path, ec).string();
+    run.sceneName = path.stem().string();
+    return "";
+  }
+  run.sceneName = scene;
+  if (!isSafeFileName(scene) || !fileExists(projectPath(scene, 1)))
+    return "unknown scene " + scene + ": no project of that name in " + dataPath("datas/saves") +
+           " and no NAME.sv1 file";
+  return "";
+}
+
+// Makes the output folder the working folder and opens the outputs there; "" when all could be made.
+std::string openOutputs(BatchRun& run) {
+  const RunOptions& o = run.options;
+  if (!o.outDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(o.outDir, ec);
+    std::filesystem::current_path(o.outDir, ec);
+    if (ec) return "--out " + o.outDir + ": the folder cannot be made or entered";
+  }
+  if (!o.movie.empty() && !movieFormatProblem(o.movie).empty())
+    return "--movie " + o.movie + ": " + movieFormatProblem(o.movie);
+  if (!o.probeOut.empty() && !openPendingFile(run.csv, o.probeOut))
+    return "--probe-out " + o.probeOut + ": the file cannot be written";
+  if (!o.fieldOut.empty() && !openPendingFile(run.npy, o.fieldOut))
+    return "--field-out " + o.fieldOut + ": the file cannot be written";
+  return "";
+}
+
+// Removes every output of a run that did not finish.
+void discardOutputs(BatchRun& run) {
+  discardPendingFile(run.csv);
+  discardPendingFile(run.npy);
+  if (movieRecording == 1) endMovieFile();
+  for (const std::string& name : run.movieFiles) fileRemove(name);
+}
+
+// Loads the scene as the load command does: from the defaults.
+std::string loadScene(BatchRun& run) {
+  resetDefaults();
+  bool found;
+  if (!run.sceneFile.empty()) {
+    found = loadProjectAt(run.sceneFile);
+  } else {
+    statusText = run.sceneName;
+    found = loadNamedProject();
+  }
+  return found ? "" : "the scene " + run.options.scene + " could not be read";
+}
+
+// Whether a text is a run of digits.
+bool allDigits(const std::string& text) {
+  if (text.empty() || text.size() > 4) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The labels of a slot's panel as "X, Y, Wavelength, ...".
+std::string labelsText(int slot) {
+  std::string text;
+  for (const std::string& label : panelLabelsOf(slot)) text += (text.empty() ? "" : ", ") + label;
+  return text;
+}
+
+// Changes the values asked for, each as its panel field would; "" when all were taken.
+std::string applySettings(const std::vector<FieldSetting>& settings) {
+  for (const FieldSetting& s : settings) {
+    if (s.slot > objectCount || objectTypeName[s.slot][0] == '\0')
+      return "--set " + s.given + ": the scene has no object in slot " + std::to_string(s.slot) + " (it has " +
+             std::to_string(objectCount) + ")";
+    const int k = allDigits(s.field) ? std::stoi(s.field) : panelParamOfLabel(s.slot, s.field);
+    if (k < 0)
+      return "--set " + s.given + ": slot " + std::to_string(s.slot) + " (" + objectTypeName[s.slot] +
+             ") has no field " + s.field + "; its fields are " + labelsText(s.slot);
+    const std::string problem = applyFieldText(k, s.slot, s.value);
+    if (!problem.empty()) return "--set " + s.given + ": " + problem;
+  }
+  return "";
+}
+
+// Starts the movie when one is asked for; "" when it could be created.
+std::string startRecording(BatchRun& run) {
+  if (run.options.movie.empty()) return "";
+  if (!startMovieFile(run.options.movie)) return "--movie " + run.options.movie + ": the file cannot be written";
+  run.movieFiles.push_back(movieFileName);
+  renderEveryStep = 1;
+  return "";
+}
+
+// Runs one step as the main loop does when no input comes; "" when every output took it.
+std::string runStep(BatchRun& run) {
+  ++stepCount;
+  parity ^= 1;
+  simTime += timeStep;
+  dopplerShift += dopplerSpeed;
+  injectSources();
+  if (observerEnabled == 1) sampleObserver();
+  advanceField();
+  if (!run.options.movie.empty()) {
+    renderView();
+    addMovieFrame();
+    if (movieFileName != run.movieFiles.back()) run.movieFiles.push_back(movieFileName);
+    if (movieRecording != 1) return "the movie " + movieFileName + " could not be written";
+  }
+  if (!run.options.probeOut.empty()) {
+    appendPendingFile(run.csv, probeCsvRow(run.probes));
+    if (run.csv.failed) return "--probe-out " + run.options.probeOut + ": the file could not be written";
+  }
+  if (run.options.captureEvery > 0 && stepCount >= autoCaptureInterval + lastCaptureStep) {
+    captureView();
+    const std::string name = captureFileName(stepCount, captureLetter);
+    if (!fileExists(name)) return "the capture " + name + " could not be written";
+  }
+  growRegion();
+  return "";
+}
+
+// Text of a number of seconds as "1h02m", "8m32s" or "12s".
+std::string durationText(double seconds) {
+  const long s = seconds < 0 ? 0 : long(seconds + 0.5);
+  char text[32];
+  if (s >= 3600) std::snprintf(text, sizeof text, "%ldh%02ldm", s / 3600, s / 60 % 60);
+  else if (s >= 60) std::snprintf(text, sizeof text, "%ldm%02lds", s / 60, s % 60);
+  else std::snprintf(text, sizeof text, "%lds", s);
+  return text;
+}
+
+// Rewrites the progress line: steps done, steps per second, time left.
+void showProgress(const BatchRun& run) {
+  const double rate = run.seconds > 0 ? double(run.stepsDone) / run.seconds : 0.0;
+  const double left = rate > 0 ? double(run.options.steps - run.stepsDone) / rate : 0.0;
+  std::fprintf(stderr, "\rkelp-run: step %ld of %ld, %.1f steps/s, %s left\x1b[K", run.stepsDone,
+               run.options.steps, rate, durationText(left).c_str());
+  std::fflush(stderr);
+}
+
+// Runs the steps until all are done, a signal asks to stop or an output fails; "" unless one failed.
+std::string runSteps(BatchRun& run) {
+  const bool progress = !run.options.quiet && isatty(STDERR_FILENO) == 1;
+  const Clock::time_point start = Clock::now();
+  Clock::time_point shown = start;
+  std::string problem;
+  while (run.stepsDone < run.options.steps && runStopSignal == 0 && problem.empty()) {
+    problem = runStep(run);
+    ++run.stepsDone;
+    const Clock::time_point now = Clock::now();
+    run.seconds = std::chrono::duration<double>(now - start).count();
+    if (progress && now - shown >= std::chrono::milliseconds(500)) {
+      showProgress(run);
+      shown = now;
+    }
+  }
+  if (progress) std::fprintf(stderr, "\r\x1b[K");
+  return problem;
+}
+
+// Completes the movie, the field file and the CSV; the files get their
+// own names only when all of them are complete. "" when all are written.
+std::string finishOutputs(BatchRun& run) {
+  const RunOptions& o = run.options;
+  if (!o.fieldOut.empty()) writeFieldNpy(run.npy);
+  if (movieRecording == 1 && !endMovieFile()) return "the movie " + movieFileName + " could not be completed";
+  const std::string csvProblem = "--probe-out " + o.probeOut + ": the file could not be written";
+  const std::string npyProblem = "--field-out " + o.fieldOut + ": the file could not be written";
+  if (!o.probeOut.empty() && !closePendingFile(run.csv)) return csvProblem;
+  if (!o.fieldOut.empty() && !closePendingFile(run.npy)) return npyProblem;
+  if (!o.probeOut.empty() && !commitPendingFile(run.csv)) return csvProblem;
+  if (!o.fieldOut.empty() && !commitPendingFile(run.npy)) return npyProblem;
+  return "";
+}
+
+// Prints the final line with the figures of the run.
+void printFigures(const BatchRun& run) {
+  const double rate = run.seconds > 0 ? double(run.stepsDone) / run.seconds : 0.0;
+  if (runStopSignal != 0)
+    std::printf("kelp-run: %s: stopped by signal %d at step %ld of %ld after %.1f s (%.1f steps/s, threads %d)\n",
+                run.sceneName.c_str(), int(runStopSignal), run.stepsDone, run.options.steps, run.seconds, rate,
+                workerCount());
+  else
+    std::printf("kelp-run: %s: %ld steps in %.1f s (%.1f steps/s, threads %d)\n", run.sceneName.c_str(),
+                run.stepsDone, run.seconds, rate, workerCount());
+  // The recorder never replaces an earlier movie: say where this one went.
+  if (!run.movieFiles.empty() && run.movieFiles.front() != run.options.movie)
+    std::printf("kelp-run: %s was taken; the movie is %s\n", run.options.movie.c_str(), run.movieFiles.front().c_str());
+  std::fflush(stdout);
+}
+
+// Runs the stages after the outputs are open; "" when the run completed.
+std::string runStages(BatchRun& run) {
+  startUp(run.options.threads);
+  std::string problem = loadScene(run);
+  if (problem.empty()) problem = applySettings(run.options.settings);
+  if (problem.empty()) problem = probeCellsFor(run.options.probes, run.probes);
+  if (problem.empty() && !run.options.probeOut.empty()) appendPendingFile(run.csv, probeCsvHeader(run.probes));
+  if (problem.empty()) {
+    if (run.options.captureEvery > 0) autoCaptureInterval = run.options.captureEvery;
+    problem = startRecording(run);
+  }
+  if (problem.empty()) problem = runSteps(run);
+  if (problem.empty()) problem = finishOutputs(run);
+  return problem;
+}
+
+}  // namespace
+
+// Runs a command line and returns the exit status.
+int runBatch(const std::vector<std::string>& args) {
+  BatchRun run;
+  std::string problem = parseRunOptions(args, run.options);
+  if (!problem.empty()) return fail(2, problem + " (kelp-run --help shows the usage)");
+  if (run.options.help) {
+    std::fputs(kRunUsage, stdout);
+    return 0;
+  }
+  problem = findScene(run);
+  if (!problem.empty()) return fail(1, problem);
+  std::error_code ec;
+  const std::filesystem::path startFolder = std::filesystem::current_path(ec);
+  problem = openOutputs(run);
+  if (problem.empty()) problem = runStages(run);
+  if (!problem.empty()) discardOutputs(run);
+  std::filesystem::current_path(startFolder, ec);
+  if (!problem.empty()) return fail(1, problem);
+  printFigures(run);
+  return runStopSignal != 0 ? 128 + int(runStopSignal) : 0;
+}
+
+}  // namespace kelp

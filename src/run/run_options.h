@@ -1,0 +1,49 @@
+// The batch runner's command line: the scene, the number of steps, the
+// values to change before the run, the probes and every output asked for.
+// Reading it checks only its form; whether a slot, a field or a value fits
+// the scene is known once the scene is loaded.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kelp {
+
+// One "--set SLOT.FIELD=VALUE": FIELD is a panel label or a parameter number.
+struct FieldSetting {
+  std::string given;  // the option's text as typed, for messages
+  int slot = 0;       // 1..1022
+  std::string field;  // label without its blanks, or digits
+  std::string value;  // text handed to the panel's field check
+};
+
+// One "--probe X,Y" in the user's centred coordinates.
+struct ProbePoint {
+  std::string given;  // the option's text as typed, for the CSV header and messages
+  double x = 0.0;     // X = column - 5119.5
+  double y = 0.0;     // Y = row - 3583.5
+};
+
+struct RunOptions {
+  std::string scene;                   // project name in datas/saves, or a path to NAME.sv1
+  long steps = 1000;                   // steps to run, >= 0
+  std::vector<FieldSetting> settings;  // in command-line order
+  std::vector<ProbePoint> probes;      // in command-line order
+  std::string probeOut;                // CSV of the probes, "" = none
+  long captureEvery = 0;               // steps between captures, 0 = none, else >= 2
+  std::string movie;                   // movie file, "" = none
+  std::string fieldOut;                // .npy of the newest field at the end, "" = none
+  int threads = 0;                     // workers, 0 = one per usable core
+  std::string outDir;                  // folder of every output, "" = the working folder
+  bool quiet = false;                  // no progress line
+  bool help = false;                   // print the usage and stop
+};
+
+// The usage text printed by --help.
+extern const char* const kRunUsage;
+
+// Reads a command line (without the program's name); "" when it is well
+// formed, else a one-line reason.
+std::string parseRunOptions(const std::vector<std::string>& args, RunOptions& options);
+
+}  // namespace kelp

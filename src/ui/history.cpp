@@ -1,0 +1,328 @@
+// The history of the scene's edits. A step keeps the scene before and after
+// its edit; undo and redo put one of them back whole, then rebuild what it
+// changed as the edit did: the IndexMap for surfaces and bitmap objects, the
+// DampingMap for attenuation areas, the field of the region for sources, and
+// the whole grid with a new run for copy, delete, New project and loads.
+// Scenes are stored in pages of the table's arrays; a page is shared with
+// the scene stored just before when its bytes are the same.
+#include "ui/history.h"
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "core/loop.h"
+#include "engine/region.h"
+#include "files/project.h"
+#include "platform/platform.h"
+#include "render/palette.h"
+#include "render/status.h"
+#include "render/view.h"
+#include "scene/attenuation.h"
+#include "scene/bitmap.h"
+#include "scene/editing.h"
+#include "scene/medium.h"
+#include "scene/objects.h"
+#include "scene/observer.h"
+#include "scene/panel.h"
+#include "scene/resets.h"
+#include "scene/sources.h"
+#include "scene/surfaces.h"
+#include "ui/coefficients.h"
+#include "ui/commands.h"
+#include "ui/poll.h"
+
+namespace kelp {
+
+namespace {
+
+constexpr size_t kPageBytes = 4096;
+
+// One array of the object table, stored page by page.
+struct TablePart {
+  void* data;
+  size_t bytes;
+};
+const TablePart kTableParts[] = {
+    {objectTypeName, sizeof objectTypeName}, {objectKind, sizeof objectKind},
+    {objectLastParam, sizeof objectLastParam}, {objectSelected, sizeof objectSelected},
+    {objectParams, sizeof objectParams},
+};
+
+// The settings a project stores besides the table, and the medium's base value.
+float* const kSingles[] = {&viewX,         &viewY,         &indexFill,     &dampingFill,   &dopplerSpeed,
+                           &dopplerVc,     &brightness[0], &brightness[1], &brightness[2], &brightness[3],
+                           &brightness[4], &reactionBase};
+int* const kIntegers[] = {&objectCount,  &currentObject, &observerSlot, &observerEnabled,
+                          &multicolourVariant, &colourMode, &drawObjects, &renderEveryStep,
+                          &zoomLevel,    &lastZoomLevel, &gridShown};
+
+using Page = std::shared_ptr<const std::vector<uint8_t>>;
+
+struct SceneState {
+  std::vector<Page> pages;     // the table's arrays in order, cut into pages
+  std::vector<float> singles;  // kSingles
+  std::vector<int> integers;   // kIntegers
+};
+
+struct HistoryStep {
+  SceneState before, after;
+  std::string label;  // what the status line calls the edit: "move", "delete", ...
+};
+
+// The edits a command stands for, by the command the toolbar or a key runs.
+struct CommandLabel {
+  void (*command)();
+  const char* label;
+};
+const CommandLabel kCommandLabels[] = {
+    {addPointSource, "add"},         {addLineSource, "add"},         {addCircularSource, "add"},
+    {addTranslatingSource, "add"},   {addRotatingSource, "add"},     {addOffsetSource, "add"},
+    {addAmSource, "add"},            {addFmSource, "add"},           {addParabolicMirror, "add"},
+    {addCircularSurface, "add"},     {addPlaneSurface, "add"},       {addTriangularSurface, "add"},
+    {addAttenuationArea, "add"},     {importBitmapMask, "import"},   {copySelection, "copy"},
+    {deleteSelection, "delete"},     {orderForward, "order"},        {orderBack, "order"},
+    {toggleObserver, "observer"},    {setReactionCoefficient, "reaction index"},
+    {setAttenuationCoefficient, "attenuation"}, {setDopplerCoefficient, "Doppler"},
+    {newProject, "new project"},     {loadProject, "load"},          {moveSelection, "move"},
+    {turnCurrent, "turn"},
+};
+
+std::deque<HistoryStep> gSteps;  // oldest first, at most kHistorySteps
+size_t gDone = 0;                // steps done; gSteps[gDone..] can be redone
+int gOpenEdits = 0;              // depth of begun edits
+SceneState gBefore;              // the scene when the outermost open edit began
+SceneState gLastStored;          // the scene stored last, whose pages new ones share
+
+// Calls visit(address, bytes) for every page of the table, in order.
+template <typename Visit>
+void forEachPage(Visit visit) {
+  for (const TablePart& part : kTableParts)
+    for (size_t at = 0; at < part.bytes; at += kPageBytes)
+      visit(static_cast<uint8_t*>(part.data) + at, std::min(kPageBytes, part.bytes - at));
+}
+
+// Takes the scene as it is now, sharing the pages that equal the last one stored.
+SceneState captureScene() {
+  SceneState s;
+  size_t i = 0;
+  forEachPage([&](const uint8_t* bytes, size_t size) {
+    const Page* old = i < gLastStored.pages.size() ? &gLastStored.pages[i] : nullptr;
+    if (old != nullptr && (*old)->size() == size && std::memcmp((*old)->data(), bytes, size) == 0)
+      s.pages.push_back(*old);
+    else
+      s.pages.push_back(std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size));
+    ++i;
+  });
+  for (const float* v : kSingles) s.singles.push_back(*v);
+  for (const int* v : kIntegers) s.integers.push_back(*v);
+  gLastStored = s;
+  return s;
+}
+
+// Whether two scenes hold the same table and settings, bit for bit.
+bool sameScene(const SceneState& a, const SceneState& b) {
+  if (a.pages.size() != b.pages.size() || a.integers != b.integers) return false;
+  if (std::memcmp(a.singles.data(), b.singles.data(), a.singles.size() * sizeof(float)) != 0) return false;
+  for (size_t i = 0; i < a.pages.size(); ++i)
+    if (a.pages[i] != b.pages[i] && *a.pages[i] != *b.pages[i]) return false;
+  return true;
+}
+
+// The table and the medium values as they were before a restore, to find
+// what the restore changed.
+struct TableCopy {
+  char kinds[kSlotCount][kNameBytes];
+  char names[kSlotCount][kNameBytes];
+  int32_t last[kSlotCount];
+  float params[kParamCount][kSlotCount];
+  float indexFill, dampingFill, reactionBase, dopplerSpeed;
+};
+TableCopy gPrevious;
+
+// What a kind of object feeds: 1 the field, 2 the IndexMap, 4 the DampingMap.
+int feedsOf(const char* kind) {
+  if (std::strncmp(kind, "source", kNameBytes) == 0) return 1;
+  if (std::strncmp(kind, "objet", kNameBytes) == 0 || std::strncmp(kind, "objetbmp", kNameBytes) == 0) return 2;
+  if (std::strncmp(kind, "attenuateur", kNameBytes) == 0) return 4;
+  return 0;
+}
+
+// Remembers the table and the medium values before a restore.
+void rememberPrevious() {
+  std::memcpy(gPrevious.kinds, objectKind, sizeof objectKind);
+  std::memcpy(gPrevious.names, objectTypeName, sizeof objectTypeName);
+  std::memcpy(gPrevious.last, objectLastParam, sizeof objectLastParam);
+  std::memcpy(gPrevious.params, objectParams, sizeof objectParams);
+  gPrevious.indexFill = indexFill;
+  gPrevious.dampingFill = dampingFill;
+  gPrevious.reactionBase = reactionBase;
+  gPrevious.dopplerSpeed = dopplerSpeed;
+}
+
+// Whether a slot differs from its remembered self.
+bool slotChanged(int slot) {
+  if (std::memcmp(gPrevious.kinds[slot], objectKind[slot], kNameBytes) != 0) return true;
+  if (std::memcmp(gPrevious.names[slot], objectTypeName[slot], kNameBytes) != 0) return true;
+  if (gPrevious.last[slot] != objectLastParam[slot]) return true;
+  for (int k = 0; k < kParamCount; ++k)
+    if (std::memcmp(&gPrevious.params[k][slot], &objectParams[k][slot], sizeof(float)) != 0) return true;
+  return false;
+}
+
+// What the restore changed: the bits of feedsOf for the objects and values that differ.
+int changedFeeds() {
+  int feeds = 0;
+  for (int slot = 0; slot < kSlotCount; ++slot)
+    if (slotChanged(slot)) feeds |= feedsOf(gPrevious.kinds[slot]) | feedsOf(objectKind[slot]);
+  if (gPrevious.indexFill != indexFill || gPrevious.reactionBase != reactionBase) feeds |= 2;
+  if (gPrevious.dampingFill != dampingFill) feeds |= 4;
+  if (gPrevious.dopplerSpeed != dopplerSpeed) feeds |= 1;
+  return feeds;
+}
+
+// Rebuilds what a restore changed as the edits do: the IndexMap, the
+// DampingMap, and the field of the region with the region itself.
+void rebuildChanged(int feeds) {
+  if (feeds & 2) {
+    resetIndexMap();
+    rebuildMedium();
+  }
+  if (feeds & 4) {
+    resetDampingMap();
+    skipBorderFrame = 0;
+    rebuildDamping();
+  }
+  if (feeds & 1) {
+    clearActiveField();
+    resetRegion();
+  }
+}
+
+// Rebuilds the whole grid from the table and restarts the run, as copy, delete and loads do.
+void rebuildWhole() {
+  resetAll();
+  applyAbsorbingBorder();
+  rebuildMedium();
+  skipBorderFrame = 0;
+  rebuildDamping();
+  resetRegion();
+}
+
+// Whether undoing or redoing an edit restarts the whole run, as the edit itself did.
+bool restartsWhole(const std::string& label) {
+  return label == "copy" || label == "delete" || label == "new project" || label == "load";
+}
+
+// Puts a stored scene back and rebuilds from it: the maps, the field and the
+// region as the edit did, then the palette, the view and the panel.
+void restoreScene(const SceneState& s, const std::string& label) {
+  rememberPrevious();
+  size_t i = 0;
+  forEachPage([&](uint8_t* bytes, size_t size) { std::memcpy(bytes, s.pages[i++]->data(), size); });
+  for (size_t k = 0; k < s.singles.size(); ++k) *kSingles[k] = s.singles[k];
+  for (size_t k = 0; k < s.integers.size(); ++k) *kIntegers[k] = s.integers[k];
+  gLastStored = s;
+  if (restartsWhole(label)) rebuildWhole();
+  else rebuildChanged(changedFeeds());
+  buildPalette();
+  redrawAll = 1;
+  renderView();
+  panelObject = -1;
+  showProperties();
+}
+
+// Says on the status line what the history did, held there a few seconds.
+void tellHistory(const std::string& text) { showMessage(text); }
+
+}  // namespace
+
+// Forgets every step.
+void clearHistory() {
+  gSteps.clear();
+  gDone = 0;
+  gOpenEdits = 0;
+  gBefore = SceneState{};
+  gLastStored = SceneState{};
+}
+
+// Remembers the scene before an edit.
+void beginEdit() {
+  if (gOpenEdits++ == 0) gBefore = captureScene();
+}
+
+// Ends an edit: a changed scene becomes a step, and the redo branch goes.
+void endEdit(const char* label) {
+  if (gOpenEdits == 0 || --gOpenEdits > 0) return;
+  SceneState after = captureScene();
+  if (sameScene(gBefore, after)) return;
+  gSteps.erase(gSteps.begin() + static_cast<long>(gDone), gSteps.end());
+  gSteps.push_back(HistoryStep{std::move(gBefore), std::move(after), label});
+  if (gSteps.size() > size_t(kHistorySteps)) gSteps.pop_front();
+  gDone = gSteps.size();
+  gBefore = SceneState{};
+}
+
+// Runs a command, as one step when it edits the scene.
+void runCommand(void (*command)()) {
+  for (const CommandLabel& c : kCommandLabels) {
+    if (c.command != command) continue;
+    beginEdit();
+    command();
+    endEdit(c.label);
+    return;
+  }
+  command();
+}
+
+// Undoes the last step done.
+void undoEdit() {
+  if (gDone == 0) {
+    tellHistory("Nothing to undo");
+    return;
+  }
+  const HistoryStep& step = gSteps[--gDone];
+  restoreScene(step.before, step.label);
+  tellHistory("Undo: " + step.label);
+}
+
+// Redoes the next step undone.
+void redoEdit() {
+  if (gDone == gSteps.size()) {
+    tellHistory("Nothing to redo");
+    return;
+  }
+  const HistoryStep& step = gSteps[gDone++];
+  restoreScene(step.after, step.label);
+  tellHistory("Redo: " + step.label);
+}
+
+// Ctrl+Z (26) undoes, with Shift it redoes; Ctrl+Y (25) redoes.
+void handleHistoryKey(const std::string& typed) {
+  if (typed != "\x1A" && typed != "\x19") return;
+  const bool leftShift = keyHeld(42), rightShift = keyHeld(54);  // both asked, so neither keeps a tap
+  if (typed == "\x1A" && !leftShift && !rightShift) undoEdit();
+  else redoEdit();
+}
+
+int stepsToUndo() { return static_cast<int>(gDone); }
+int stepsToRedo() { return static_cast<int>(gSteps.size() - gDone); }
+
+// Counts each page the history holds once, however many scenes share it.
+size_t historyBytes() {
+  std::set<const void*> seen;
+  size_t bytes = 0;
+  auto count = [&](const SceneState& s) {
+    for (const Page& p : s.pages)
+      if (seen.insert(p.get()).second) bytes += p->size();
+  };
+  for (const HistoryStep& step : gSteps) {
+    count(step.before);
+    count(step.after);
+  }
+  return bytes;
+}
+
+}  // namespace kelp

@@ -1,0 +1,130 @@
+// The probe's samples taken out with the P key while the program runs:
+// the CSV read back gives the period of a point source, holds only the
+// samples since the last Reset, and is written once a press.
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "../ui/script.h"
+#include "app/loop.h"
+#include "core/loop.h"
+#include "files_fixture.h"
+#include "render/status.h"
+#include "scene/objects.h"
+#include "scene/observer.h"
+#include "scene/probe_history.h"
+#include "scene/sources.h"
+#include "ui/commands.h"
+
+namespace kelp {
+namespace {
+
+using testing::FilesTest;
+
+struct CsvRow {
+  long step;
+  double time, value;
+};
+
+// Reads a probe file back: its header line and its rows.
+std::vector<CsvRow> readCsv(const std::string& path, std::string& header) {
+  std::ifstream in(path);
+  std::vector<CsvRow> rows;
+  std::getline(in, header);
+  std::string line;
+  while (std::getline(in, line)) {
+    CsvRow r{};
+    char c1 = 0, c2 = 0;
+    std::istringstream(line) >> r.step >> c1 >> r.time >> c2 >> r.value;
+    if (c1 == ',' && c2 == ',') rows.push_back(r);
+  }
+  return rows;
+}
+
+// Mean time between the rising zero crossings (interpolated) of the rows
+// after a time, when the wave has long arrived.
+double periodOf(const std::vector<CsvRow>& rows, double after) {
+  std::vector<double> rises;
+  for (size_t i = 1; i < rows.size(); ++i)
+    if (rows[i - 1].time > after && rows[i - 1].value < 0 && rows[i].value >= 0)
+      rises.push_back(rows[i - 1].time + (rows[i].time - rows[i - 1].time) * -rows[i - 1].value /
+                                             (rows[i].value - rows[i - 1].value));
+  if (rises.size() < 2) return 0;
+  return (rises.back() - rises.front()) / double(rises.size() - 1);
+}
+
+// A point source of wavelength 32 with the observer switched on 40 cells to its right.
+void sourceAndProbe() {
+  addPointSource();
+  const int source = objectCount;
+  toggleObserver();
+  objectParam(0, observerSlot) = objectParam(0, source) + 40;
+  objectParam(1, observerSlot) = objectParam(1, source);
+  headlessReset();
+  headlessScript({kelp::at(-1, -1, 0)});  // the pointer rests outside the window
+}
+
+// Runs passes of the main loop, the pointer outside the window, then one
+// with the pointer in the view and one with P pressed there.
+void runThenPressP(int passes) {
+  headlessReset();
+  headlessScript({kelp::at(-1, -1, 0)});
+  for (int i = 0; i + 2 < passes; ++i) mainLoopPass();
+  ScriptStep press = kelp::at(640, 400, 0);
+  press.keysHeld = {25};
+  headlessReset();
+  headlessScript({kelp::at(640, 400, 0)});
+  mainLoopPass();
+  headlessReset();
+  headlessScript({press});
+  mainLoopPass();
+}
+
+TEST_F(FilesTest, ProbeCsvGivesThePeriodOfAPointSource) {
+  sourceAndProbe();
+  runThenPressP(400);
+  EXPECT_EQ(statusShown, "The probe's 400 samples since the last reset are in probe400.csv");
+  std::string header;
+  const std::vector<CsvRow> rows = readCsv(at("probe400.csv"), header);
+  EXPECT_EQ(header, "step,time,value");
+  ASSERT_EQ(rows.size(), 400u);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].step, long(i) + 1);
+    ASSERT_EQ(rows[i].time, double(i) + 1);
+  }
+  EXPECT_NEAR(periodOf(rows, 150), 32.0, 0.1);
+  EXPECT_EQ(observerPeriodText(), "32");
+  EXPECT_EQ(observerFrequencyText(), "0.03125");
+}
+
+TEST_F(FilesTest, ProbeCsvHoldsTheRunSinceTheLastResetOncePerPress) {
+  // Nothing sampled since the program started: no file, and the line says why.
+  clearProbeHistory();
+  paused = 1;
+  runThenPressP(2);
+  paused = 0;
+  EXPECT_EQ(statusShown, "The probe has no samples since the last reset: switch the observer on and run");
+  EXPECT_EQ(sizeOf("probe0.csv"), -1);
+  // A Reset starts a new run; P held over several passes writes once.
+  sourceAndProbe();
+  runThenPressP(50);
+  resetToTimeZero();
+  runThenPressP(30);
+  for (int i = 0; i < 5; ++i) mainLoopPass();  // still held
+  std::string header;
+  const std::vector<CsvRow> rows = readCsv(at("probe30.csv"), header);
+  ASSERT_EQ(rows.size(), 30u);
+  EXPECT_EQ(rows.front().step, 1);
+  EXPECT_EQ(rows.back().step, 30);
+  EXPECT_EQ(sizeOf("probe31.csv"), -1);
+  EXPECT_EQ(sizeOf("probe35.csv"), -1);
+  // An earlier file of the name is kept: the next free name is taken.
+  resetToTimeZero();
+  runThenPressP(30);
+  EXPECT_EQ(statusShown, "The probe's 30 samples since the last reset are in probe30_2.csv");
+  EXPECT_EQ(readCsv(at("probe30.csv"), header).size(), 30u);
+  EXPECT_EQ(readCsv(at("probe30_2.csv"), header).size(), 30u);
+}
+
+}  // namespace
+}  // namespace kelp

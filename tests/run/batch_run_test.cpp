@@ -1,0 +1,311 @@
+// The batch runner through its command line: the same field as the window's
+// loop, values changed before the run as the panel changes them, the probes'
+// CSV, the field as a NumPy array, and the refusals of bad command lines.
+#include "run/run_batch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../files/files_fixture.h"
+#include "../platform/temp_folder.h"
+#include "../support.h"
+#include "../ui/script.h"
+#include "app/loop.h"
+#include "core/loop.h"
+#include "core/workers.h"
+#include "engine/field.h"
+#include "engine/region.h"
+#include "files/file_list.h"
+#include "files/project.h"
+#include "files/project_settings.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "scene/medium.h"
+#include "scene/objects.h"
+#include "scene/observer.h"
+#include "scene/resets.h"
+#include "scene/sources.h"
+#include "ui/commands.h"
+
+namespace kelp {
+namespace {
+
+// Each case runs in a folder of its own, the working folder of the run.
+class BatchRunTest : public ::testing::Test {
+ protected:
+  testing::TempFolder folder{std::string("batch_") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  std::filesystem::path savedCwd;
+
+  void SetUp() override {
+    freshProgram();
+    savedCwd = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path);
+    failNthWrite(0);
+  }
+  void TearDown() override {
+    failNthWrite(0);
+    std::filesystem::current_path(savedCwd);
+    startWorkers(0);
+  }
+  // Runs kelp-run with no progress line, and three workers unless the line says.
+  int run(std::vector<std::string> args) {
+    if (std::find(args.begin(), args.end(), "--threads") == args.end()) args.insert(args.begin(), {"--threads", "3"});
+    args.insert(args.begin(), "--quiet");
+    return runBatch(args);
+  }
+};
+
+// Hashes of the newest field plane and of the one before it, over the whole grid.
+std::pair<uint64_t, uint64_t> fieldHashes() {
+  const float* newest = newestPlane();
+  const float* before = newest == fieldA ? fieldB : fieldA;
+  return {hashPlane(newest, 0, kGridRows - 1, 0, kGridCols - 1), hashPlane(before, 0, kGridRows - 1, 0, kGridCols - 1)};
+}
+
+// Lines of a text file.
+std::vector<std::string> linesOf(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Comma-separated fields of a line.
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream in(line);
+  for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+  return fields;
+}
+
+// Mean time between upward zero crossings of a column after a step, crossings placed by interpolation.
+double meanPeriod(const std::vector<std::string>& csv, size_t column, long fromStep) {
+  std::vector<double> ups;
+  for (size_t i = 2; i < csv.size(); ++i) {
+    const auto a = fieldsOf(csv[i - 1]), b = fieldsOf(csv[i]);
+    if (std::stol(a[0]) < fromStep) continue;
+    const double va = std::stod(a[column]), vb = std::stod(b[column]);
+    if (va < 0 && vb >= 0) ups.push_back(std::stod(a[1]) + va / (va - vb));
+  }
+  if (ups.size() < 3) return 0;
+  return (ups.back() - ups.front()) / double(ups.size() - 1);
+}
+
+TEST_F(BatchRunTest, RunMatchesTheWindowLoopBitForBit) {
+  // The window: started, the load command picks the scene from its list,
+  // then the loop runs with no input at all.
+  const std::vector<std::string> listed = listedNames("datas/saves/*.sv1", 9);
+  for (const std::string scene : {"intro", "doppler"}) {
+    SCOPED_TRACE(scene);
+    const long index = std::find(listed.begin(), listed.end(), scene) - listed.begin();
+    ASSERT_LT(index, long(listed.size()));
+    startUp(3);
+    headlessReset();
+    requestLoad();
+    // The pass's polls see the pointer outside the window; then the list
+    // opens and the entry is clicked (entry i is on pixel rows 80 + 8 i).
+    const int y = 80 + 8 * int(index) + 3;
+    headlessScript(std::vector<ScriptStep>(64, ScriptStep{}));
+    headlessScript({at(50, y, 0), at(50, y, 1), at(50, y, 0)});
+    mainLoopPass();
+    ASSERT_EQ(stepCount, 0);  // the load restarted the run
+    headlessReset();
+    for (int i = 0; i < 240; ++i) mainLoopPass();
+    const auto window = fieldHashes();
+    const ActiveRegion windowRegion = activeRegion;
+
+    ASSERT_EQ(run({scene, "--steps", "240"}), 0);
+    EXPECT_EQ(stepCount, 240);
+    EXPECT_EQ(fieldHashes(), window);
+    EXPECT_EQ(activeRegion.colMin, windowRegion.colMin);
+    EXPECT_EQ(activeRegion.rowMax, windowRegion.rowMax);
+  }
+}
+
+TEST_F(BatchRunTest, SetChangesValuesByLabelOrNumberAndRebuilds) {
+  // waveguide: slots 1 and 2 are graded plane layers, slot 3 a point source.
+  const std::vector<std::vector<std::string>> forms = {
+      {"--set", "3.Wavelength=40", "--set", "3.X=-1300", "--set", "1.Int index=0.6", "--set", "2.Variation=Linear"},
+      {"--set", "3.2=40", "--set", "3.0=-1300", "--set", "1.5=0.6", "--set", "2.7=1"},
+  };
+  std::vector<uint64_t> mediumHashes;
+  for (const auto& form : forms) {
+    std::vector<std::string> args{"waveguide", "--steps", "0"};
+    args.insert(args.end(), form.begin(), form.end());
+    ASSERT_EQ(run(args), 0);
+    EXPECT_EQ(objectParam(2, 3), 40.0f);
+    EXPECT_EQ(objectParam(0, 3), 5119.5f - 1300.0f);
+    EXPECT_EQ(objectParam(5, 1), 0.6f);
+    EXPECT_EQ(objectParam(7, 2), 1.0f);
+    // The run started from what the changed objects make: the region around
+    // the moved source, and the medium of the changed layers.
+    const ActiveRegion ran = activeRegion;
+    const uint64_t medium = hashPlane(indexMap, 0, kGridRows - 1, 0, kGridCols - 1);
+    resetRegion();
+    EXPECT_EQ(ran.colMin, activeRegion.colMin);
+    EXPECT_EQ(ran.colMax, activeRegion.colMax);
+    resetIndexMap();
+    rebuildMedium();
+    EXPECT_EQ(medium, hashPlane(indexMap, 0, kGridRows - 1, 0, kGridCols - 1));
+    mediumHashes.push_back(medium);
+  }
+  EXPECT_EQ(mediumHashes[0], mediumHashes[1]);
+}
+
+// A scene of one point source with the toolbar's defaults (wavelength 32)
+// and the observer beside it, saved outside the program's folder.
+std::string saveBeacon(const testing::TempFolder& where) {
+  freshProgram();
+  addPointSource();
+  objectParam(0, objectCount) = 5119.5f;
+  objectParam(1, objectCount) = 3583.5f;
+  addObserver();
+  objectParam(0, observerSlot) = 5119.5f + 24;
+  objectParam(1, observerSlot) = 3583.5f - 10;
+  observerEnabled = 1;
+  std::filesystem::create_directories(where.path / "datas/saves");
+  setExeFolder(where.path.string());
+  fillProjectSettings();
+  const std::string problem = writeProject("beacon");
+  setExeFolder(KELP_RUNTIME_DIR);
+  EXPECT_EQ(problem, "");
+  return (where.path / "datas/saves/beacon.sv1").string();
+}
+
+TEST_F(BatchRunTest, ProbesWriteOneRowPerStepWithTheSourcesPeriod) {
+  const testing::TempFolder scenes("batch_scenes");
+  const std::string beacon = saveBeacon(scenes);
+  ASSERT_EQ(run({beacon, "--steps", "360", "--probe", "-20,0", "--probe", "0.5,30.7", "--probe-out", "p.csv",
+                 "--out", "results"}),
+            0);
+  const std::vector<std::string> csv = linesOf(folder.file("results/p.csv"));
+  ASSERT_EQ(csv.size(), 361u);
+  EXPECT_EQ(csv[0], "step,time,X=-20 Y=0,X=0.5 Y=30.7,observer");
+  EXPECT_EQ(fieldsOf(csv[1])[0], "1");
+  EXPECT_EQ(fieldsOf(csv[360])[0], "360");
+  EXPECT_EQ(std::stod(fieldsOf(csv[360])[1]), 360.0);
+  for (size_t column = 2; column <= 4; ++column) EXPECT_NEAR(meanPeriod(csv, column, 150), 32.0, 0.05) << column;
+  // The last row holds the newest field at the probes' cells, exactly.
+  const auto last = fieldsOf(csv[360]);
+  EXPECT_EQ(std::stof(last[2]), newestPlane()[cellIndex(3583, 5099)]);
+  EXPECT_EQ(std::stof(last[3]), newestPlane()[cellIndex(3614, 5120)]);
+  EXPECT_EQ(std::stof(last[4]), newestPlane()[cellIndex(3573, 5143)]);
+  EXPECT_FALSE(std::filesystem::exists(folder.file("results/p.csv.tmp")));
+}
+
+TEST_F(BatchRunTest, FieldOutIsANumpyArrayOfTheNewestPlane) {
+  const std::string python = "/usr/bin/python3";
+  if (!testing::haveTool(python + " -c 'import numpy'")) GTEST_SKIP() << "no Python with numpy";
+  ASSERT_EQ(run({"waveguide", "--steps", "90", "--field-out", "f.npy"}), 0);
+  const std::string out = testing::runOutput(
+      python + " -c \"import numpy; a = numpy.load('f.npy'); b = a.view('<u4'); "
+               "print(a.dtype, a.shape, a.flags['C_CONTIGUOUS'], b[3583, 3730], b[0, 0])\"");
+  uint32_t probed = 0, corner = 0;
+  std::memcpy(&probed, newestPlane() + cellIndex(3583, 3730), 4);
+  std::memcpy(&corner, newestPlane(), 4);
+  const std::string expected = "float32 (7168, 10240) True " + std::to_string(probed) + " " + std::to_string(corner) + "\n";
+  EXPECT_EQ(out, expected);
+  EXPECT_NE(newestPlane()[cellIndex(3583, 3730)], kFieldFloor);  // the wave has reached that cell
+  // Every cell, bit for bit, after the header.
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(readWholeFile(folder.file("f.npy"), bytes));
+  ASSERT_EQ(bytes.size(), 128 + kPlaneCells * 4);
+  EXPECT_EQ(std::memcmp(bytes.data() + 128, newestPlane(), kPlaneCells * 4), 0);
+}
+
+TEST_F(BatchRunTest, MovieWriterIsChosenByTheFileExtension) {
+  if (!testing::haveTool("ffprobe -version")) GTEST_SKIP() << "no ffprobe";
+  const struct {
+    const char* name;
+    const char* probed;
+  } cases[] = {{"m.mp4", "h264,1280,720,yuv420p,25/1,30\n"}, {"M.MP4", "h264,1280,720,yuv420p,25/1,30\n"},
+               {"m.avi", "rawvideo,1280,720,bgr24,1021/25,30\n"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(run({"waveguide", "--steps", "30", "--movie", c.name}), 0) << c.name;
+    EXPECT_EQ(testing::runOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                 "stream=codec_name,width,height,pix_fmt,r_frame_rate,nb_read_frames -of csv=p=0 " +
+                                 std::string(c.name)),
+              c.probed)
+        << c.name;
+  }
+}
+
+// One bad command line, or one output that fails, and what kelp-run says.
+struct BadRun {
+  std::vector<std::string> args;
+  int status;
+  const char* says;
+  int failingWrite = 0;  // the n-th write from the start fails, 0 = none
+};
+
+TEST_F(BatchRunTest, BadCommandLinesAreRefusedWithOneLineAndLeaveNothing) {
+  const BadRun cases[] = {
+      {{}, 2, "no SCENE given"},
+      {{"waveguide", "--steps"}, 2, "--steps needs a value"},
+      {{"waveguide", "--steps", "-5"}, 2, "--steps -5: expected a whole number"},
+      {{"waveguide", "--steps=12x"}, 2, "--steps 12x: expected a whole number"},
+      {{"waveguide", "--threads", "0"}, 2, "--threads 0: expected a whole number from 1"},
+      {{"waveguide", "--capture-every", "1"}, 2, "--capture-every 1: expected a whole number of at least 2"},
+      {{"waveguide", "--frames", "3"}, 2, "unknown option --frames"},
+      {{"waveguide", "intro"}, 2, "a second SCENE given: intro"},
+      {{"waveguide", "--steps", "5", "--steps", "6"}, 2, "--steps given twice"},
+      {{"waveguide", "--probe", "1", "--probe-out", "p.csv"}, 2, "--probe 1: expected two numbers X,Y"},
+      {{"waveguide", "--probe", "1,inf", "--probe-out", "p.csv"}, 2, "--probe 1,inf: expected two numbers X,Y"},
+      {{"waveguide", "--probe", "1,2"}, 2, "--probe needs --probe-out FILE.csv"},
+      {{"waveguide", "--set", "3Wavelength=4"}, 2, "--set 3Wavelength=4: expected SLOT.FIELD=VALUE"},
+      {{"waveguide", "--set", "3.Wavelength"}, 2, "--set 3.Wavelength: expected SLOT.FIELD=VALUE"},
+      {{"waveguide", "--set", "0.X=4"}, 2, "--set 0.X=4: the slot is no number from 1 to 1022"},
+      {{"waveguide", "--probe-out", "a.csv", "--field-out", "a.csv"}, 2, "two outputs share the file a.csv"},
+      {{"no_such_scene"}, 1, "unknown scene no_such_scene: no project of that name"},
+      {{"../saves/intro"}, 1, "unknown scene ../saves/intro"},
+      {{"/nowhere/intro.sv1"}, 1, "unknown scene /nowhere/intro.sv1: there is no such file"},
+      {{"waveguide", "--set", "9.X=3"}, 1, "--set 9.X=3: the scene has no object in slot 9 (it has 3)"},
+      {{"waveguide", "--set", "3.Wavelenght=3"}, 1,
+       "slot 3 (source ponctuelle) has no field Wavelenght; its fields are X, Y, Wavelength, Amplitude"},
+      {{"waveguide", "--set", "3.Wavelength=abc"}, 1, "--set 3.Wavelength=abc: \"abc\" is not a finite number"},
+      {{"waveguide", "--set", "3.Wavelength=1e39"}, 1, "\"1e39\" is not a finite number"},
+      {{"waveguide", "--set", "3.Amplitude=nan"}, 1, "\"nan\" is not a finite number"},
+      {{"waveguide", "--set", "3.40=1"}, 1, "the panel of slot 3 has no field 40"},
+      {{"waveguide", "--set", "1.Variation=Cubic"}, 1, "\"Cubic\" is none of 0 Sinus, 1 Linear, 2 Square, 3 Exp"},
+      {{"waveguide", "--set", "1.Priority=3"}, 1, "\"3\" is none of 0 Off, 1 If <, 2 If >"},
+      {{"waveguide", "--probe", "5200,0", "--probe-out", "p.csv"}, 1, "--probe 5200,0: the point lies outside the grid"},
+      {{"waveguide", "--movie", "m.mov"}, 1, "--movie m.mov: movies are written as .avi or .mp4 files"},
+      {{"waveguide", "--probe-out", "/nowhere/p.csv"}, 1, "--probe-out /nowhere/p.csv: the file cannot be written"},
+      {{"waveguide", "--out", "/proc/kelp"}, 1, "--out /proc/kelp: the folder cannot be made or entered"},
+      {{"waveguide", "--steps", "20", "--probe", "0,0", "--probe-out", "p.csv", "--field-out", "f.npy"}, 1,
+       "--probe-out p.csv: the file could not be written", 9},
+      {{"waveguide", "--steps", "3", "--probe", "0,0", "--probe-out", "p.csv", "--field-out", "f.npy"}, 1,
+       "--field-out f.npy: the file could not be written", 6},
+      {{"waveguide", "--steps", "3", "--movie", "m.avi", "--probe", "0,0", "--probe-out", "p.csv"}, 1,
+       "the movie m.avi could not be written", 5},
+      {{"waveguide", "--steps", "80", "--movie", "m.mp4"}, 1, "the movie m.mp4 could not be written", 3},
+  };
+  for (const BadRun& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    failNthWrite(c.failingWrite);
+    ::testing::internal::CaptureStderr();
+    const int status = run(c.args);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    failNthWrite(0);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(said.rfind("kelp-run: ", 0), 0u) << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    std::string left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path))
+      left += entry.path().filename().string() + " ";
+    EXPECT_EQ(left, "") << said;
+  }
+}
+
+}  // namespace
+}  // namespace kelp

@@ -1,0 +1,320 @@
+// The source types side by side: each drive against its formula in the
+// field it writes, the add commands' defaults and sequence, the trigger
+// rules, the Doppler drift, the oblique line with its taper, polarity and
+// writable band, the circular source's tilt, spin and triggers, and the
+// period seen far from each source.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../support.h"
+#include "app/loop.h"
+#include "core/defaults.h"
+#include "core/loop.h"
+#include "engine/field.h"
+#include "engine/region.h"
+#include "scene/objects.h"
+#include "scene/resets.h"
+#include "scene/observer.h"
+#include "scene/sources.h"
+
+namespace kelp {
+namespace {
+
+constexpr double kTwoPi = 6.28318530717959;
+constexpr double kDeg = 0.0174532925199433;
+constexpr int kCx = 5000, kCy = 3000;  // drive point of the sources placed at (5000.5, 3000.5)
+
+// Puts a source of a type at (5000.5, 3000.5) with parameters from 2 on and arms it.
+int putSource(const char* type, const std::vector<float>& params, float x = 5000.5f, float y = 3000.5f) {
+  const int slot = placeObject(type, "source", x, y);
+  int k = 2;
+  for (float p : params) objectParam(k++, slot) = p;
+  objectLastParam[slot] = k - 1;
+  armTriggers();
+  return slot;
+}
+
+// The field the current plane holds at a cell, the floor removed.
+double fieldAt(int x, int y) { return static_cast<double>(currentPlane()[cellIndex(y, x)]) - kFieldFloor; }
+// Sets a cell of the current plane back to the floor.
+void clearCell(int x, int y) { currentPlane()[cellIndex(y, x)] = kFieldFloor; }
+
+// Injects every source once at a simulation time.
+void injectAt(float t) {
+  simTime = t;
+  injectSources();
+}
+
+double gainOf(double lambda) { return wavelengthGain[static_cast<int>(std::nearbyint(std::clamp(lambda, 16.0, 192.0)))]; }
+
+TEST(SourceTables, EachDriveWritesItsFormulaIntoThePatchCentre) {
+  struct Case {
+    const char* type;
+    std::vector<float> params;
+    double lambda;                  // for the gain
+    std::function<double(double)> f;  // the signal at drive time tau
+  };
+  const double w = kTwoPi / 40;
+  const auto sine = [w](double tau) { return 0.7 * std::sin(w * tau + 30 * kDeg); };
+  const Case cases[] = {
+      {"source ponctuelle", {40, 0.7f, 30, 0, 0, 0, 10000}, 40, sine},
+      {"source en rotation", {0, 0, 512, 40, 0.7f, 30, 0, 0, 0, 10000}, 40, sine},
+      {"source en translation", {0, 0, 40, 0.7f, 30, 0, 0, 0, 10000}, 40, sine},
+      {"source circulaire", {0, 0, 1, 40, 0, 180, 0, 0.7f, 0, 0, 0, 10000}, 40,
+       [w](double tau) { return 0.7 * std::sin(w * tau); }},
+      {"sources alignees", {0, 90, 40, 0.7f, 0, 0, 0}, 40, [w](double tau) { return 0.7 * std::sin(w * tau); }},
+      // depth (1.5 - 0.5) / (1.5 + 0.5) = 0.5 around the mean amplitude 1
+      {"source AM", {40, 0.5f, 1.5f, 300, 0, 0, 0, 10000}, 40,
+       [w](double tau) { return std::sin(w * tau) * (0.5 * std::sin(kTwoPi / 300 * tau) + 1); }},
+  };
+  for (const Case& c : cases) {
+    freshProgram();
+    putSource(c.type, c.params);
+    for (float t : {5.0f, 37.0f, 100.0f}) {
+      clearCell(kCx, kCy);
+      injectAt(t);
+      const double want = depositKernel[2][2] * (c.f(t) - c.f(t - 1)) / gainOf(c.lambda);
+      EXPECT_NEAR(fieldAt(kCx, kCy), want, 1e-4 * std::fabs(want) + 1e-9) << c.type << " at " << t;
+    }
+  }
+}
+
+TEST(SourceTables, AddCommandsWriteTheirDefaultsAndRestartTheRun) {
+  struct Case {
+    void (*add)();
+    const char* type;
+    std::vector<float> defaults;  // parameters 2..last
+  };
+  const Case cases[] = {
+      {addPointSource, "source ponctuelle", {32, 1, 0, 0, 0, 0, 10000}},
+      {addOffsetSource, "source offset", {0.5f, 0}},
+      {addLineSource, "sources alignees", {200, 90, 16, 0.075f, 0, 0, 1}},
+      {addRotatingSource, "source en rotation", {64, 64, 512, 1024, 2, 0, 0, 0, 0, 10000}},
+      {addTranslatingSource, "source en translation", {0.25f, 0, 32, 1, 0, 0, 0, 0, 10000}},
+      {addCircularSource, "source circulaire", {300, 300, 200, 96, 2, 180, 0, 0.1f, 0, 0, 0, 10000}},
+      {addAmSource, "source AM", {16, 0, 2, 256, 0, 0, 0, 10000}},
+      {addFmSource, "source FM", {16, 32, 1024, 1, 0, 0, 0, 100000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    freshProgram();
+    placeObject("surface plane", "objet", 5100, 3580);  // an object before it
+    fieldA[cellIndex(3580, 5100)] = 0.3f;
+    fieldB[cellIndex(3580, 5100)] = -0.3f;
+    simTime = 50;
+    stepCount = 50;
+    c.add();
+    ASSERT_EQ(objectCount, 2);
+    EXPECT_TRUE(typeIs(2, c.type));
+    EXPECT_TRUE(kindIs(2, "source"));
+    EXPECT_EQ(objectLastParam[2], static_cast<int>(c.defaults.size()) + 1);
+    for (size_t k = 0; k < c.defaults.size(); ++k) EXPECT_EQ(objectParam(static_cast<int>(k) + 2, 2), c.defaults[k]) << k + 2;
+    EXPECT_EQ(currentObject, 2);
+    EXPECT_EQ(fieldA[cellIndex(3580, 5100)], kFieldFloor) << "the active field is cleared";
+    EXPECT_EQ(fieldB[cellIndex(3580, 5100)], kFieldFloor);
+    EXPECT_EQ(simTime, 0.0f);
+    EXPECT_EQ(stepCount, 0);
+    EXPECT_EQ(triggerState[2][0], kFieldFloor) << "a new source starts armed";
+    const float x = objectParam(0, 2), y = objectParam(1, 2);
+    EXPECT_TRUE(activeRegion.colMin < x && x < activeRegion.colMax && activeRegion.rowMin < y && y < activeRegion.rowMax)
+        << "the region is reset around the sources";
+  }
+}
+
+TEST(SourceTables, OnlyPointSourcesRestAndRearm) {
+  struct Case {
+    const char* type;
+    std::vector<float> params;  // trigger level 0.01, emission of 20 time units
+    bool rearms;
+    bool holds;  // keeps writing after its emission (the offset source)
+  };
+  const Case cases[] = {
+      {"source ponctuelle", {20, 1, 0, 0, 0, 0.01f, 1}, true, false},
+      {"source en rotation", {0, 0, 512, 20, 1, 0, 0, 0, 0.01f, 1}, false, false},
+      {"source en translation", {0, 0, 20, 1, 0, 0, 0, 0.01f, 1}, false, false},
+      {"source circulaire", {0, 0, 1, 20, 0, 180, 0, 1, 0, 0, 0.01f, 1}, false, false},
+      {"source AM", {20, 0.5f, 1.5f, 300, 0, 0, 0.01f, 1}, false, false},
+      {"source FM", {20, 20, 300, 1, 0, 0, 0.01f, 1}, false, false},
+      {"source offset", {0.5f, 0.01f}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    freshProgram();
+    const int slot = putSource(c.type, c.params, kCx, kCy);
+    injectAt(1);
+    EXPECT_EQ(triggerState[slot][0], kFieldFloor) << "armed while the field is quiet";
+    destinationPlane()[cellIndex(kCy, kCx)] = 0.5f;  // a wave reaches the source
+    injectAt(2);
+    EXPECT_EQ(triggerState[slot][0], 2.0f) << "released at the time the wave came";
+    destinationPlane()[cellIndex(kCy, kCx)] = kFieldFloor;
+    for (int t = 3; t <= 30; ++t) injectAt(static_cast<float>(t));
+    if (c.rearms) {
+      EXPECT_LT(triggerState[slot][0], 0.0f) << "resting after its emission";
+    } else {
+      EXPECT_EQ(triggerState[slot][0], 2.0f);
+    }
+    for (int t = 31; t <= 50; ++t) injectAt(static_cast<float>(t));
+    EXPECT_EQ(triggerState[slot][0], c.rearms ? kFieldFloor : 2.0f) << "armed again after one more emission length";
+    clearCell(kCx, kCy);
+    injectAt(51);
+    EXPECT_EQ(fieldAt(kCx, kCy) != 0, c.holds) << "writes after its emission";
+  }
+}
+
+TEST(SourceTables, DopplerDriftMovesEveryType) {
+  const struct {
+    const char* type;
+    std::vector<float> params;
+  } cases[] = {
+      {"source ponctuelle", {40, 1, 30, 0, 0, 0, 10000}},
+      {"sources alignees", {0, 90, 40, 1, 0, 0, 0}},
+      {"source en rotation", {0, 0, 512, 40, 1, 30, 0, 0, 0, 10000}},
+      {"source en translation", {0, 0, 40, 1, 30, 0, 0, 0, 10000}},
+      {"source circulaire", {0, 0, 1, 40, 0, 180, 0, 1, 0, 0, 0, 10000}},
+      {"source AM", {40, 0.5f, 1.5f, 300, 0, 0, 0, 10000}},
+      {"source FM", {40, 40, 300, 1, 0, 0, 0, 10000}},
+      {"source offset", {0.5f, 0}},
+  };
+  for (const auto& c : cases) {
+    freshProgram();
+    putSource(c.type, c.params);
+    dopplerShift = 12.75f;  // floor(5000.5 + 12.75) = 5013
+    injectAt(5);
+    EXPECT_NE(fieldAt(kCx + 13, kCy), 0.0) << c.type;
+    EXPECT_EQ(fieldAt(kCx, kCy), 0.0) << c.type;
+  }
+  dopplerShift = 0;
+}
+
+// The written cells of one line source injected at a time into a quiet field.
+struct LineRun {
+  std::vector<float> params;
+  float t = 5;
+  LineRun& run(int x, int y) {
+    freshProgram();
+    putSource("sources alignees", params, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+    injectAt(t);
+    return *this;
+  }
+};
+
+TEST(SourceTables, ObliqueLineRunsBetweenItsRoundedEnds) {
+  // Width 40 at 30 degrees: h = 20, ends (cx - 17, cy + 10) and (cx + 17, cy - 10).
+  LineRun line{{40, 30, 40, 1, 0, 0, 0}};
+  line.run(kCx, kCy);
+  EXPECT_NE(fieldAt(kCx + 19, kCy - 10), 0.0) << "the raised end lies to the right";
+  EXPECT_EQ(fieldAt(kCx + 19, kCy + 10), 0.0);
+  EXPECT_NE(fieldAt(kCx - 19, kCy + 10), 0.0);
+  EXPECT_EQ(fieldAt(kCx - 19, kCy - 10), 0.0);
+  EXPECT_EQ(fieldAt(kCx + 20, kCy - 10), 0.0) << "nothing beyond the end's patch";
+  const double plainCentre = fieldAt(kCx, kCy), plainEnd = fieldAt(kCx + 19, kCy - 10);
+  LineRun tapered{{40, 30, 40, 1, 0, 0, 1}};
+  tapered.run(kCx, kCy);
+  EXPECT_NEAR(fieldAt(kCx, kCy) / plainCentre, 1.333, 0.03) << "the centre is raised";
+  EXPECT_LT(fieldAt(kCx + 19, kCy - 10) / plainEnd, 0.2) << "the ends are tapered";
+}
+
+TEST(SourceTables, LinePolarityKeepsItsHalfWave) {
+  struct Case {
+    int polarity;
+    float t;  // 5: the sine is positive, 25: negative (wavelength 40)
+    bool writes;
+  };
+  const Case cases[] = {{0, 5, true}, {0, 25, true}, {1, 5, true}, {1, 25, false}, {2, 5, false}, {2, 25, true}};
+  for (const Case& c : cases) {
+    LineRun line{{10, 0, 40, 1, 0, static_cast<float>(c.polarity), 0}, c.t};
+    line.run(kCx, kCy);
+    EXPECT_EQ(fieldAt(kCx, kCy) != 0, c.writes) << "polarity " << c.polarity << " at " << c.t;
+  }
+}
+
+TEST(SourceTables, LineWritesOnlyInsideTheWritableBand) {
+  struct Case {
+    float inclination;  // 90 vertical, 0 horizontal
+    int cx, cy;
+    int inX, inY, outX, outY;  // the last written cell and the first skipped one
+  };
+  const Case cases[] = {
+      {90, kCx, 200, kCx, 195, kCx, 194},     {90, kCx, 6965, kCx, 6972, kCx, 6973},
+      {0, 200, kCy, 195, kCy, 194, kCy},      {0, 10040, kCy, 10044, kCy, 10045, kCy},
+  };
+  for (const Case& c : cases) {
+    LineRun line{{20, c.inclination, 40, 1, 0, 0, 0}};
+    line.run(c.cx, c.cy);
+    EXPECT_NE(fieldAt(c.inX, c.inY), 0.0) << c.inX << "," << c.inY;
+    EXPECT_EQ(fieldAt(c.outX, c.outY), 0.0) << c.outX << "," << c.outY;
+  }
+}
+
+TEST(SourceTables, CircularEmittersFollowTiltAndSpin) {
+  struct Case {
+    float tilt, spin, t;  // degrees, degrees per time unit, time
+    float x, y;           // the drive point of the one emitter, radius 50
+  };
+  const Case cases[] = {
+      {0, 0, 5, kCx + 50, kCy},
+      {60, 0, 5, kCx + 25, kCy + 43},  // 50 cos 60, 50 sin 60 = 43.3
+      {0, 2, 10, kCx + 46, kCy + 17},  // 20 degrees after ten time units
+      {60, 2, 10, kCx + 8, kCy + 49},  // 80 degrees
+  };
+  for (const Case& c : cases) {
+    freshProgram();
+    putSource("source circulaire", {50, 50, 1, 40, c.spin, 180, c.tilt, 1, 0, 0, 0, 10000});
+    injectAt(c.t);
+    EXPECT_EQ(srcX, c.x) << c.tilt << " " << c.spin;
+    EXPECT_EQ(srcY, c.y) << c.tilt << " " << c.spin;
+    EXPECT_NE(fieldAt(static_cast<int>(c.x), static_cast<int>(c.y)), 0.0);
+  }
+}
+
+TEST(SourceTables, CircularEmittersTriggerOneByOne) {
+  freshProgram();
+  // Two emitters 90 degrees apart: at angle 0 (cx + 50, cy) and at 90 (about cx, cy + 50).
+  const int slot = putSource("source circulaire", {50, 50, 2, 40, 0, 180, 0, 1, 0, 0, 0.01f, 10000});
+  destinationPlane()[cellIndex(kCy, kCx + 50)] = 0.5f;
+  injectAt(1);
+  EXPECT_EQ(triggerState[slot][0], 1.0f);
+  EXPECT_EQ(triggerState[slot][1], kFieldFloor) << "the second emitter waits for its own wave";
+  for (int x = kCx - 1; x <= kCx; ++x) destinationPlane()[cellIndex(kCy + 50, x)] = 0.5f;
+  injectAt(2);
+  EXPECT_EQ(triggerState[slot][0], 1.0f);
+  EXPECT_EQ(triggerState[slot][1], 2.0f);
+}
+
+TEST(SourceTables, PeriodFarFromEachSourceIsItsWavelength) {
+  const struct {
+    const char* type;
+    std::vector<float> params;  // wavelength 40
+  } cases[] = {
+      {"source ponctuelle", {40, 1, 0, 0, 0, 0, 10000}},
+      {"sources alignees", {20, 90, 40, 1, 0, 0, 0}},
+      {"source en rotation", {0, 0, 512, 40, 1, 0, 0, 0, 0, 10000}},
+      {"source en translation", {0, 0, 40, 1, 0, 0, 0, 0, 10000}},
+      {"source circulaire", {0, 0, 1, 40, 0, 180, 0, 1, 0, 0, 0, 10000}},
+      {"source AM", {40, 0.5f, 1.5f, 400, 0, 0, 0, 10000}},
+  };
+  for (const auto& c : cases) {
+    freshProgram();
+    addObserver();
+    objectParam(0, observerSlot) = kCx + 60;
+    objectParam(1, observerSlot) = kCy;
+    observerEnabled = 1;
+    renderEveryStep = 0;
+    putSource(c.type, c.params);
+    clearActiveField();
+    resetRegion();
+    for (int i = 0; i < 400; ++i) mainLoopPass();
+    EXPECT_NEAR(measuredPeriod, 40.0f, 1.5f) << c.type;
+    EXPECT_EQ(observerRunCrossings, 2) << c.type;
+  }
+  observerEnabled = 0;
+  renderEveryStep = 1;
+}
+
+}  // namespace
+}  // namespace kelp

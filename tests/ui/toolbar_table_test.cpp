@@ -1,0 +1,295 @@
+// Every toolbar slot as one table: its tooltip while hovered and the effect
+// of a click made through the poll, so that a button running another
+// button's command, or none, shows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "script.h"
+#include "../files/files_fixture.h"
+#include "core/defaults.h"
+#include "core/loop.h"
+#include "engine/field.h"
+#include "engine/region.h"
+#include "files/movie.h"
+#include "platform/headless.h"
+#include "render/palette.h"
+#include "render/status.h"
+#include "render/view.h"
+#include "scene/objects.h"
+#include "scene/observer.h"
+#include "ui/poll.h"
+#include "ui/toolbar.h"
+
+namespace kelp {
+namespace {
+
+using testing::FilesTest;
+
+constexpr uint32_t kMark = 0x123456;
+constexpr int kMarkAt = 400 * kScreenWidth + 640;  // a pixel of the view
+constexpr uint32_t kStale = 0xABCDEF;              // planted in the palettes
+constexpr int kLevel = 100;                        // palette level checked
+constexpr int kFieldRow = 3580, kFieldCol = 5100;  // a cell of the active region
+
+bool repainted() { return (pagePixelsOf(0)[kMarkAt] & 0xFFFFFF) != kMark; }
+
+// Places an object of a type and makes it the current, selected one.
+int placeCurrent(const char* type, const char* kind, float x) {
+  const int slot = placeObject(type, kind, x, 3583);
+  objectSelected[slot] = 1;
+  currentObject = slot;
+  return slot;
+}
+
+void expectAdded(const char* type) {
+  ASSERT_EQ(objectCount, 1);
+  EXPECT_TRUE(typeIs(1, type)) << objectTypeName[1];
+  EXPECT_EQ(currentObject, 1);
+}
+
+void expectColourMode(int mode) {
+  EXPECT_EQ(colourMode, mode);
+  if (mode == 1 || mode == 2) {
+    EXPECT_NE(ampPalette[kLevel + kAmpPaletteHalf], kStale) << "the amplitude palette is built again";
+  } else if (mode >= 3) {
+    EXPECT_NE(powerPalette[kLevel], kStale) << "the power palette is built again";
+  }
+  EXPECT_TRUE(repainted());
+}
+
+void expectOnlyFlag(int* flag) {
+  for (int* f : {&loadRequested, &saveRequested, &captureRequested}) EXPECT_EQ(*f, f == flag ? 1 : 0);
+}
+
+struct ButtonCase {
+  int button;
+  const char* tooltip;           // "" for the separators
+  std::function<void()> arrange;  // state before the click
+  std::vector<ScriptStep> after;  // what the user does once the command has started
+  std::function<void()> check;    // the click's effect
+};
+
+class ToolbarTable : public FilesTest {
+ protected:
+  int defaultColour = 0;
+  void SetUp() override {
+    FilesTest::SetUp();
+    std::filesystem::copy_file(std::filesystem::path(KELP_RUNTIME_DIR) / "imagesbmp/lens.bmp",
+                               root.path / "imagesbmp/lens.bmp");
+    defaultColour = colourMode;
+  }
+  void TearDown() override {
+    if (movieRecording == 1) finishMovie();
+    paused = 0;
+    observerEnabled = 0;
+    multicolourVariant = 0;  // no default resets it
+    FilesTest::TearDown();
+  }
+  // Brings the program back to the defaults with the toolbar drawn.
+  void freshState() {
+    if (movieRecording == 1) finishMovie();
+    freshProgram();
+    headlessSetClockTick(0.001);
+    lastZoomLevel = zoomLevel;
+    lastMouseWheel = 0;
+    setDrawPage(0);
+    setVisiblePage(0);
+    clearPage(0);
+    loadToolbar();
+    statusShown = "";
+    loadRequested = saveRequested = captureRequested = 0;
+    multicolourVariant = 0;
+    ampPalette[kLevel + kAmpPaletteHalf] = kStale;
+    powerPalette[kLevel] = kStale;
+  }
+  void poll(const std::vector<ScriptStep>& steps) {
+    headlessReset();
+    headlessScript(steps);
+    pollInput();
+  }
+};
+
+TEST_F(ToolbarTable, EverySlotShowsItsTooltipAndRunsItsCommand) {
+  const auto none = [] {};
+  const auto nothingChanged = [this] {
+    EXPECT_EQ(objectCount, 0);
+    EXPECT_EQ(paused, 0);
+    EXPECT_EQ(colourMode, defaultColour);
+    expectOnlyFlag(nullptr);
+    EXPECT_FALSE(repainted());
+  };
+  const auto colour = [](int mode) { return [mode] { expectColourMode(mode); }; };
+  const auto added = [](const char* type) { return [type] { expectAdded(type); }; };
+  const auto answer = [](int x, const char* text) { return std::vector<ScriptStep>{kelp::at(x, 34, 0, text)}; };
+  const int maskY = 83;  // the first entry of the picture list
+  const std::vector<ButtonCase> cases = {
+      {0, "New project",
+       [] {
+         placeCurrent("surface plane", "objet", 5000);
+         colourMode = 3;
+       },
+       {},
+       [this] {
+         EXPECT_EQ(objectCount, 0);
+         EXPECT_EQ(colourMode, defaultColour);
+       }},
+      {1, "Download a project", none, {}, [] { expectOnlyFlag(&loadRequested); }},
+      {2, "Save the project", none, {}, [] { expectOnlyFlag(&saveRequested); }},
+      {3, "", none, {}, nothingChanged},
+      {4, "Reset",
+       [] {
+         stepCount = 500;
+         simTime = 500;
+         fieldA[cellIndex(kFieldRow, kFieldCol)] = 0.3f;
+       },
+       {},
+       [] {
+         EXPECT_EQ(stepCount, 0);
+         EXPECT_EQ(simTime, 0.0f);
+         EXPECT_EQ(fieldA[cellIndex(kFieldRow, kFieldCol)], kFieldFloor) << "the field is cleared";
+       }},
+      {5, "Pause", none, {}, [] { EXPECT_EQ(paused, 1); }},
+      {6, "Scanning rate", none, {}, [] { EXPECT_EQ(renderEveryStep, 0); }},
+      {7, "", none, {}, nothingChanged},
+      {8, "Grid On/Off", none, {}, [] {
+         EXPECT_EQ(gridShown, 1);
+         EXPECT_TRUE(repainted());
+       }},
+      {9, "Draw objects (now=Off)", none, {}, [] {
+         EXPECT_EQ(drawObjects, 1);
+         EXPECT_TRUE(repainted());
+       }},
+      {10, "Draw the amplitude in black & white color", [] { colourMode = 3; }, {}, colour(0)},
+      {11, "Draw the amplitude in red and blue color", none, {}, colour(1)},
+      {12, "Draw the amplitude in red and green color", none, {}, colour(2)},
+      {13, "Draw the power in red color", none, {}, colour(3)},
+      {14, "Draw the power in multicolor", none, {}, colour(4)},
+      {15, "change the color palette of the multicolor mode", none, {}, [] {
+         expectColourMode(4);
+         EXPECT_EQ(multicolourVariant, 1);
+       }},
+      {16, "Reduce the brightness        now = 800",
+       [] {
+         colourMode = 0;
+         brightness[0] = 800;
+       },
+       {},
+       [] { EXPECT_LT(brightness[0], 800.0f); }},
+      {17, "Increase the brightness        now = 800",
+       [] {
+         colourMode = 0;
+         brightness[0] = 800;
+       },
+       {},
+       [] { EXPECT_GT(brightness[0], 800.0f); }},
+      {18, "", none, {}, nothingChanged},
+      {19, "Copy the selection", [] { placeCurrent("surface plane", "objet", 5000); }, {}, [] {
+         ASSERT_EQ(objectCount, 2);
+         EXPECT_TRUE(typeIs(2, "surface plane"));
+       }},
+      {20, "Delete the selection", [] { placeCurrent("surface plane", "objet", 5000); }, {},
+       [] { EXPECT_EQ(objectCount, 0); }},
+      {21, "", none, {}, nothingChanged},
+      {22, "Select the next element",
+       [] {
+         placeCurrent("surface plane", "objet", 5000);
+         placeObject("surface circulaire", "objet", 5200, 3583);
+         currentObject = 1;
+       },
+       {},
+       [] { EXPECT_EQ(currentObject, 2); }},
+      {23, "Add a point source", none, {}, added("source ponctuelle")},
+      {24, "Add a straight line source", none, {}, added("sources alignees")},
+      {25, "Add a cicular source", none, {}, added("source circulaire")},
+      {26, "Add a lateral motion source", none, {}, added("source en translation")},
+      {27, "Ajoute a rotational motion source", none, {}, added("source en rotation")},
+      {28, "Add an offset", none, {}, added("source offset")},
+      {29, "Add an amplitude modulated source", none, {}, added("source AM")},
+      {30, "Add a frequency modulated source", none, {}, added("source FM")},
+      {31, "Add a parabolic surface", none, {}, added("surface parabolique")},
+      {32, "Add a circular surface", none, {}, added("surface circulaire")},
+      {33, "Add a plane surface", none, {}, added("surface plane")},
+      {34, "Add a triangular surface", none, {}, added("surface triangulaire")},
+      {35, "Import a BMP mask", none, {kelp::at(850, maskY, 0), kelp::at(850, maskY, 1), kelp::at(850, maskY, 0)}, [] {
+         expectAdded("lens");
+         EXPECT_TRUE(kindIs(1, "objetbmp"));
+       }},
+      {36, "Add an attenuation aera", none, {}, added("attenuateur")},
+      {37, "Order : forward one",
+       [] {
+         placeCurrent("surface plane", "objet", 5000);
+         placeObject("surface circulaire", "objet", 5200, 3583);
+         currentObject = 1;
+       },
+       {},
+       [] {
+         EXPECT_TRUE(typeIs(1, "surface circulaire"));
+         EXPECT_TRUE(typeIs(2, "surface plane"));
+       }},
+      {38, "Order : back one",
+       [] {
+         placeObject("surface circulaire", "objet", 5200, 3583);
+         placeCurrent("surface plane", "objet", 5000);
+       },
+       {},
+       [] {
+         EXPECT_TRUE(typeIs(1, "surface plane"));
+         EXPECT_TRUE(typeIs(2, "surface circulaire"));
+       }},
+      {39, "", none, {}, nothingChanged},
+      {40, "Enable the observer", none, {}, [] {
+         EXPECT_EQ(observerEnabled, 1);
+         expectAdded("observateur");
+       }},
+      {41, "", none, {}, nothingChanged},
+      {42, "Reaction index of the aera (now=1)", none, answer(1030, "0.5\r"),
+       [] { EXPECT_FLOAT_EQ(indexFill / reactionBase, 0.5f); }},
+      {43, "Waves attenuation coefficient (now=1)", none, answer(1050, "0.25\r"),
+       [] { EXPECT_FLOAT_EQ(dampingFill, 0.25f); }},
+      {44, "Doppler effect (now v/c=0)", none, answer(1080, "0.5\r"), [] { EXPECT_FLOAT_EQ(dopplerVc, 0.5f); }},
+      {45, "", none, {}, nothingChanged},
+      {46, "Full aera capture", none, {}, [] { expectOnlyFlag(&captureRequested); }},
+      {47, "Auto-Captures", none, answer(1150, "500\r"), [] { EXPECT_EQ(autoCaptureInterval, 500); }},
+      {48, "Begin a movie (hold Shift for MP4)", [] { renderEveryStep = 0; }, {}, [] {
+         EXPECT_EQ(movieRecording, 1);
+         EXPECT_EQ(renderEveryStep, 1);
+       }},
+      {49, "Stop the movie",
+       [] {
+         movieFileName = "v9.avi";
+         startMovie();
+       },
+       {},
+       [this] {
+         EXPECT_EQ(movieRecording, 0);
+         EXPECT_EQ(sizeOf("v9.avi"), 2057);
+       }},
+      {50, "", none, {}, nothingChanged},
+      {51, "About this programme", none, {}, [] {
+         EXPECT_EQ(aboutShown, 1);
+         EXPECT_TRUE(repainted());
+       }},
+  };
+  ASSERT_EQ(cases.size(), static_cast<size_t>(kToolbarButtons));
+  for (const ButtonCase& c : cases) {
+    SCOPED_TRACE("button " + std::to_string(c.button));
+    freshState();
+    c.arrange();
+    // The brightness buttons answer on a round spot around their centre.
+    const int x = c.button == 16 ? 412 : c.button == 17 ? 436 : 24 * c.button + 24;
+    const int y = (c.button == 16 || c.button == 17) ? 36 : 34;
+    poll({kelp::at(x, y, 0)});
+    EXPECT_EQ(statusShown, c.tooltip);
+    pagePixelsOf(0)[kMarkAt] = kMark;
+    std::vector<ScriptStep> click = {kelp::at(x, y, 1), kelp::at(x, y, 0)};
+    click.insert(click.end(), c.after.begin(), c.after.end());
+    poll(click);
+    c.check();
+  }
+}
+
+}  // namespace
+}  // namespace kelp
