@@ -6,5 +6,8 @@ namespace kelp {
 // Times the repaint of every colour mode at every zoom level with the given
 // thread counts, and prints each against the full-grid step of the same threads.
 void benchRepaint(int rounds, const int threadCounts[3], const double fullStepSeconds[3]);
+// Times the medium rebuild of the largest surfaces, one at a time with each
+// thread count and a full table of them with the first.
+void benchRebuild(int rounds, const int threadCounts[3]);
 
 }  // namespace kelp

@@ -4,7 +4,8 @@
 // the sweep's 20 bytes per cell: reads C, P, K, D and writes P), and the
 // floor (the field planes alone, 12 bytes per cell). For each thread count
 // the loops take turns round by round and medians are printed, since the
-// machine is shared and noisy.
+// machine is shared and noisy. Then the repaint, and the medium rebuild of
+// the largest surfaces ("kelp_bench N rebuild" times the rebuild alone).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -204,6 +205,11 @@ int main(int argc, char** argv) {
     for (int c = 5000; c < 5100; ++c) fieldA[cellIndex(r, c)] = 0.5f;
 
   const int counts[3] = {cores, 2, 1};
+  // "kelp_bench N rebuild" times the medium rebuild alone.
+  if (argc > 2 && std::string(argv[2]) == "rebuild") {
+    benchRebuild(rounds, counts);
+    return 0;
+  }
   std::printf("KELP benchmark: full-grid step (%d x %d cells), %d cores, median of %d rounds\n",
               activeRegion.colMax - activeRegion.colMin + 1, activeRegion.rowMax - activeRegion.rowMin + 1, cores,
               rounds);
@@ -225,5 +231,6 @@ int main(int argc, char** argv) {
   printScene("demo medium (surfaces and attenuation bands over the grid)", demo, counts);
   double stepSeconds[3] = {plain.ours[0], plain.ours[1], plain.ours[2]};
   benchRepaint(rounds, counts, stepSeconds);
+  benchRebuild(rounds, counts);
   return 0;
 }

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
+#include "core/workers.h"
 #include "engine/field.h"
 #include "engine/region.h"
 #include "engine/tiles.h"
@@ -19,12 +21,39 @@
 
 namespace kelp {
 
-float rasterOriginX = 0.0f;  // grid column
-float rasterOriginY = 0.0f;  // grid row
-float rasterCos = 1.0f;      // -1..1
-float rasterSin = 0.0f;      // -1..1
-float rasterValue = 1.0f;    // index 0..1
-int priorityMode = 0;        // 0 "Off", 1 "If <", 2 "If >"
+thread_local float rasterOriginX = 0.0f;  // grid column
+thread_local float rasterOriginY = 0.0f;  // grid row
+thread_local float rasterCos = 1.0f;      // -1..1
+thread_local float rasterSin = 0.0f;      // -1..1
+thread_local float rasterValue = 1.0f;    // index 0..1
+thread_local int priorityMode = 0;        // 0 "Off", 1 "If <", 2 "If >"
+
+// The rows of this thread's band during a rebuild (else all), and the cells
+// it writes: the band, or a part of it while it draws what a later object
+// does not replace.
+static thread_local int bandRowLow = 0, bandRowHigh = kGridRows - 1;
+static thread_local int clipRowLow = 0, clipRowHigh = kGridRows - 1, clipColLow = 0, clipColHigh = kGridCols - 1;
+// A rectangle of cells, rows and columns inclusive.
+struct BandPart {
+  int row0, row1, col0, col1;
+};
+constexpr int kMaxParts = 16;
+// The parts of the band this thread draws into (the clip is each in turn), and the rows they span.
+static thread_local BandPart clipParts[kMaxParts] = {{0, kGridRows - 1, 0, kGridCols - 1}};
+static thread_local int clipPartCount = 1, clipPartsRow0 = 0, clipPartsRow1 = kGridRows - 1;
+// During a rebuild each thread gathers the columns it changed per tile row
+// of its band, and the caller marks them once the run is drawn; the threads'
+// bands are whole tile rows, so no two threads share an entry.
+static thread_local bool gatheringMarks = false;
+static int markedColMin[kTileGridRows], markedColMax[kTileGridRows];
+// While a thread only measures which cells of its band an object covers,
+// its blocks set bits here (one per cell, rows from coverRow0) instead.
+constexpr int kCoverWords = kGridCols / 64;  // words per row
+static thread_local bool coveringOnly = false;
+static thread_local int coverRow0 = 0;
+static thread_local long coverBlocks = 0;    // blocks plotted while measuring
+static thread_local std::vector<uint64_t> coverage;
+static thread_local std::vector<uint64_t> aboveZero;  // cells of the band holding a value above 0
 
 constexpr double kDegreesToRadians = 0.0174532925199433;
 constexpr double kFarCell = 1.0e8;  // coordinates are held within +-kFarCell before becoming integers
@@ -49,6 +78,14 @@ int flooredCell(float value) { return static_cast<int>(std::floor(heldFar(value)
 
 // Rounds a coordinate to a safe integer, ties to even.
 int roundedCell(double value) { return static_cast<int>(std::nearbyint(heldFar(value))); }
+
+// roundedCell for the segment walk, without library calls: adding and taking
+// away 1.5 * 2^52 rounds a double below 2^51 to the nearest integer, ties to even.
+static inline int nearestCell(double value) {
+  if (!(value == value)) return 0;
+  value = value < -kFarCell ? -kFarCell : (value > kFarCell ? kFarCell : value);
+  return static_cast<int>((value + 6755399441055744.0) - 6755399441055744.0);
+}
 
 // Sets the reference point and the drawing angle of an object.
 void setRasterFrame(int slot, float degrees) {
@@ -77,61 +114,233 @@ void restIfStill(size_t cell) {
   if (indexMap[cell] == 0.0f) fieldA[cell] = fieldB[cell] = kFieldFloor;
 }
 
-// Writes a 2 x 2 block clamped to columns 2..10237 and rows 2..7165.
+// Writes a 2 x 2 block clamped to columns 2..10237 and rows 2..7165; only
+// its cells inside this thread's clip.
 void plotBlock(int x, int y) {
   x = x < 2 ? 2 : (x > 10237 ? 10237 : x);
   y = y < 2 ? 2 : (y > 7165 ? 7165 : y);
-  const float w = rasterValue * reactionBase;
-  for (const size_t cell : {cellIndex(y, x), cellIndex(y, x + 1), cellIndex(y + 1, x), cellIndex(y + 1, x + 1)}) {
-    plotCell(indexMap + cell, w);
-    restIfStill(cell);
+  if (coveringOnly) {
+    ++coverBlocks;
+    for (int r = std::max(y, clipRowLow); r <= y + 1 && r <= clipRowHigh; ++r) {
+      uint64_t* row = coverage.data() + static_cast<size_t>(r - coverRow0) * kCoverWords;
+      row[x >> 6] |= uint64_t{1} << (x & 63);
+      row[(x + 1) >> 6] |= uint64_t{1} << ((x + 1) & 63);
+    }
+    return;
   }
+  const float w = rasterValue * reactionBase;
+  const bool left = x >= clipColLow && x <= clipColHigh, right = x + 1 >= clipColLow && x + 1 <= clipColHigh;
+  for (int r = y; r <= y + 1; ++r) {
+    if (r < clipRowLow || r > clipRowHigh) continue;
+    const size_t cell = cellIndex(r, x);
+    if (left) plotCell(indexMap + cell, w), restIfStill(cell);
+    if (right) plotCell(indexMap + cell + 1, w), restIfStill(cell + 1);
+  }
+}
+
+// Records a changed cell rectangle (held to this thread's clip).
+static void markDrawn(int rowMin, int rowMax, int colMin, int colMax) {
+  rowMin = std::max(rowMin, clipRowLow), rowMax = std::min(rowMax, clipRowHigh);
+  colMin = std::max(colMin, clipColLow), colMax = std::min(colMax, clipColHigh);
+  if (rowMin > rowMax || colMin > colMax) return;
+  if (!gatheringMarks) {
+    markMapsChanged(rowMin, rowMax, colMin, colMax);
+    return;
+  }
+  for (int tr = rowMin / kTileRows; tr <= rowMax / kTileRows; ++tr) {
+    markedColMin[tr] = std::min(markedColMin[tr], colMin);
+    markedColMax[tr] = std::max(markedColMax[tr], colMax);
+  }
+}
+
+// Sets this thread's clip to a part of its band, or to the whole band.
+static void clipTo(const BandPart& part) {
+  clipRowLow = part.row0, clipRowHigh = part.row1, clipColLow = part.col0, clipColHigh = part.col1;
+}
+
+// Sets the parts this thread draws into; the clip becomes the first.
+static void drawInto(const BandPart* parts, int count) {
+  clipPartCount = count;
+  clipPartsRow0 = kGridRows, clipPartsRow1 = -1;
+  for (int i = 0; i < count; ++i) {
+    clipParts[i] = parts[i];
+    clipPartsRow0 = std::min(clipPartsRow0, parts[i].row0), clipPartsRow1 = std::max(clipPartsRow1, parts[i].row1);
+  }
+  if (count > 0) clipTo(parts[0]);
 }
 
 // Holds a walk position to the block range, so a walk off the grid follows its border.
 static int heldColumn(int x) { return x < 2 ? 2 : (x > 10237 ? 10237 : x); }
 static int heldRow(int y) { return y < 2 ? 2 : (y > 7165 ? 7165 : y); }
 
-// Draws one local segment with the running walk held to the grid. A segment
-// whose box misses the grid is left out. Once the walk's leading coordinate
-// is held at the border it no longer moves, so the rest of the walk only
-// runs the other coordinate along the border, one block per cell.
-void drawSegment(float uA, float vA, float uB, float vB) {
-  const int xa = roundedCell(rasterOriginX + uA * rasterCos + vA * rasterSin);
-  const int ya = roundedCell(rasterOriginY - uA * rasterSin + vA * rasterCos);
-  const int xb = roundedCell(rasterOriginX + uB * rasterCos + vB * rasterSin);
-  const int yb = roundedCell(rasterOriginY - uB * rasterSin + vB * rasterCos);
-  if (std::max(xa, xb) < 2 || std::min(xa, xb) > 10237 || std::max(ya, yb) < 2 || std::min(ya, yb) > 7165) return;
+// A segment walk in the terms of its leading coordinate m (the one that
+// moves every step) and the other one n, both starting held to the grid.
+struct Walk {
+  bool alongX;        // m is the column
+  int m0, n0;         // start
+  int sm, sn;         // directions
+  int nHi;            // largest n
+  int64_t major, minor, e0;
+  int64_t steps;      // steps m takes before it is held at the border (at most major)
+};
+
+// Moves of n after k steps of m: the error term passes major once per move.
+static int64_t movesAfter(const Walk& w, int64_t k) { return w.major == 0 ? 0 : (w.e0 + k * w.minor) / w.major; }
+
+// n after k steps of m; n moves one cell at a time, so holding it at every
+// move is holding it once.
+static int otherAt(const Walk& w, int64_t k) {
+  const int64_t n = w.n0 + w.sn * movesAfter(w, k);
+  return static_cast<int>(n < 2 ? 2 : (n > w.nHi ? w.nHi : n));
+}
+
+// The row (or column) of the block plotted after k steps of m.
+static int coordinateAt(const Walk& w, bool rows, int64_t k) {
+  return rows != w.alongX ? static_cast<int>(w.m0 + w.sm * k) : otherAt(w, k);
+}
+
+// The first k in lo..hi where a condition that turns true once holds; hi + 1 if none.
+template <class Condition>
+static int64_t firstWhere(int64_t lo, int64_t hi, Condition holds) {
+  int64_t end = hi + 1;
+  while (lo < end) {
+    const int64_t mid = lo + (end - lo) / 2;
+    if (holds(mid)) end = mid; else lo = mid + 1;
+  }
+  return end;
+}
+
+// Plots the blocks of the walk's first part (steps ka..kb of m) and returns
+// the last block plotted; the state at step ka follows from its number.
+static void walkSteps(const Walk& w, int64_t ka, int64_t kb, int& m, int& n) {
+  auto plot = [&](int mm, int nn) { w.alongX ? plotBlock(mm, nn) : plotBlock(nn, mm); };
+  const int nHi = w.nHi;
+  int64_t q = movesAfter(w, ka), e = w.e0 + ka * w.minor - q * w.major;
+  m = static_cast<int>(w.m0 + w.sm * ka), n = otherAt(w, ka);
+  plot(m, n);
+  for (int64_t k = ka; k < kb; ++k) {
+    m += w.sm;
+    e += w.minor;
+    if (e >= w.major) e -= w.major, n = n + w.sn < 2 ? 2 : (n + w.sn > nHi ? nHi : n + w.sn);
+    plot(m, n);
+  }
+}
+// Sets up the walk from (xa, ya) to (xb, yb), its start held to the grid.
+static Walk walkBetween(int xa, int ya, int xb, int yb) {
+  Walk w;
   int64_t dx = static_cast<int64_t>(xb) - xa, dy = static_cast<int64_t>(yb) - ya;
   const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
   dx = dx < 0 ? -dx : dx;
   dy = dy < 0 ? -dy : dy;
-  const bool alongX = dx > dy;
-  const int64_t major = alongX ? dx : dy, minor = alongX ? dy : dx;
-  const int sm = alongX ? sx : sy, sn = alongX ? sy : sx;
-  const int mHi = alongX ? 10237 : 7165, nHi = alongX ? 7165 : 10237;
-  auto heldN = [&](int n) { return n < 2 ? 2 : (n > nHi ? nHi : n); };
-  auto plot = [&](int m, int n) { alongX ? plotBlock(m, n) : plotBlock(n, m); };
-  int m = alongX ? heldColumn(xa) : heldRow(ya), n = alongX ? heldRow(ya) : heldColumn(xa);
-  const int m0 = m, n0 = n;
-  plot(m, n);
-  int64_t e = static_cast<int64_t>(std::nearbyint(static_cast<double>(major) * 0.5));
-  int64_t step = 0, minorSteps = 0;
-  for (; step < major && m + sm >= 2 && m + sm <= mHi; ++step) {
-    m += sm;
-    e += minor;
-    if (e >= major) e -= major, n = heldN(n + sn), ++minorSteps;
-    plot(m, n);
+  w.alongX = dx > dy;
+  w.major = w.alongX ? dx : dy, w.minor = w.alongX ? dy : dx;
+  w.sm = w.alongX ? sx : sy, w.sn = w.alongX ? sy : sx;
+  const int mHi = w.alongX ? 10237 : 7165;
+  w.nHi = w.alongX ? 7165 : 10237;
+  w.m0 = w.alongX ? heldColumn(xa) : heldRow(ya), w.n0 = w.alongX ? heldRow(ya) : heldColumn(xa);
+  w.e0 = static_cast<int64_t>(std::nearbyint(static_cast<double>(w.major) * 0.5));
+  w.steps = std::min<int64_t>(w.major, w.sm > 0 ? mHi - w.m0 : w.m0 - 2);
+  return w;
+}
+
+// Narrows the steps ka..kb of m to those whose blocks' rows (or columns)
+// lie in lo..hi; they move one way only, so the ends are found by halving.
+static void narrowSteps(const Walk& w, bool rows, int lo, int hi, int64_t& ka, int64_t& kb) {
+  const bool leading = rows != w.alongX;
+  const int64_t first = leading ? w.m0 : w.n0, last = first + (leading ? w.sm * w.major : w.sn * w.minor);
+  if (std::min(first, last) >= lo && std::max(first, last) <= hi) return;  // all of them
+  auto at = [&](int64_t k) { return coordinateAt(w, rows, k); };
+  int64_t a, b;
+  if ((leading ? w.sm : w.sn) > 0) {
+    a = firstWhere(ka, kb, [&](int64_t k) { return at(k) >= lo; });
+    b = firstWhere(a, kb, [&](int64_t k) { return at(k) > hi; }) - 1;
+  } else {
+    a = firstWhere(ka, kb, [&](int64_t k) { return at(k) <= hi; });
+    b = firstWhere(a, kb, [&](int64_t k) { return at(k) < lo; }) - 1;
   }
-  // A walk of major steps takes exactly minor steps of the other coordinate.
-  if (step < major)
-    for (int64_t left = minor - minorSteps; left > 0 && n + sn >= 2 && n + sn <= nHi; --left) {
-      n += sn;
-      plot(m, n);
-    }
-  // The walk is monotone, so its blocks lie in the box of its two ends.
-  const int x0 = alongX ? m0 : n0, y0 = alongX ? n0 : m0, x = alongX ? m : n, y = alongX ? n : m;
-  markMapsChanged(y0 < y ? y0 : y, (y0 > y ? y0 : y) + 1, x0 < x ? x0 : x, (x0 > x ? x0 : x) + 1);
+  ka = a, kb = b;
+}
+
+// The steps of m before it is held whose blocks reach this thread's clip.
+static void stepsInClip(const Walk& w, int64_t& ka, int64_t& kb) {
+  ka = 0, kb = w.steps;
+  narrowSteps(w, true, clipRowLow - 1, clipRowHigh, ka, kb);
+  narrowSteps(w, false, clipColLow - 1, clipColHigh, ka, kb);
+}
+
+// Plots the walk's run along the border once m is held there: the moves of
+// n it has left, as far as n stays on the grid, of those the ones whose
+// blocks reach the clip. Returns false when none does.
+static bool walkBorder(const Walk& w, int& m, int& nFirst, int& nLast) {
+  m = static_cast<int>(w.m0 + w.sm * w.steps);
+  const int mLo = w.alongX ? clipColLow - 1 : clipRowLow - 1, mHi = w.alongX ? clipColHigh : clipRowHigh;
+  const int nLo = w.alongX ? clipRowLow - 1 : clipColLow - 1, nHi = w.alongX ? clipRowHigh : clipColHigh;
+  if (m < mLo || m > mHi) return false;
+  const int nK = otherAt(w, w.steps);
+  int64_t i0 = 1, i1 = std::min<int64_t>(w.minor - movesAfter(w, w.steps), w.sn > 0 ? w.nHi - nK : nK - 2);
+  if (w.sn > 0)
+    i0 = std::max<int64_t>(i0, nLo - nK), i1 = std::min<int64_t>(i1, nHi - nK);
+  else
+    i0 = std::max<int64_t>(i0, nK - nHi), i1 = std::min<int64_t>(i1, nK - nLo);
+  if (i0 > i1) return false;
+  for (int64_t i = i0; i <= i1; ++i) {
+    const int n = nK + w.sn * static_cast<int>(i);
+    w.alongX ? plotBlock(m, n) : plotBlock(n, m);
+  }
+  nFirst = nK + w.sn * static_cast<int>(i0), nLast = nK + w.sn * static_cast<int>(i1);
+  return true;
+}
+
+// Takes the steps of a walk whose blocks reach the clip and marks them.
+static void walkInClip(const Walk& w) {
+  int64_t ka, kb;
+  stepsInClip(w, ka, kb);
+  bool any = false;
+  int mFirst = 0, nFirst = 0, mLast = 0, nLast = 0;
+  if (ka <= kb) {
+    mFirst = static_cast<int>(w.m0 + w.sm * ka), nFirst = otherAt(w, ka);
+    walkSteps(w, ka, kb, mLast, nLast);
+    any = true;
+  }
+  int mBorder, nBorderFirst, nBorderLast;
+  if (w.steps < w.major && walkBorder(w, mBorder, nBorderFirst, nBorderLast)) {
+    if (!any) mFirst = mBorder, nFirst = nBorderFirst;
+    mLast = mBorder, nLast = nBorderLast, any = true;
+  }
+  if (!any || coveringOnly) return;
+  // The walk is monotone, so its blocks lie in the box of the first and last.
+  const int x0 = w.alongX ? mFirst : nFirst, y0 = w.alongX ? nFirst : mFirst;
+  const int x1 = w.alongX ? mLast : nLast, y1 = w.alongX ? nLast : mLast;
+  markDrawn(std::min(y0, y1), std::max(y0, y1) + 1, std::min(x0, x1), std::max(x0, x1) + 1);
+}
+
+// Draws one local segment with the running walk held to the grid. A segment
+// whose box misses the grid is left out. Once the walk's leading coordinate
+// is held at the border it no longer moves, so the rest of the walk only
+// runs the other coordinate along the border, one block per cell. Only the
+// steps whose blocks reach this thread's parts of the grid are taken.
+void drawSegment(float uA, float vA, float uB, float vB) {
+  const int ya = nearestCell(rasterOriginY - uA * rasterSin + vA * rasterCos);
+  const int yb = nearestCell(rasterOriginY - uB * rasterSin + vB * rasterCos);
+  // The walk's rows run from its held start at most |yb - ya| rows towards
+  // yb, its columns likewise; a block reaches one row and column further.
+  const int64_t rise = static_cast<int64_t>(yb) - ya, top = heldRow(ya);
+  const int64_t rowLow = std::min(top, top + rise), rowHigh = std::max(top, top + rise) + 1;
+  if (rowHigh < clipPartsRow0 || rowLow > clipPartsRow1) return;
+  const int xa = nearestCell(rasterOriginX + uA * rasterCos + vA * rasterSin);
+  const int xb = nearestCell(rasterOriginX + uB * rasterCos + vB * rasterSin);
+  if (std::max(xa, xb) < 2 || std::min(xa, xb) > 10237 || std::max(ya, yb) < 2 || std::min(ya, yb) > 7165) return;
+  const int64_t run = static_cast<int64_t>(xb) - xa, side = heldColumn(xa);
+  const int64_t colLow = std::min(side, side + run), colHigh = std::max(side, side + run) + 1;
+  bool walked = false;
+  Walk w;
+  for (int i = 0; i < clipPartCount; ++i) {
+    const BandPart& p = clipParts[i];
+    if (rowHigh < p.row0 || rowLow > p.row1 || colHigh < p.col0 || colLow > p.col1) continue;
+    if (!walked) w = walkBetween(xa, ya, xb, yb), walked = true;
+    clipTo(p);
+    walkInClip(w);
+  }
 }
 
 // The corners of the drawable grid, three cells wider on every side, in the
@@ -161,13 +370,158 @@ float profileIndex(float f, float a, float b, int variation) {
   return static_cast<float>(a + d * g);
 }
 
-// Draws every medium object in slot order.
+static int runFirst = 0, runLast = -1;  // slots whose surfaces the band task draws
+
+// Sets a bit in the mask for each cell of rows r0..r1 that holds a value above 0.
+static void markAboveZero(int r0, int r1) {
+  aboveZero.assign(static_cast<size_t>(r1 - r0 + 1) * kCoverWords, 0);
+  for (int r = r0; r <= r1; ++r) {
+    const float* row = indexMap + cellIndex(r, 0);
+    uint64_t* bits = aboveZero.data() + static_cast<size_t>(r - r0) * kCoverWords;
+    for (int w = 0; w < kCoverWords; ++w) {
+      uint64_t word = 0;
+      for (int b = 0; b < 64; ++b) word |= static_cast<uint64_t>(row[w * 64 + b] > 0.0f) << b;
+      bits[w] = word;
+    }
+  }
+}
+
+
+// Gathers the cells of rows r0..r1 (columns 2..10238) not covered, or not
+// above 0, into at most kMaxParts rectangles of whole 64-column words,
+// joining the nearest ones. Returns how many, or -1 when they hold over a
+// quarter of the cells.
+static int uncoveredParts(int r0, int r1, BandPart* parts) {
+  BandPart found[kCoverWords];
+  int count = 0;
+  for (int w = 0; w < kCoverWords; ++w) {
+    const uint64_t mask = w == 0 ? ~uint64_t{0} << 2 : (w == kCoverWords - 1 ? ~uint64_t{0} >> 1 : ~uint64_t{0});
+    int low = -1, high = -1;
+    for (int r = 0; r <= r1 - r0; ++r)
+      if ((coverage[static_cast<size_t>(r) * kCoverWords + w] & aboveZero[static_cast<size_t>(r) * kCoverWords + w] & mask) != mask)
+        high = r, low = low < 0 ? r : low;
+    if (high < 0) continue;
+    if (count > 0 && found[count - 1].col1 == w * 64 - 1) {
+      BandPart& p = found[count - 1];
+      p.col1 = w * 64 + 63, p.row0 = std::min(p.row0, r0 + low), p.row1 = std::max(p.row1, r0 + high);
+    } else {
+      found[count++] = {r0 + low, r0 + high, w * 64, w * 64 + 63};
+    }
+  }
+  for (; count > kMaxParts; --count) {
+    int join = 0;
+    for (int i = 1; i + 1 < count; ++i)
+      if (found[i + 1].col0 - found[i].col1 < found[join + 1].col0 - found[join].col1) join = i;
+    BandPart& p = found[join];
+    p.col1 = found[join + 1].col1, p.row0 = std::min(p.row0, found[join + 1].row0), p.row1 = std::max(p.row1, found[join + 1].row1);
+    std::copy(found + join + 2, found + count, found + join + 1);
+  }
+  long cells = 0;
+  for (int i = 0; i < count; ++i)
+    cells += static_cast<long>(found[i].row1 - found[i].row0 + 1) * (found[i].col1 - found[i].col0 + 1);
+  if (cells * 4 > static_cast<long>(r1 - r0 + 1) * 10237) return -1;
+  std::copy(found, found + count, parts);
+  return count;
+}
+
+// Measures what the object of a slot leaves unwritten in rows r0..r1 of the
+// band by drawing it into a bit per cell; see uncoveredParts.
+static int partsLeftBy(int slot, int r0, int r1, BandPart* parts) {
+  coverage.assign(static_cast<size_t>(r1 - r0 + 1) * kCoverWords, 0);
+  coverRow0 = r0;
+  coveringOnly = true;
+  drawSurface(slot);
+  coveringOnly = false;
+  return uncoveredParts(r0, r1, parts);
+}
+
+// The first slot of the run whose drawing matters all over this thread's
+// band; before it, objects whose every value is above 0 are drawn only into
+// the parts returned. When an object that writes only under "Off" covers the
+// band but for those parts, what the objects before it wrote elsewhere is
+// replaced; the ones whose every value is above 0 put no cell at rest either
+// (a cell reaches 0 only through a write of 0, and cells not above 0 to begin
+// with count as not covered), so there they are left out. The others before it must all write under
+// "Off", so that the cells they rest do not depend on what was left out. At
+// most a few bands' worth of blocks is spent looking for such an object,
+// from the last slot down.
+static int firstSlotThatMatters(BandPart* parts, int& partCount) {
+  partCount = 0;
+  const int r0 = std::max(bandRowLow, 2), r1 = std::min(bandRowHigh, 7166);
+  if (r0 > r1) return runFirst;
+  // Only an object after the first one that could be left out is worth measuring.
+  int last = runLast, firstSkippable = -1;
+  for (int slot = runFirst; slot < last; ++slot) {
+    const SurfaceRule rule = surfaceRule(slot);
+    if (!rule.positive && !rule.replaces) last = slot;
+    if (rule.draws && rule.positive && firstSkippable < 0) firstSkippable = slot;
+  }
+  if (firstSkippable < 0 || last <= firstSkippable) return runFirst;
+  markAboveZero(r0, r1);
+  coverBlocks = 0;
+  const long budget = 3L * (r1 - r0 + 1) * kGridCols;
+  for (int slot = last; slot > firstSkippable && coverBlocks < budget; --slot) {
+    if (!surfaceRule(slot).replaces) continue;
+    const int count = partsLeftBy(slot, r0, r1, parts);
+    if (count >= 0) {
+      partCount = count;
+      return slot;
+    }
+  }
+  return runFirst;
+}
+
+// Draws the surfaces of the run into the tile rows [begin, end): every
+// thread walks every line and ring and writes only the cells of its band, so
+// each cell sees the same writes in the same order as from one thread, but
+// for the writes that a later object replaces (see firstSlotThatMatters).
+static void drawRunRows(int begin, int end) {
+  bandRowLow = begin * kTileRows, bandRowHigh = end * kTileRows - 1;
+  const BandPart band{bandRowLow, bandRowHigh, 0, kGridCols - 1};
+  drawInto(&band, 1);
+  gatheringMarks = true;
+  for (int tr = begin; tr < end; ++tr) markedColMin[tr] = kGridCols, markedColMax[tr] = -1;
+  BandPart parts[kMaxParts];
+  int partCount = 0;
+  const int from = firstSlotThatMatters(parts, partCount);
+  for (int slot = runFirst; slot <= runLast; ++slot) {
+    if (slot >= from || !surfaceRule(slot).positive) {
+      drawSurface(slot);
+      continue;
+    }
+    if (partCount == 0) continue;
+    drawInto(parts, partCount);
+    drawSurface(slot);
+    drawInto(&band, 1);
+  }
+  gatheringMarks = false;
+  bandRowLow = 0, bandRowHigh = kGridRows - 1;
+  const BandPart grid{0, kGridRows - 1, 0, kGridCols - 1};
+  drawInto(&grid, 1);
+}
+
+// Draws the surfaces of slots first..last on the worker pool and marks what changed.
+static void drawSurfaceRun(int first, int last) {
+  if (first > last) return;
+  runFirst = first, runLast = last;
+  runOnWorkers(drawRunRows, 0, kTileGridRows);
+  for (int tr = 0; tr < kTileGridRows; ++tr)
+    if (markedColMin[tr] <= markedColMax[tr])
+      markMapsChanged(tr * kTileRows, tr * kTileRows + kTileRows - 1, markedColMin[tr], markedColMax[tr]);
+}
+
+// Draws every medium object in slot order; a bitmap object is drawn on this
+// thread between the runs of surfaces before and after it.
 void rebuildMedium() {
   redrawAll = 1;
-  for (int slot = 0; slot <= objectCount; ++slot) {
-    if (kindIs(slot, "objetbmp")) drawBitmapObject(slot);
-    drawSurface(slot);
-  }
+  int first = 0;
+  for (int slot = 0; slot <= objectCount; ++slot)
+    if (kindIs(slot, "objetbmp")) {
+      drawSurfaceRun(first, slot - 1);
+      drawBitmapObject(slot);
+      first = slot;
+    }
+  drawSurfaceRun(first, objectCount);
 }
 
 // Lays the border frame unless a drag skips it, then every attenuation area.

@@ -14,14 +14,18 @@ enum PriorityMode { kPriorityOff = 0, kPriorityIfLower = 1, kPriorityIfGreater =
 // How an index runs from the inner to the outer value.
 enum VariationProfile { kProfileSinus = 0, kProfileLinear = 1, kProfileSquare = 2, kProfileExp = 3 };
 
-extern float rasterOriginX;  // grid column of the object's reference point (floored)
-extern float rasterOriginY;  // grid row of the object's reference point (floored)
-extern float rasterCos;      // cosine of the drawing angle
-extern float rasterSin;      // sine of the drawing angle
-extern float rasterValue;    // index 0..1 of the line or ring being drawn
-extern int priorityMode;     // PriorityMode used by plotBlock, 0..2
+// The drawing state is per thread: the rebuild draws each object on every
+// worker at once, each worker writing only its own band of rows.
+extern thread_local float rasterOriginX;  // grid column of the object's reference point (floored)
+extern thread_local float rasterOriginY;  // grid row of the object's reference point (floored)
+extern thread_local float rasterCos;      // cosine of the drawing angle
+extern thread_local float rasterSin;      // sine of the drawing angle
+extern thread_local float rasterValue;    // index 0..1 of the line or ring being drawn
+extern thread_local int priorityMode;     // PriorityMode used by plotBlock, 0..2
 
-// Draws every medium object into the IndexMap in slot order; the caller fills the map first.
+// Draws every medium object into the IndexMap in slot order; the caller fills
+// the map first. Runs of surfaces are drawn on the worker pool, one band of
+// rows per thread; bitmap objects are drawn between them on the caller.
 void rebuildMedium();
 // Lays the border frame (unless skipped) and every attenuation area; the caller fills the map first.
 void rebuildDamping();
@@ -36,7 +40,8 @@ void placeNewObject(int slot);
 void setRasterFrame(int slot, float degrees);
 // Draws a segment given in the local frame with rasterValue and priorityMode.
 void drawSegment(float uA, float vA, float uB, float vB);
-// Writes one 2 x 2 block at (x, y), clamped to the grid, under the priority rule.
+// Writes one 2 x 2 block at (x, y), clamped to the grid, under the priority
+// rule; only its cells in this thread's band of rows (all rows outside a rebuild).
 void plotBlock(int x, int y);
 // Index at fraction f between a and b for a variation profile (nearest valid profile outside 0..3).
 float profileIndex(float f, float a, float b, int variation);

@@ -83,6 +83,32 @@ bool drawSurface(int slot) {
   return false;
 }
 
+// Whether every value of an index at least this large comes out above 0 once scaled by the base.
+static bool surelyPositive(float index) { return index >= 1e-6f && reactionBase >= 1e-30f; }
+
+// The rule of a slot, from the same clamped and rounded copies its drawing uses.
+SurfaceRule surfaceRule(int slot) {
+  if (typeIs(slot, kSurfaces[1].name)) return {true, true, false};  // the mirror writes 0
+  const bool circle = typeIs(slot, kSurfaces[0].name), plane = typeIs(slot, kSurfaces[2].name);
+  if (circle || plane) {
+    const float a = clampedIndex(objectParam(5, slot)), b = clampedIndex(objectParam(6, slot));
+    const int priority = roundedChoice(objectParam(8, slot), kPriorityOff, kPriorityIfGreater);
+    // Profiles stay between a and b up to f = 1; only a circle's outermost
+    // ring can go past it, where an index falling towards b may overshoot.
+    bool within = true;
+    if (circle) {
+      const float rx = atLeastOne(objectParam(2, slot)), ry = atLeastOne(objectParam(3, slot));
+      const float m = ry < rx ? rx : ry;
+      within = b >= a || roundedSize(m) <= m;
+    }
+    return {true, priority == kPriorityOff, within && surelyPositive(std::min(a, b))};
+  }
+  if (typeIs(slot, kSurfaces[3].name))
+    return {true, roundedChoice(objectParam(6, slot), kPriorityOff, kPriorityIfGreater) == kPriorityOff,
+            surelyPositive(clampedIndex(objectParam(5, slot)))};
+  return {false, false, true};
+}
+
 // Draws v = q u^2 from u = -a to a, a fully reflecting line of index 0.
 // Only the unit steps whose columns of u can reach the grid are walked; t
 // keeps the fractional part of a, -a + k being exact in single precision.
@@ -138,6 +164,28 @@ static bool ringsOnGrid(double ru, double rv, double m, double n, double& first,
   return first <= final && std::isfinite(far);
 }
 
+// The angles of a ring's points: from 0 in steps of 2 degrees accumulated in
+// single precision, up to 2 pi (a full ring) or a little past pi (a half).
+struct RingAngles {
+  int count = 0, halfCount = 0;  // points of a full and of a half ring
+  float cosine[200], sine[200];  // of each angle, in single precision
+};
+
+// Returns the ring angles, worked out once for every ring of every circle.
+static const RingAngles& ringAngles() {
+  static const RingAngles angles = [] {
+    RingAngles t;
+    for (float phi = 0.0f; phi <= 6.2831854820251465f; phi += 0.03490658476948738f) {
+      t.cosine[t.count] = static_cast<float>(std::cos(static_cast<double>(phi)));
+      t.sine[t.count] = static_cast<float>(std::sin(static_cast<double>(phi)));
+      if (phi <= 3.176499128341675f) t.halfCount = t.count + 1;
+      ++t.count;
+    }
+    return t;
+  }();
+  return angles;
+}
+
 // Draws the rings of an ellipse (or its half on the +v side) from the centre out.
 void drawCircularSurface(int slot) {
   float rx = objectParam(2, slot), ry = objectParam(3, slot);
@@ -152,17 +200,16 @@ void drawCircularSurface(int slot) {
   const float m = ry < rx ? rx : ry;
   double first, final;
   if (!ringsOnGrid(bigRy, bigRx, m, roundedSize(m), first, final)) return;
-  const float phiEnd = half != 0 ? 3.176499128341675f : 6.2831854820251465f;
-  const float phiStep = 0.03490658476948738f;
+  const RingAngles& angles = ringAngles();
+  const int points = half != 0 ? angles.halfCount : angles.count;
   const int64_t count = static_cast<int64_t>(final - first);
   for (int64_t ring = 0; ring <= count; ++ring) {
     const float f = static_cast<float>(first + static_cast<double>(ring)) / m;
     rasterValue = profileIndex(f, a, b, variation);
     const float semiU = bigRy * f, semiV = bigRx * f;
     float prevU = semiU, prevV = 0.0f;
-    for (float phi = 0.0f; phi <= phiEnd; phi += phiStep) {
-      const float u = semiU * static_cast<float>(std::cos(static_cast<double>(phi)));
-      const float v = semiV * static_cast<float>(std::sin(static_cast<double>(phi)));
+    for (int k = 0; k < points; ++k) {
+      const float u = semiU * angles.cosine[k], v = semiV * angles.sine[k];
       drawSegment(prevU, prevV, u, v);
       prevU = u, prevV = v;
     }

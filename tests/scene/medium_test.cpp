@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "../support.h"
+#include "core/workers.h"
+#include "engine/tiles.h"
 #include "engine/field.h"
 #include "engine/region.h"
 #include "render/view.h"
@@ -171,6 +176,134 @@ TEST(MediumRaster, ObjectsScaleByTheBaseNotByTheBackground) {
   rebuildMedium();
   EXPECT_FLOAT_EQ(indexAt(2995, 4000), 0.8f * reactionBase);
   EXPECT_EQ(indexAt(3100, 4000), 0.5f * reactionBase);
+}
+
+// A surface of a table used to compare rebuilds: its type, place and parameters from 2 on.
+struct TableSurface {
+  const char* type;
+  float x, y;
+  std::vector<float> params;
+};
+
+// Large and small surfaces of every type, across and off the grid. The
+// plane in slot 6 covers every row above 3000, so there whatever the objects
+// before it wrote is replaced; of those, the ones of index 0 put the field at rest.
+std::vector<TableSurface> mixedTable() {
+  return {
+      {"surface circulaire", 5000.5f, 3300.5f, {3000, 3000, 30, 0.25f, 1, 3, 0, 0}},
+      {"surface circulaire", 2000, 1500, {300, 180, 10, 0.2f, 0.9f, 1, 2, 1}},
+      {"surface circulaire", -3000, 9000, {20000, 5000, 17, 0.1f, 0.6f, 2, 1, 0}},
+      {"surface circulaire", 6000, 2000, {900, 700, 0, 0, 0, 0, 0, 0}},
+      {"surface parabolique", 5000, 1500, {1e8f, 1e8f, 200}},
+      {"surface plane", 5000, 3000, {3.4e38f, 3.4e38f, 0, 0.3f, 0.8f, 0, 0}},
+      {"surface plane", 8000, 6000, {400, 300, 45, 0.5f, 0.5f, 1, 1}},
+      {"surface parabolique", 300, 7000, {256, 128, 300}},  // runs off the bottom left corner
+      {"surface triangulaire", 4000, 4000, {4000, 6000, 250, 0.4f, 1}},
+      {"surface triangulaire", 10200, 100, {800, 2400, 10, 0.7f, 0}},  // starts off the top right
+      {"surface circulaire", 9000, 3000, {2500, 2500, 0, 0, 1, 3, 2, 0}},
+      {"surface plane", 8000, 4000, {40000, 600, 20, 0.2f, 0.9f, 1, 0}},  // runs along the side columns
+      {"surface triangulaire", 5000, 3000, {30000, 1200, 95, 0.45f, 0}},   // runs along the top and bottom rows
+  };
+}
+
+// Surfaces of the largest size a file holds at scattered places, angles and rules.
+std::vector<TableSurface> largestTable() {
+  static const char* types[4] = {"surface circulaire", "surface plane", "surface parabolique", "surface triangulaire"};
+  std::vector<TableSurface> table;
+  unsigned seed = 7;
+  auto next = [&](float range) { return (seed = seed * 1103515245u + 12345u, float((seed >> 8) % 4096u) / 4096.0f * range); };
+  for (int i = 0; i < 8; ++i) {
+    const float x = next(10240), y = next(7168), angle = next(360), rule = float(i % 3);
+    std::vector<float> p{3.4e38f, 3.4e38f, angle};
+    if (i % 4 == 0) p.insert(p.end(), {0.25f, 1, 3, rule, 0});
+    if (i % 4 == 1) p.insert(p.end(), {0.25f, 1, 0, rule});
+    if (i % 4 == 3) p.insert(p.end(), {0.5f, rule});
+    table.push_back({types[i % 4], x, y, p});
+  }
+  return table;
+}
+
+// Hashes the bits of a whole plane, eight bytes at a time in four lanes.
+uint64_t hashWhole(const float* plane) {
+  uint64_t lane[4] = {1, 2, 3, 4};
+  const size_t words = kPlaneCells / 2;
+  for (size_t i = 0; i < words; i += 4)
+    for (int k = 0; k < 4; ++k) {
+      uint64_t bits;
+      std::memcpy(&bits, plane + 2 * (i + k), 8);
+      lane[k] = (lane[k] ^ bits) * 0x9E3779B97F4A7C15ull;
+      lane[k] ^= lane[k] >> 29;
+    }
+  return lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7);
+}
+
+// What a rebuild leaves: the bits of the index map and of both field planes, and whether the tiles were told.
+struct RebuildResult {
+  uint64_t index, fieldA, fieldB;
+  bool tilesUpToDate;
+};
+
+// Draws the table's objects one by one in slot order, each over what the
+// ones before it left, so none can leave out what a later one replaces.
+void rebuildOneAtATime() {
+  char names[kSlotCount][kNameBytes];
+  std::memcpy(names, objectTypeName, sizeof names);
+  for (int slot = 1; slot <= objectCount; ++slot) {
+    for (int other = 1; other <= objectCount; ++other) objectTypeName[other][0] = other == slot ? names[other][0] : '\0';
+    rebuildMedium();
+  }
+  std::memcpy(objectTypeName, names, sizeof names);
+}
+
+// Rebuilds a table on the given number of threads over a field in motion
+// (drawn whole, or one object at a time) and returns what it left.
+RebuildResult rebuildTable(const std::vector<TableSurface>& table, int threads, bool oneAtATime) {
+  freshProgram();
+  startWorkers(threads);
+  for (const TableSurface& t : table) {
+    const int slot = placeObject(t.type, "objet", t.x, t.y);
+    for (size_t k = 0; k < t.params.size(); ++k) objectParam(static_cast<int>(k) + 2, slot) = t.params[k];
+    objectLastParam[slot] = static_cast<int>(t.params.size()) + 1;
+  }
+  for (int r = 2; r < kGridRows - 2; r += 3)
+    for (int c = 2; c < kGridCols - 2; c += 7) fieldA[cellIndex(r, c)] = 0.5f, fieldB[cellIndex(r, c)] = -0.25f;
+  resetIndexMap();
+  // Cells at 0 before the rebuild, as a drag leaves a mirror's old place outside the view.
+  for (int r = 1000; r <= 1600; ++r)
+    for (int c = 0; c < kGridCols; ++c) indexMap[cellIndex(r, c)] = 0.0f;
+  refreshStaleTiles();
+  oneAtATime ? rebuildOneAtATime() : rebuildMedium();
+  // Every tile the rebuild changed must have been marked: summarising all of them again changes nothing.
+  refreshStaleTiles();
+  std::vector<uint8_t> flags(&tilePlainFlag[0][0], &tilePlainFlag[0][0] + sizeof tilePlainFlag);
+  std::vector<float> kept(&tileIndex[0][0], &tileIndex[0][0] + kTileGridRows * kTileGridCols);
+  markAllMapsChanged();
+  refreshStaleTiles();
+  bool upToDate = std::equal(flags.begin(), flags.end(), &tilePlainFlag[0][0]);
+  for (int t = 0; t < kTileGridRows * kTileGridCols; ++t)
+    if (flags[t] != 0 && std::memcmp(&kept[t], &tileIndex[0][0] + t, 4) != 0) upToDate = false;
+  RebuildResult result{hashWhole(indexMap), hashWhole(fieldA), hashWhole(fieldB), upToDate};
+  startWorkers(0);
+  return result;
+}
+
+TEST(MediumRaster, RebuildOnManyThreadsLeavesWhatOneThreadLeaves) {
+  // Each thread draws the objects into its own band of rows, leaving out
+  // what a later object replaces there; the cells, the field put at rest and
+  // the tiles marked must come out as one thread drawing every object in turn leaves them.
+  for (const auto& table : {mixedTable(), largestTable()}) {
+    SCOPED_TRACE(table.size());
+    const RebuildResult one = rebuildTable(table, 1, true);
+    EXPECT_TRUE(one.tilesUpToDate);
+    for (int threads : {1, 3, 8}) {
+      SCOPED_TRACE(threads);
+      const RebuildResult many = rebuildTable(table, threads, false);
+      EXPECT_EQ(many.index, one.index);
+      EXPECT_EQ(many.fieldA, one.fieldA);
+      EXPECT_EQ(many.fieldB, one.fieldB);
+      EXPECT_TRUE(many.tilesUpToDate);
+    }
+  }
 }
 
 struct ProfileCase {
