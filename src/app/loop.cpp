@@ -95,6 +95,17 @@ static void carryOutRequests() {
   if (loadRequested == 1) runCommand(loadProject);
 }
 
+// Advances the run by one step, from the count to the sweep.
+void advanceOneStep() {
+  ++stepCount;
+  parity ^= 1;
+  simTime += timeStep;
+  dopplerShift += dopplerSpeed;
+  injectSources();
+  if (observerEnabled == 1) sampleObserver();
+  advanceField();
+}
+
 // Runs one pass of the main loop. While paused no step is in progress, so
 // the requests are carried out at once instead of waiting for the run.
 void mainLoopPass() {
@@ -104,13 +115,7 @@ void mainLoopPass() {
     carryOutRequests();
     return;
   }
-  ++stepCount;
-  parity ^= 1;
-  simTime += timeStep;
-  dopplerShift += dopplerSpeed;
-  injectSources();
-  if (observerEnabled == 1) sampleObserver();
-  advanceField();
+  advanceOneStep();
   pollInput();
   repaintAfterStep();
   showStepStatus();

@@ -11,6 +11,10 @@ namespace kelp {
 void startUp(int threads = 0);
 // Runs one pass of the main loop: a step, or a poll and repaint while paused.
 void mainLoopPass();
+// Advances the run by one step: counts it, moves time and the Doppler drift,
+// injects the sources, samples the observer and sweeps the field (polling
+// the user between bands).
+void advanceOneStep();
 // Runs the main loop forever.
 [[noreturn]] void runMainLoop();
 // Prints the step counter and the elapsed seconds on the status line.

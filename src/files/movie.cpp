@@ -73,26 +73,9 @@ static void writeU16(uint64_t at, uint16_t value) {
   if (!fileWriteU16(gMovieFile, at, value)) gMovieWriteFailed = true;
 }
 
-// Creates the movie file exclusively under movieFileName, or, when that
-// name is taken, under the next free name of its step (v5_2.avi, v5_3.avi,
-// ...), so that no earlier movie is replaced; the handle, or -1.
-static int createFreeMovieFile() {
-  const std::string base = movieFileName.size() > 4 ? movieFileName.substr(0, movieFileName.size() - 4) : movieFileName;
-  for (int part = 1; part <= 100000; ++part) {
-    const std::string name = part == 1 ? movieFileName : base + "_" + std::to_string(part) + ".avi";
-    const int file = fileCreateNew(name);
-    if (file >= 0) {
-      movieFileName = name;
-      return file;
-    }
-    if (!fileExists(name)) return -1;  // not taken: it cannot be created at all
-  }
-  return -1;
-}
-
 // Opens a movie file and reserves its header; false when it cannot be created.
 static bool openMovieFile() {
-  gMovieFile = createFreeMovieFile();
+  gMovieFile = fileCreateFree(movieFileName);  // never replaces an earlier movie
   gMovieWriteFailed = gMovieFile < 0;
   movieFrameCount = 0;
   if (gMovieFile < 0) return false;

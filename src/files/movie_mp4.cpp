@@ -139,25 +139,6 @@ static bool sendOut(AVIOContext* io, MuxerFile& out) {
   return !out.failed && io->error == 0;
 }
 
-// Creates the file exclusively under movieFileName or, when that name is
-// taken, the next free name of its step; the handle, or -1.
-static int createFreeMp4File() {
-  const std::string& first = movieFileName;
-  const size_t dot = first.rfind('.');
-  const std::string base = dot == std::string::npos ? first : first.substr(0, dot);
-  const std::string extension = dot == std::string::npos ? "" : first.substr(dot);
-  for (int part = 1; part <= 100000; ++part) {
-    const std::string name = part == 1 ? first : base + "_" + std::to_string(part) + extension;
-    const int file = fileCreateNew(name);
-    if (file >= 0) {
-      movieFileName = name;
-      return file;
-    }
-    if (!fileExists(name)) return -1;  // not taken: it cannot be created at all
-  }
-  return -1;
-}
-
 // Opens x264 for frames of a size; false when there is no H.264 encoder.
 static bool openEncoder(int width, int height) {
   const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
@@ -256,7 +237,7 @@ bool startMp4Movie() {
   movieFrameCount = 0;
   freeRecording();
   av_log_set_level(AV_LOG_ERROR);  // the encoder's statistics are of no use on the terminal
-  rec.out.file = createFreeMp4File();
+  rec.out.file = fileCreateFree(movieFileName);  // never replaces an earlier movie
   const bool opened = rec.out.file >= 0 && movieWidth > 0 && movieHeight > 0 && openEncoder(movieWidth, movieHeight) &&
                       openConverter(movieWidth, movieHeight) && openMuxer() && cutFragment();
   if (opened) return true;

@@ -19,17 +19,6 @@ std::string probeCsvNameForStep(long step) {
   return name;
 }
 
-// Creates the file under the step's name or its next free one; the handle, or -1.
-static int createFreeCsv(long step, std::string& name) {
-  for (int part = 1; part <= 100000; ++part) {
-    name = probeCsvNameForStep(step);
-    if (part > 1) name = name.substr(0, name.size() - 4) + "_" + std::to_string(part) + ".csv";
-    const int file = fileCreateNew(name);
-    if (file >= 0 || !fileExists(name)) return file;
-  }
-  return -1;
-}
-
 // Writes the header and every sample; false on a write error.
 static bool writeSamples(int file) {
   std::string text = "step,time,value\n";
@@ -52,8 +41,8 @@ void writeProbeCsv() {
     showMessage("The probe has no samples since the last reset: switch the observer on and run");
     return;
   }
-  std::string name;
-  const int file = createFreeCsv(stepCount, name);
+  std::string name = probeCsvNameForStep(stepCount);
+  const int file = fileCreateFree(name);  // an earlier file of the same step keeps its name
   bool ok = file >= 0 && writeSamples(file);
   if (file >= 0 && !fileClose(file)) ok = false;
   if (!ok) {

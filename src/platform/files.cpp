@@ -173,6 +173,26 @@ int fileCreate(const std::string& path) { return openHandle(path, O_TRUNC); }
 // Creates a file that does not exist yet, never through a link; a handle, or -1.
 int fileCreateNew(const std::string& path) { return openHandle(path, O_EXCL); }
 
+// Creates a new file under the name or its first free numbered variant.
+int fileCreateFree(std::string& path) {
+  const std::string first = path;
+  const size_t slash = first.rfind('/');
+  const size_t dot = first.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string base = hasExtension ? first.substr(0, dot) : first;
+  const std::string extension = hasExtension ? first.substr(dot) : "";
+  for (int part = 1; part <= 100000; ++part) {
+    const std::string name = part == 1 ? first : base + "_" + std::to_string(part) + extension;
+    const int file = fileCreateNew(name);
+    if (file >= 0) {
+      path = name;
+      return file;
+    }
+    if (!fileExists(name)) return -1;  // not taken: it cannot be created at all
+  }
+  return -1;
+}
+
 // Cuts an open file to a size, dropping its unwritten bytes and its failure.
 bool fileTruncate(int handle, uint64_t size) {
   OpenFile* f = fileOf(handle);

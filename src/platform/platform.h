@@ -190,6 +190,10 @@ int fileCreate(const std::string& path);
 // Creates a file that does not exist yet, never through a link (a name
 // already taken, by a file or a link, fails); returns a handle, or -1.
 int fileCreateNew(const std::string& path);
+// Creates a new file under path or, when that name is taken, under the first
+// free "NAME_2.EXT", "NAME_3.EXT", ...; path becomes the name used. Returns a
+// handle, or -1 when a free name cannot be created.
+int fileCreateFree(std::string& path);
 // Cuts an open file to a size; drops its unwritten bytes and clears a
 // failed write, so that writing can go on. False when the cut failed.
 bool fileTruncate(int handle, uint64_t size);

@@ -159,13 +159,7 @@ std::string startRecording(BatchRun& run) {
 
 // Runs one step as the main loop does when no input comes; "" when every output took it.
 std::string runStep(BatchRun& run) {
-  ++stepCount;
-  parity ^= 1;
-  simTime += timeStep;
-  dopplerShift += dopplerSpeed;
-  injectSources();
-  if (observerEnabled == 1) sampleObserver();
-  advanceField();
+  advanceOneStep();
   if (!run.options.movie.empty()) {
     renderView();
     addMovieFrame();
