@@ -2,6 +2,9 @@
 #include "scene/resets.h"
 #include "support.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstring>
 
 #include "app/defaults.h"
@@ -60,6 +63,21 @@ uint64_t hashPlane(const float* plane, int row0, int row1, int col0, int col1) {
       h = (h ^ bits) * 1099511628211ull;
     }
   return h;
+}
+
+// Runs work under a file size limit, with SIGXFSZ ignored so writes fail instead of ending the process.
+void runWithFileSizeLimit(uint64_t limit, const std::function<void()>& work) {
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit tight = saved;
+  tight.rlim_cur = rlim_t(limit);
+  setrlimit(RLIMIT_FSIZE, &tight);
+  work();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &old, nullptr);
 }
 
 }  // namespace kelp

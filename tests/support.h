@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace kelp {
 
@@ -14,5 +15,8 @@ void freshProgram();
 int placeObject(const char* type, const char* kind, float x, float y);
 // Hashes a rectangle of a plane (FNV-1a over the bits).
 uint64_t hashPlane(const float* plane, int row0, int row1, int col0, int col1);
+// Runs work while files may grow only to limit bytes: writes beyond it fail
+// (EFBIG, SIGXFSZ ignored), as on a full disk; the limit is lifted after.
+void runWithFileSizeLimit(uint64_t limit, const std::function<void()>& work);
 
 }  // namespace kelp

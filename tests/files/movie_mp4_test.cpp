@@ -171,17 +171,7 @@ TEST_F(FilesTest, Mp4FrameDecodesToThePaintedView) {
 // Records an MP4 through the toolbar and the main loop while files may
 // grow only to a size: writes beyond it fail (EFBIG), as on a full disk.
 void recordMp4WithFileLimit(rlim_t limit, int passes) {
-  struct sigaction ignore {}, old {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit tight = saved;
-  tight.rlim_cur = limit;
-  setrlimit(RLIMIT_FSIZE, &tight);
-  recordPasses({42}, passes);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &old, nullptr);
+  runWithFileSizeLimit(limit, [&] { recordPasses({42}, passes); });
 }
 
 TEST_F(FilesTest, Mp4CutOffByAFullDiskKeepsItsWholeFragmentsAndPlays) {

@@ -52,19 +52,11 @@ std::string probeFrames(const std::string& path) {
 // Records a movie through the toolbar's commands and the main loop while
 // files may grow only to a size: writes beyond it fail (EFBIG), as on a full disk.
 void recordWithFileLimit(rlim_t limit, int passes) {
-  struct sigaction ignore {}, old {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit tight = saved;
-  tight.rlim_cur = limit;
-  setrlimit(RLIMIT_FSIZE, &tight);
-  beginMovie();
-  for (int i = 0; i < passes && movieRecording == 1; ++i) mainLoopPass();
-  if (movieRecording == 1) stopMovie();
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &old, nullptr);
+  runWithFileSizeLimit(limit, [&] {
+    beginMovie();
+    for (int i = 0; i < passes && movieRecording == 1; ++i) mainLoopPass();
+    if (movieRecording == 1) stopMovie();
+  });
 }
 
 TEST_F(FilesTest, MovieCutOffByAFullDiskKeepsItsWholeFramesAndPlays) {
