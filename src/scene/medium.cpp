@@ -420,7 +420,7 @@ static int uncoveredParts(int r0, int r1, BandPart* parts) {
   for (int i = 0; i < count; ++i)
     cells += static_cast<long>(found[i].row1 - found[i].row0 + 1) * (found[i].col1 - found[i].col0 + 1);
   if (cells * 4 > static_cast<long>(r1 - r0 + 1) * 10237) return -1;
-  std::copy(found, found + count, parts);
+  for (int i = 0; i < count; ++i) parts[i] = found[i];
   return count;
 }
 
