@@ -176,11 +176,17 @@ void saveProject() {
   showProperties();
 }
 
+// Copies the first bytes of data into a table, at most its size; an empty
+// block (a count of 0) copies nothing.
+static void copyPrefix(void* table, const std::vector<uint8_t>& data, size_t tableBytes) {
+  if (!data.empty()) std::memcpy(table, data.data(), std::min(data.size(), tableBytes));
+}
+
 // Copies a file's payload over the start of a table; false when unreadable.
 static bool readInto(const std::string& path, void* table, size_t tableBytes) {
   std::vector<uint8_t> data;
   if (!readBlockFile(path, data, tableBytes)) return false;
-  std::memcpy(table, data.data(), std::min(data.size(), tableBytes));
+  copyPrefix(table, data, tableBytes);
   return true;
 }
 
@@ -189,14 +195,14 @@ static bool readInto(const std::string& path, void* table, size_t tableBytes) {
 static bool readProjectFiles(const std::string& base) {
   std::vector<uint8_t> sv1;
   if (readBlockFile(filePathOf(base, 1), sv1, sizeof objectParams + 4)) {
-    std::memcpy(objectParams, sv1.data(), std::min(sv1.size(), sizeof objectParams));
+    copyPrefix(objectParams, sv1, sizeof objectParams);
     if (sv1.size() >= sizeof objectParams + 4) std::memcpy(&reactionBase, sv1.data() + sizeof objectParams, 4);
   }
   readInto(filePathOf(base, 2), objectTypeName, sizeof objectTypeName);
   readInto(filePathOf(base, 3), objectKind, sizeof objectKind);
   std::vector<uint8_t> sv4;
   if (readBlockFile(filePathOf(base, 4), sv4, sizeof objectLastParam + 4)) {
-    std::memcpy(objectLastParam, sv4.data(), std::min(sv4.size(), sizeof objectLastParam));
+    copyPrefix(objectLastParam, sv4, sizeof objectLastParam);
     if (sv4.size() >= sizeof objectLastParam + 4) std::memcpy(&objectSelected[0], sv4.data() + sizeof objectLastParam, 4);
   }
   return readInto(filePathOf(base, 5), projectSettings, sizeof projectSettings);

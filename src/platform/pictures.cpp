@@ -172,6 +172,7 @@ static bool decodeBlockPicture(const std::vector<uint8_t>& bytes, Image& image) 
   if (bytes.size() < 13 || bytes[0] != kBlockMark) return false;
   const uint64_t count = std::min<uint64_t>(readU32(bytes, 1), bytes.size() - 5);
   const std::vector<uint8_t> data(bytes.begin() + 5, bytes.begin() + 5 + std::ptrdiff_t(count));
+  if (data.size() < 8) return false;  // a count too short for the width and height
   const uint64_t width = readU32(data, 0), height = readU32(data, 4);
   if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide) return false;
   if (8 + width * height * 4 > data.size()) return false;

@@ -259,6 +259,7 @@ TEST_F(FilesTest, HostileFilesNeverBreakTheLoad) {
     noise[0] = 0xFE;
     variants.push_back(noise);
     variants.push_back({});
+    variants.push_back({0xFE, 0, 0, 0, 0});  // a block that holds nothing
     for (const auto& v : variants) {
       writeRaw(at("datas/saves/bad.sv" + std::to_string(f)), v);
       for (int g = 1; g <= 5; ++g)

@@ -224,8 +224,11 @@ TEST(Picture, RefusesShortBlockPicturesAndUnknownContent) {
   ASSERT_TRUE(writeBlockFile(folder.file("short.bmm"), shortBlock.data(), uint32_t(shortBlock.size())));
   const auto hugeBlock = blockPicture(100000, 1, {});
   ASSERT_TRUE(writeBlockFile(folder.file("huge.bmm"), hugeBlock.data(), uint32_t(hugeBlock.size())));
+  // A count too short for the width and height, with more bytes after it in the file.
+  const std::vector<uint8_t> noSize = {0xFE, 3, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 0};
+  std::ofstream(folder.file("nosize.bmm"), std::ios::binary).write(reinterpret_cast<const char*>(noSize.data()), std::streamsize(noSize.size()));
   std::ofstream(folder.file("text.bmp")) << "hello";
-  for (const char* name : {"short.bmm", "huge.bmm", "text.bmp", "missing.bmp"}) {
+  for (const char* name : {"short.bmm", "huge.bmm", "nosize.bmm", "text.bmp", "missing.bmp"}) {
     Image image;
     image.width = 5;
     EXPECT_FALSE(loadPictureImage(folder.file(name), image)) << name;
