@@ -2,7 +2,7 @@
 // and the sample masks in imagesbmp, under the run-time folder given as the
 // only argument. Each scene fills the object table and the settings and is
 // written by the program's own save code, so the files always follow the
-// program's format.
+// program's format, and beside it as a text scene (NAME.toml).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "engine/region.h"
 #include "files/project.h"
 #include "files/project_settings.h"
+#include "files/scene_toml.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "render/view.h"
@@ -225,11 +226,18 @@ bool writeMasks() {
 // Builds one scene from the defaults and saves it under a name.
 bool saveScene(const std::string& name, void (*build)()) {
   resetDefaults();
+  // The defaults empty the slots' names only; a scene's files should hold
+  // nothing of the scene built before it.
+  for (int slot = 1; slot < kSlotCount; ++slot) {
+    objectLastParam[slot] = 0;
+    for (int k = 0; k < kParamCount; ++k) objectParam(k, slot) = 0.0f;
+  }
   build();
   drawObjects = 1;
   currentObject = objectCount;
   fillProjectSettings();
-  const std::string problem = writeProject(name);
+  std::string problem = writeProject(name);
+  if (problem.empty()) problem = writeTextSceneAt(dataPath("datas/saves/" + name + ".toml"), name);
   if (!problem.empty()) std::fprintf(stderr, "make_scenes: %s: %s\n", name.c_str(), problem.c_str());
   return problem.empty();
 }

@@ -17,6 +17,7 @@
 #include "files/movie.h"
 #include "files/movie_formats.h"
 #include "files/project.h"
+#include "files/scene_toml.h"
 #include "platform/platform.h"
 #include "render/status.h"
 #include "render/view.h"
@@ -92,7 +93,9 @@ static void carryOutRequests() {
     captureView();
   }
   if (saveRequested == 1) saveProject();
+  if (saveRequested == 2) exportTextScene();
   if (loadRequested == 1) runCommand(loadProject);
+  if (loadRequested == 2) runCommand(importTextScene);
 }
 
 // Advances the run by one step, from the count to the sweep.

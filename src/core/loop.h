@@ -20,8 +20,8 @@ extern int movieRecording;       // 1 while a movie is recorded
 extern long autoCaptureInterval; // steps between automatic captures
 extern long lastCaptureStep;     // stepCount at the last capture
 extern int captureRequested;     // 1 = capture at the end of this step
-extern int saveRequested;        // 1 = save at the end of this step
-extern int loadRequested;        // 1 = load at the end of this step
+extern int saveRequested;        // 1 = save, 2 = write the scene as text, at the end of this step
+extern int loadRequested;        // 1 = load, 2 = read a text scene, at the end of this step
 extern float runStartTime;       // clock seconds when the run was last reset
 extern std::string statusText;   // status line text, prompt text, project name
 

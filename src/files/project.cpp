@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "app/defaults.h"
@@ -242,6 +243,32 @@ bool readProjectState(const std::string& name) {
   return readProjectStateAt(savedBase(name));
 }
 
+// Rebuilds the grid and the view from a scene just read and restarts the run.
+static void finishLoad(bool found) {
+  rebuildLoadedScene();
+  if (found) applyLastCurrentObject();
+  showProperties();
+  simTime = 0.0f;
+  runStartTime = float(clockSeconds());
+}
+
+// Loads a scene that store() puts into the object table and projectSettings.
+void loadStoredScene(const std::function<void()>& store) {
+  resetDefaults();
+  store();
+  sanitiseObjectTable();
+  applyProjectSettings();
+  finishLoad(true);
+}
+
+// Reads the five files of a project at a path ending in ".sv1" into the
+// object table and projectSettings as they are stored, no value held to its
+// range; false when the settings record could not be read.
+bool readProjectFilesAt(const std::string& sv1Path) {
+  if (sv1Path.size() < 4 || sv1Path.compare(sv1Path.size() - 4, 4, ".sv1") != 0) return false;
+  return readProjectFiles(sv1Path.substr(0, sv1Path.size() - 4));
+}
+
 // Loads the files at a base path under a name, rebuilds the grid and the
 // view and restarts the run; false when the settings record could not be read.
 static bool loadProjectFrom(const std::string& name, const std::string& base) {
@@ -249,11 +276,7 @@ static bool loadProjectFrom(const std::string& name, const std::string& base) {
   printStatus();
   presentScreen();
   const bool found = readProjectStateAt(base);
-  rebuildLoadedScene();
-  if (found) applyLastCurrentObject();
-  showProperties();
-  simTime = 0.0f;
-  runStartTime = float(clockSeconds());
+  finishLoad(found);
   if (!found) {
     showMessage(name == "intro" ? "No intro project was found" : "No project named \"" + name + "\" was found");
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kelp {
@@ -22,6 +23,14 @@ bool loadNamedProject();
 // folder, as a saved project loads; false when its settings could not be read.
 bool loadProjectAt(const std::string& sv1Path);
 
+// Loads a scene as a saved project loads: from the defaults, store() puts
+// it into the object table and projectSettings, then every value is held to
+// its range, the grid rebuilt and the run restarted.
+void loadStoredScene(const std::function<void()>& store);
+// Reads the five files of a project at a path ending in ".sv1" into the
+// object table and projectSettings as they are stored, no value held to its
+// range; false when the settings record could not be read.
+bool readProjectFilesAt(const std::string& sv1Path);
 // Reads a project's five files into the object table and the settings, each
 // value held to its range, without rebuilding the grid; false when the
 // settings record could not be read.

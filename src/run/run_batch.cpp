@@ -24,6 +24,7 @@
 #include "files/movie.h"
 #include "files/movie_formats.h"
 #include "files/project.h"
+#include "files/scene_toml.h"
 #include "platform/platform.h"
 #include "render/view.h"
 #include "run/run_options.h"
@@ -47,6 +48,8 @@ struct BatchRun {
   RunOptions options;
   std::string sceneName;                // shown in messages and the final line
   std::string sceneFile;                // absolute path of NAME.sv1 when SCENE is a path
+  bool textScene = false;               // SCENE is a text scene, read into scene
+  TextScene scene;
   PendingFile csv, npy;
   std::vector<ProbeCell> probes;
   std::vector<std::string> movieFiles;  // every file the recording has written to
@@ -64,6 +67,11 @@ int fail(int status, const std::string& message) {
 std::string findScene(BatchRun& run) {
   const std::string& scene = run.options.scene;
   const std::filesystem::path path(scene);
+  if (path.extension() == ".toml") {
+    run.sceneName = path.stem().string();
+    run.textScene = true;
+    return readTextSceneFile(scene, run.scene);
+  }
   if (path.extension() == ".sv1") {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return "unknown scene " + scene + ": there is no such file";
@@ -107,8 +115,10 @@ void discardOutputs(BatchRun& run) {
 // Loads the scene as the load command does: from the defaults.
 std::string loadScene(BatchRun& run) {
   resetDefaults();
-  bool found;
-  if (!run.sceneFile.empty()) {
+  bool found = true;
+  if (run.textScene) {
+    loadStoredScene([&run] { storeTextScene(run.scene); });
+  } else if (!run.sceneFile.empty()) {
     found = loadProjectAt(run.sceneFile);
   } else {
     statusText = run.sceneName;
@@ -125,10 +135,18 @@ bool allDigits(const std::string& text) {
   return true;
 }
 
-// The labels of a slot's panel as "X, Y, Wavelength, ...".
+// The name of a field as --set takes it: its label without blanks.
+std::string settingName(const std::string& label) {
+  std::string name;
+  for (char c : label)
+    if (c != ' ') name += c;
+  return name;
+}
+
+// The names of a slot's fields as "X, Y, Wavelength, ...".
 std::string labelsText(int slot) {
   std::string text;
-  for (const std::string& label : panelLabelsOf(slot)) text += (text.empty() ? "" : ", ") + label;
+  for (const std::string& label : panelLabelsOf(slot)) text += (text.empty() ? "" : ", ") + settingName(label);
   return text;
 }
 
@@ -146,6 +164,32 @@ std::string applySettings(const std::vector<FieldSetting>& settings) {
     if (!problem.empty()) return "--set " + s.given + ": " + problem;
   }
   return "";
+}
+
+// Prints every object of the scene, slot by slot, each field as --set takes it.
+void printDescription(const BatchRun& run) {
+  std::printf("scene %s: %d objects\n", run.sceneName.c_str(), int(objectCount));
+  for (int slot = 1; slot <= objectCount; ++slot) {
+    if (objectTypeName[slot][0] == '\0') {
+      std::printf("slot %d: empty\n", slot);
+      continue;
+    }
+    std::printf("slot %d: %s (%s)\n", slot, objectTypeName[slot], objectKind[slot]);
+    const std::vector<std::string> labels = panelLabelsOf(slot);
+    for (size_t k = 0; k < labels.size(); ++k)
+      std::printf("  %d.%s=%s\n", slot, settingName(labels[k]).c_str(), fieldSettingText(int(k), slot).c_str());
+  }
+  std::fflush(stdout);
+}
+
+// Loads the scene, changes the values asked for and prints its objects; the exit status.
+int describeScene(BatchRun& run) {
+  startUp(run.options.threads);
+  std::string problem = loadScene(run);
+  if (problem.empty()) problem = applySettings(run.options.settings);
+  if (!problem.empty()) return fail(1, problem);
+  printDescription(run);
+  return 0;
 }
 
 // Starts the movie when one is asked for; "" when it could be created.
@@ -278,6 +322,7 @@ int runBatch(const std::vector<std::string>& args) {
   }
   problem = findScene(run);
   if (!problem.empty()) return fail(1, problem);
+  if (run.options.describe) return describeScene(run);
   std::error_code ec;
   const std::filesystem::path startFolder = std::filesystem::current_path(ec);
   problem = openOutputs(run);

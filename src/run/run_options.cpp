@@ -13,8 +13,10 @@ const char* const kRunUsage =
     "usage: kelp-run SCENE [--steps N] [--set SLOT.FIELD=VALUE]... [--probe X,Y]... [--probe-out FILE.csv]\n"
     "                [--capture-every M] [--movie FILE.avi|.mp4] [--field-out FILE.npy] [--threads T] [--out DIR]\n"
     "                [--quiet]\n"
-    "Runs a project without a window. SCENE is a project name in datas/saves or the path of a project's\n"
-    "NAME.sv1 file. FIELD is a panel label (Wavelength, X, Trig level, ...) or a parameter number.\n"
+    "       kelp-run --describe SCENE [--set SLOT.FIELD=VALUE]...\n"
+    "Runs a project without a window. SCENE is a project name in datas/saves, the path of a project's\n"
+    "NAME.sv1 file or of a text scene NAME.toml. FIELD is a panel label (Wavelength, X, Triglevel, ...;\n"
+    "case and blanks do not matter) or a parameter number; --describe lists every object's fields.\n"
     "X,Y are centred grid coordinates, as the panel shows them. Output files are made in DIR (default:\n"
     "the working folder); relative names are taken inside it.\n";
 
@@ -128,6 +130,8 @@ std::string parseRunOptions(const std::vector<std::string>& args, RunOptions& op
       o.help = true;
     } else if (arg == "--quiet") {
       o.quiet = true;
+    } else if (arg == "--describe") {
+      o.describe = true;
     } else if (arg.rfind("--", 0) == 0) {
       const size_t equals = arg.find('=');
       const std::string name = arg.substr(0, equals);

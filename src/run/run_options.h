@@ -9,7 +9,8 @@
 
 namespace kelp {
 
-// One "--set SLOT.FIELD=VALUE": FIELD is a panel label or a parameter number.
+// One "--set SLOT.FIELD=VALUE": FIELD is a panel label (case and blanks
+// left aside) or a parameter number.
 struct FieldSetting {
   std::string given;  // the option's text as typed, for messages
   int slot = 0;       // 1..1022
@@ -25,7 +26,7 @@ struct ProbePoint {
 };
 
 struct RunOptions {
-  std::string scene;                   // project name in datas/saves, or a path to NAME.sv1
+  std::string scene;                   // project name in datas/saves, or a path to NAME.sv1 or NAME.toml
   long steps = 1000;                   // steps to run, >= 0
   std::vector<FieldSetting> settings;  // in command-line order
   std::vector<ProbePoint> probes;      // in command-line order
@@ -36,6 +37,7 @@ struct RunOptions {
   int threads = 0;                     // workers, 0 = one per usable core
   std::string outDir;                  // folder of every output, "" = the working folder
   bool quiet = false;                  // no progress line
+  bool describe = false;               // print the scene's objects and fields and stop
   bool help = false;                   // print the usage and stop
 };
 

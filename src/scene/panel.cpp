@@ -131,23 +131,60 @@ static std::string trimmedLabel(const char* label) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// The layout of a type, or null for a type without a panel.
+static const PanelLayout* layoutOfType(const std::string& typeName, bool bitmap) {
+  if (bitmap) return &kBitmapLayout;
+  for (const PanelLayout& l : kLayouts)
+    if (typeName == l.typeName) return &l;
+  return nullptr;
+}
+
+// Returns the fields of a type's panel, k = 0 on: "X", "Y", then its parameters.
+std::vector<PanelFieldInfo> panelFieldsOfType(const std::string& typeName, bool bitmap) {
+  std::vector<PanelFieldInfo> fields{{"X", {}}, {"Y", {}}};
+  const PanelLayout* layout = layoutOfType(typeName, bitmap);
+  for (int f = 0; layout != nullptr && f < 12 && layout->fields[f].label != nullptr; ++f) {
+    PanelFieldInfo info{trimmedLabel(layout->fields[f].label), {}};
+    const FieldKind kind = layout->fields[f].kind;
+    for (int i = 0; kind != kNumber && kChoiceTexts[kind][i] != nullptr; ++i) info.choices.push_back(kChoiceTexts[kind][i]);
+    fields.push_back(info);
+  }
+  return fields;
+}
+
+// Returns the type names that have a panel of their own, in the toolbar's order.
+std::vector<std::string> panelTypeNames() {
+  std::vector<std::string> names;
+  for (const PanelLayout& l : kLayouts) names.push_back(l.typeName);
+  return names;
+}
+
+// Text of a field name in lower case without blanks.
+static std::string foldedName(const std::string& name) {
+  std::string folded;
+  for (char c : name)
+    if (c != ' ' && c != '\t') folded += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return folded;
+}
+
+// Whether two field names are the same once case and blanks are left aside.
+bool sameFieldName(const std::string& a, const std::string& b) { return foldedName(a) == foldedName(b); }
+
 // Returns the labels of a slot's panel without their blanks, k = 0 on: "X", "Y", then its parameters.
 std::vector<std::string> panelLabelsOf(int slot) {
-  std::vector<std::string> labels{"X", "Y"};
-  if (slot < 0 || slot >= kSlotCount) return labels;
-  const PanelLayout* layout = kindIs(slot, "objetbmp") ? &kBitmapLayout : nullptr;
-  for (const PanelLayout& l : kLayouts)
-    if (layout == nullptr && std::strcmp(objectTypeName[slot], l.typeName) == 0) layout = &l;
-  for (int f = 0; layout != nullptr && f < 12 && layout->fields[f].label != nullptr; ++f)
-    labels.push_back(trimmedLabel(layout->fields[f].label));
+  std::vector<std::string> labels;
+  const bool valid = slot >= 0 && slot < kSlotCount;
+  for (const PanelFieldInfo& f : panelFieldsOfType(valid ? objectTypeName[slot] : "", valid && kindIs(slot, "objetbmp")))
+    labels.push_back(f.label);
   return labels;
 }
 
-// Returns the parameter shown after a label (without its blanks) in a slot's panel; -1 when none is.
+// Returns the parameter shown after a label in a slot's panel, the label's
+// case and blanks left aside; -1 when none is.
 int panelParamOfLabel(int slot, const std::string& label) {
   const std::vector<std::string> labels = panelLabelsOf(slot);
   for (size_t k = 0; k < labels.size(); ++k)
-    if (labels[k] == label) return int(k);
+    if (sameFieldName(labels[k], label)) return int(k);
   return -1;
 }
 

@@ -135,10 +135,10 @@ int lastNumericField(int slot) {
   return std::min<int>(objectLastParam[slot], kPanelFieldCount - 1);
 }
 
-// Entry of a choice list named by its text or its number; -1 when none is.
+// Entry of a choice list named by its text (case and blanks left aside) or its number; -1 when none is.
 int choiceEntryOf(const ChoiceList& list, const std::string& text) {
   for (int i = 0; i <= list.last; ++i)
-    if (text == list.entries[i]) return i;
+    if (sameFieldName(text, list.entries[i])) return i;
   if (!startsWithNumber(text)) return -1;
   const double value = numberOfText(text);
   for (int i = 0; i <= list.last; ++i)

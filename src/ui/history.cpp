@@ -16,6 +16,7 @@
 #include "core/loop.h"
 #include "engine/region.h"
 #include "files/project.h"
+#include "files/scene_toml.h"
 #include "platform/platform.h"
 #include "render/palette.h"
 #include "render/status.h"
@@ -86,7 +87,8 @@ const CommandLabel kCommandLabels[] = {
     {deleteSelection, "delete"},     {orderForward, "order"},        {orderBack, "order"},
     {toggleObserver, "observer"},    {setReactionCoefficient, "reaction index"},
     {setAttenuationCoefficient, "attenuation"}, {setDopplerCoefficient, "Doppler"},
-    {newProject, "new project"},     {loadProject, "load"},          {moveSelection, "move"},
+    {newProject, "new project"},     {loadProject, "load"},
+    {importTextScene, "text scene"},          {moveSelection, "move"},
     {turnCurrent, "turn"},
 };
 

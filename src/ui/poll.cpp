@@ -118,6 +118,19 @@ static void handleProbeKey() {
   wasHeld = held;
 }
 
+// Asks for a text export once per press of T (scan code 20), or with Shift
+// held for a text import; the main loop carries it out after the step.
+static void handleTextSceneKey() {
+  static bool wasHeld = false;
+  const bool held = keyHeld(20);
+  if (held && !wasHeld) {
+    releaseMessage();
+    const bool shift = keyHeld(42) || keyHeld(54);
+    (shift ? loadRequested : saveRequested) = 2;
+  }
+  wasHeld = held;
+}
+
 // Handles the held keys in their fixed order; each held key acts, then waits for the repeat.
 void handleKeys() {
   struct KeyAction {
@@ -139,6 +152,7 @@ void handleKeys() {
     waitKeyRepeat();
   }
   handleProbeKey();
+  handleTextSceneKey();
 }
 
 }  // namespace kelp

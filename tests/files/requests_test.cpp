@@ -3,10 +3,13 @@
 // before the work starts, and a message holds the status line until it has
 // been seen or the next command comes.
 #include <filesystem>
+#include <fstream>
 
 #include "../ui/script.h"
 #include "app/loop.h"
 #include "core/loop.h"
+#include "engine/field.h"
+#include "scene/objects.h"
 #include "files/project.h"
 #include "files_fixture.h"
 #include "platform/headless.h"
@@ -127,6 +130,57 @@ TEST_F(Requests, AMessageHoldsTheLineUntilSeenOrTheNextCommand) {
   passWith(clickOn(8));
   passWith({kelp::at(buttonX(8), kToolbarY, 0)});
   EXPECT_EQ(statusShown, "Grid On/Off");
+}
+
+// Reads a whole text file.
+std::string textOf(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  readWholeFile(path, bytes);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(Requests, TKeyWritesTheSceneAsTextAndShiftTReadsOneBack) {
+  const int slot = placeObject("attenuateur", "attenuateur", 3000, 3000);
+  objectLastParam[slot] = 3;
+  objectParam(2, slot) = 640;
+  ScriptStep key = kelp::at(600, 5, 0);  // on the status line: the keys act, nothing else takes the pointer
+  key.keysHeld = {20};
+  passWith({key, kelp::at(600, 400, 0), kelp::at(600, 400, 0, "lesson\r")});
+  EXPECT_EQ(saveRequested, 0);
+  const std::string text = textOf(at("datas/saves/lesson.toml"));
+  EXPECT_NE(text.find("[[object]]  # slot 1\ntype = \"attenuateur\"\nX = -2119.5\nY = -583.5\nWidth = 640\n"),
+            std::string::npos) << text;
+  EXPECT_EQ(statusShown, "Scene written as text to " + at("datas/saves/lesson.toml"));
+
+  // Shift+T lists the text scenes (lesson is the only one) and loads the pick as a load does.
+  newProject();
+  ASSERT_EQ(objectCount, 0);
+  passWith({kelp::at(600, 400, 0)});  // T is let go
+  ScriptStep shiftKey = key;
+  shiftKey.keysHeld = {20, 42};
+  const std::vector<ScriptStep> pickFirst = {shiftKey, kelp::at(40, 83, 0), kelp::at(40, 83, 1), kelp::at(40, 83, 0)};
+  passWith(pickFirst);
+  EXPECT_EQ(loadRequested, 0);
+  EXPECT_EQ(objectCount, 1);
+  EXPECT_EQ(objectParam(2, 1), 640.0f);
+  EXPECT_EQ(statusShown, "Text scene lesson.toml loaded");
+  EXPECT_LT(dampingMap[cellIndex(3000, 3000)], 1.0f) << "the band is in the damping map";
+
+  // A text that is refused leaves the scene as it was and holds the message.
+  objectParam(2, 1) = 320;
+  std::filesystem::remove(at("datas/saves/lesson.toml"));
+  std::ofstream(at("datas/saves/broken.toml")) << "[[object]]\ntype = 3\n";
+  paused = 1;  // the load starts the run again
+  passWith({kelp::at(600, 400, 0)});
+  passWith(pickFirst);
+  EXPECT_EQ(objectCount, 1);
+  EXPECT_EQ(objectParam(2, 1), 320.0f);
+  EXPECT_EQ(statusShown, "Text scene refused: " + at("datas/saves/broken.toml") +
+                             " line 2, column 8: expected type = one of \"source ponctuelle\", \"sources alignees\", "
+                             "\"source en rotation\", \"source en translation\", \"source circulaire\", \"source AM\", "
+                             "\"source FM\", \"source offset\", \"surface parabolique\", \"surface circulaire\", "
+                             "\"surface plane\", \"surface triangulaire\", \"attenuateur\", \"observateur\"");
+  EXPECT_TRUE(messageHeld());
 }
 
 }  // namespace

@@ -307,5 +307,48 @@ TEST_F(BatchRunTest, BadCommandLinesAreRefusedWithOneLineAndLeaveNothing) {
   }
 }
 
+TEST_F(BatchRunTest, TextSceneRunsAsItsProjectAndDescribeGivesSettableFields) {
+  ASSERT_EQ(run({"waveguide", "--steps", "60"}), 0);
+  const auto binary = fieldHashes();
+  ASSERT_EQ(run({dataPath("datas/saves/waveguide.toml"), "--steps", "60"}), 0);
+  EXPECT_EQ(fieldHashes(), binary);
+
+  // Every line of the description, given back as --set, changes nothing.
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(run({"--describe", "intro"}), 0);
+  const std::string description = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(description.find("slot 6: sources alignees (source)\n  6.X=-39.5\n  6.Y=746.5\n  6.Width=200\n"),
+            std::string::npos) << description;
+  EXPECT_NE(description.find("  5.Priority=If <\n"), std::string::npos);
+  EXPECT_NE(description.find("  1.Triglevel=0\n"), std::string::npos);
+  std::vector<std::string> args{"intro", "--steps", "0"};
+  std::stringstream lines(description);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("  ", 0) == 0) args.insert(args.end(), {"--set", line.substr(2)});
+  ASSERT_GT(args.size(), 80u);
+  ASSERT_EQ(run({"intro", "--steps", "0"}), 0);
+  std::vector<float> before(&objectParams[0][0], &objectParams[0][0] + kParamCount * kSlotCount);
+  ASSERT_EQ(run(args), 0);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), &objectParams[0][0]));
+
+  // Names in any case, with or without their blanks.
+  ASSERT_EQ(run({"intro", "--steps", "0", "--set", "1.WAVELENGTH=40", "--set", "1.trig level=0.25", "--set",
+                 "5.priority=if >", "--set", "1.0 + - 1 + 2-=2"}),
+            0);
+  EXPECT_EQ(objectParam(2, 1), 40.0f);
+  EXPECT_EQ(objectParam(7, 1), 0.25f);
+  EXPECT_EQ(objectParam(6, 5), 2.0f);
+  EXPECT_EQ(objectParam(6, 1), 2.0f);
+
+  // A text scene that is refused stops the run before it starts, with the place.
+  const testing::TempFolder scenes("batch_text_scenes");
+  std::ofstream(scenes.file("bad.toml")) << "[[object]]\ntype = \"source ponctuelle\"\nX = 1\nY = 2\nWavelength == 3\n";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run({scenes.file("bad.toml"), "--steps", "5", "--probe-out", "p.csv"}), 1);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("kelp-run: " + scenes.file("bad.toml") + " line 5, column 13: "), std::string::npos) << said;
+  EXPECT_FALSE(std::filesystem::exists(folder.file("p.csv")));
+}
+
 }  // namespace
 }  // namespace kelp

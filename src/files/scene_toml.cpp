@@ -1,0 +1,471 @@
+// Text scenes. The writer puts the settings record under [settings] by the
+// settings' own names and every object of slots 1..objectCount as one
+// [[object]] table: its type, its kind where the type does not tell it,
+// then each panel field by label. Parameters without a label that hold a
+// value are written under their number. The reader parses with toml++,
+// checks every name and value against the panel of the object's type, and
+// builds a TextScene; only storeTextScene writes into the table.
+#include "files/scene_toml.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <toml++/toml.h>
+
+#include "engine/region.h"
+#include "core/loop.h"
+#include "files/file_list.h"
+#include "files/file_names.h"
+#include "files/project.h"
+#include "files/project_settings.h"
+#include "platform/platform.h"
+#include "render/status.h"
+#include "render/view.h"
+#include "scene/panel.h"
+#include "ui/prompt.h"
+
+namespace kelp {
+
+namespace {
+
+constexpr double kCentreX = 5119.5;  // X = column - 5119.5
+constexpr double kCentreY = 3583.5;  // Y = row - 3583.5
+constexpr int kCountIndex = 9;       // objectCount in the settings record
+constexpr int kCurrentIndex = 10;    // currentObject, and its copy applied last
+constexpr int kLastCurrentIndex = 25;
+
+// A setting of the record by name: its first index and how many singles it holds.
+struct SettingName {
+  const char* name;
+  int index;
+  int count;
+};
+
+const SettingName kSettingNames[] = {
+    {"indexFill", 5, 1},        {"dampingFill", 6, 1},   {"dopplerSpeed", 7, 1},
+    {"dopplerVc", 8, 1},        {"viewX", 3, 1},         {"viewY", 4, 1},
+    {"zoomLevel", 22, 1},       {"lastZoomLevel", 23, 1}, {"colourMode", 17, 1},
+    {"brightness", 11, 5},      {"multicolourVariant", 16, 1}, {"drawObjects", 18, 1},
+    {"gridShown", 24, 1},       {"renderEveryStep", 19, 1}, {"observerEnabled", 21, 1},
+    {"observerSlot", 20, 1},    {"currentObject", kLastCurrentIndex, 1},
+};
+
+// The kind an object of a type has; "" for a type without a panel of its own.
+std::string kindOfType(const std::string& type) {
+  const std::vector<std::string> known = panelTypeNames();
+  if (std::find(known.begin(), known.end(), type) == known.end()) return "";
+  if (type == "attenuateur") return "attenuateur";
+  if (type == "observateur") return "observ";
+  return type.rfind("source", 0) == 0 ? "source" : "objet";
+}
+
+// Text of a double that reads back to the same double.
+std::string exactDoubleText(double value) {
+  char text[40];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+// The fields of the panel an object of this type and kind has.
+std::vector<PanelFieldInfo> fieldsOf(const std::string& type, const std::string& kind) {
+  return panelFieldsOfType(type, kind == "objetbmp");
+}
+
+// Text of a TOML string: quoted, with quotes, backslashes and control characters escaped.
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
+      out += escaped;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
+
+// The text of a value of parameter k for an object of a type.
+std::string valueText(int k, float value, const std::vector<PanelFieldInfo>& fields) {
+  if (k == 0) return exactDoubleText(double(value) - kCentreX);
+  if (k == 1) return exactDoubleText(double(value) - kCentreY);
+  if (k < int(fields.size()))
+    for (size_t i = 0; i < fields[size_t(k)].choices.size(); ++i)
+      if (value == float(i)) return quoted(fields[size_t(k)].choices[i]);
+  return exactNumberText(value);
+}
+
+// Writes one object of a slot as a [[object]] table.
+void writeObject(std::string& out, int slot) {
+  const std::string type = objectTypeName[slot], kind = objectKind[slot];
+  const std::vector<PanelFieldInfo> fields = fieldsOf(type, kind);
+  out += "\n[[object]]  # slot " + std::to_string(slot) + "\n";
+  out += "type = " + quoted(type) + "\n";
+  if (kind != kindOfType(type) || type.empty()) out += "kind = " + quoted(kind) + "\n";
+  const int last = objectLastParam[slot];
+  if (last != int(fields.size()) - 1) out += "lastParam = " + std::to_string(last) + "\n";
+  for (int k = 0; k < kParamCount; ++k) {
+    const float value = objectParam(k, slot);
+    const bool labelled = k < int(fields.size());
+    if (!labelled && value == 0.0f && !std::signbit(value)) continue;
+    const std::string key = labelled ? tomlKey(fields[size_t(k)].label) : quoted(std::to_string(k));
+    out += key + " = " + valueText(k, value, fields) + "\n";
+  }
+}
+
+// "SOURCE line L, column C: " for a place in the text.
+std::string placeText(const std::string& source, const toml::source_position& at) {
+  return source + " line " + std::to_string(at.line) + ", column " + std::to_string(at.column) + ": ";
+}
+
+// Reads a node as a finite single; false when it is no number or none that fits a single.
+bool readSingle(const toml::node& node, double offset, float& value) {
+  const std::optional<double> number = node.is_number() ? node.value<double>() : std::nullopt;
+  if (!number) return false;
+  const double shifted = offset != 0 ? *number + offset : *number;  // -0 stays -0
+  if (!std::isfinite(shifted)) return false;
+  value = float(shifted);
+  return std::isfinite(value);
+}
+
+// What a text scene reader needs at hand while it reads.
+struct Reader {
+  std::string source;
+  std::string problem;  // the first problem found, with its place
+
+  // Records a problem at a node; returns false for the caller to pass on.
+  bool refuse(const toml::source_region& at, const std::string& what) {
+    if (problem.empty()) problem = placeText(source, at.begin) + what;
+    return false;
+  }
+};
+
+// Reads the settings table.
+bool readSettings(Reader& reader, const toml::table& table, TextScene& scene) {
+  for (auto&& [key, node] : table) {
+    const std::string name(key.str());
+    if (sameFieldName(name, "reactionBase")) {
+      if (!readSingle(node, 0, scene.reactionBase) || scene.reactionBase <= 0)
+        return reader.refuse(node.source(), "expected a positive number for reactionBase");
+      scene.hasReactionBase = true;
+      continue;
+    }
+    const SettingName* setting = nullptr;
+    for (const SettingName& s : kSettingNames)
+      if (sameFieldName(name, s.name)) setting = &s;
+    if (setting == nullptr) {
+      std::string names = "reactionBase";
+      for (const SettingName& s : kSettingNames) names += std::string(", ") + s.name;
+      return reader.refuse(key.source(), "no setting is named " + name + "; expected one of " + names);
+    }
+    const toml::array* list = node.as_array();
+    if (setting->count > 1 && (list == nullptr || int(list->size()) != setting->count))
+      return reader.refuse(node.source(), "expected " + name + " as a list of " + std::to_string(setting->count) + " numbers");
+    for (int i = 0; i < setting->count; ++i) {
+      const toml::node& item = setting->count > 1 ? *list->get(size_t(i)) : node;
+      float value = 0;
+      if (!readSingle(item, 0, value)) return reader.refuse(item.source(), "expected a finite number for " + name);
+      scene.settings.emplace_back(setting->index + i, value);
+    }
+  }
+  return true;
+}
+
+// Reads a whole text as a parameter number 0..31; -1 when it is none.
+int paramNumberOf(const std::string& text) {
+  int k = -1;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), k);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size() || text.empty()) return -1;
+  return k >= 0 && k < kParamCount ? k : -1;
+}
+
+// The labels of the fields as "X, Y, Wavelength, ...".
+std::string labelsText(const std::vector<PanelFieldInfo>& fields) {
+  std::string text;
+  for (const PanelFieldInfo& f : fields) text += (text.empty() ? "" : ", ") + f.label;
+  return text;
+}
+
+// Reads the value of parameter k: a number, or for a choice one of its entries by text.
+bool readParam(Reader& reader, const toml::node& node, int k, const std::vector<PanelFieldInfo>& fields,
+               const std::string& label, float& value) {
+  const std::vector<std::string> noChoices;
+  const std::vector<std::string>& choices = k < int(fields.size()) ? fields[size_t(k)].choices : noChoices;
+  if (const std::optional<std::string> text = node.value<std::string>(); text && !choices.empty()) {
+    for (size_t i = 0; i < choices.size(); ++i)
+      if (sameFieldName(*text, choices[i])) {
+        value = float(i);
+        return true;
+      }
+  }
+  const double offset = k == 0 ? kCentreX : (k == 1 ? kCentreY : 0.0);
+  if (readSingle(node, offset, value)) return true;
+  std::string expected = "a finite number";
+  for (size_t i = 0; i < choices.size(); ++i) expected += (i == 0 ? " or one of " : ", ") + quoted(choices[i]);
+  return reader.refuse(node.source(), "expected " + expected + " for " + label);
+}
+
+// Reads the type, kind and last parameter of an object.
+bool readObjectType(Reader& reader, const toml::table& table, TextSceneObject& object) {
+  const toml::node* type = table.get("type");
+  if (type == nullptr || !type->is_string()) {
+    std::string names;
+    for (const std::string& n : panelTypeNames()) names += (names.empty() ? "" : ", ") + quoted(n);
+    return reader.refuse(type != nullptr ? type->source() : table.source(), "expected type = one of " + names);
+  }
+  object.type = *type->value<std::string>();
+  object.kind = kindOfType(object.type);
+  if (const toml::node* kind = table.get("kind")) {
+    const std::optional<std::string> text = kind->value<std::string>();
+    const bool fits = text && (object.kind.empty() ? (*text == "objetbmp" || object.type.empty()) : *text == object.kind);
+    if (!fits)
+      return reader.refuse(kind->source(), object.kind.empty() ? "expected kind = \"objetbmp\" for a bitmap object"
+                                                               : "expected kind = " + quoted(object.kind) + " for " +
+                                                                     quoted(object.type));
+    object.kind = *text;
+  }
+  if (object.kind.empty() && !object.type.empty())
+    return reader.refuse(type->source(), "there is no type " + quoted(object.type) +
+                                             "; expected one of the panel's types, or kind = \"objetbmp\" for a bitmap object");
+  if (object.type.size() >= size_t(kNameBytes))
+    return reader.refuse(type->source(), "expected a type name of at most 32 characters");
+  object.lastParam = int(fieldsOf(object.type, object.kind).size()) - 1;
+  if (const toml::node* last = table.get("lastParam")) {
+    const std::optional<int64_t> n = last->value_exact<int64_t>();
+    if (!n || *n < 0 || *n >= kParamCount) return reader.refuse(last->source(), "expected lastParam = a whole number from 0 to 31");
+    object.lastParam = int(*n);
+  }
+  return true;
+}
+
+// Reads one [[object]] table.
+bool readObject(Reader& reader, const toml::table& table, int slot, TextSceneObject& object) {
+  if (!readObjectType(reader, table, object)) return false;
+  const std::vector<PanelFieldInfo> fields = fieldsOf(object.type, object.kind);
+  std::vector<bool> given(kParamCount, false);
+  const std::string what = "slot " + std::to_string(slot) + " (" + object.type + ")";
+  for (auto&& [key, node] : table) {
+    const std::string name(key.str());
+    if (name == "type" || name == "kind" || name == "lastParam") continue;
+    int k = paramNumberOf(name);
+    for (size_t i = 0; k < 0 && i < fields.size(); ++i)
+      if (sameFieldName(name, fields[i].label)) k = int(i);
+    if (k < 0)
+      return reader.refuse(key.source(), what + " has no field " + name + "; expected one of " + labelsText(fields) +
+                                             " or a parameter number 0 to 31");
+    if (given[size_t(k)]) return reader.refuse(key.source(), what + ": " + name + " gives a field given before");
+    given[size_t(k)] = true;
+    if (!readParam(reader, node, k, fields, name, object.params[size_t(k)])) return false;
+  }
+  for (size_t k = 0; k < fields.size(); ++k)
+    if (!given[k] && !object.type.empty())
+      return reader.refuse(table.source(), what + ": expected a value for " + fields[k].label);
+  return true;
+}
+
+// Reads the list of objects.
+bool readObjects(Reader& reader, const toml::node& node, TextScene& scene) {
+  const toml::array* list = node.as_array();
+  if (list == nullptr || !list->is_array_of_tables())
+    return reader.refuse(node.source(), "expected the objects as [[object]] tables");
+  if (list->size() > size_t(kMaxObjects))
+    return reader.refuse(node.source(), "expected at most " + std::to_string(kMaxObjects) + " objects");
+  for (const toml::node& item : *list) {
+    TextSceneObject object;
+    if (!readObject(reader, *item.as_table(), int(scene.objects.size()) + 1, object)) return false;
+    scene.objects.push_back(object);
+  }
+  return true;
+}
+
+}  // namespace
+
+// Text of a single that reads back to the same single: the shortest one.
+std::string exactNumberText(float value) {
+  if (value == 0.0f) return std::signbit(value) ? "-0.0" : "0";
+  char text[40];
+  auto result = std::to_chars(text, text + sizeof text, value);
+  std::string out(text, result.ptr);
+  // The text is read as a double and then made a single; where that could
+  // round differently, the single's exact double is written instead.
+  if (std::isfinite(value) && float(std::strtod(out.c_str(), nullptr)) != value) {
+    result = std::to_chars(text, text + sizeof text, double(value));
+    out.assign(text, result.ptr);
+  }
+  return out;
+}
+
+// Text of parameter k of a slot as --set and a text scene take it.
+std::string fieldSettingText(int k, int slot) {
+  const std::string text = valueText(k, objectParam(k, slot), fieldsOf(objectTypeName[slot], objectKind[slot]));
+  return text.front() == '"' ? text.substr(1, text.size() - 2) : text;
+}
+
+// Text of a field name as a TOML key: bare when it can be, else quoted.
+std::string tomlKey(const std::string& name) {
+  const bool bare = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
+  return bare ? name : quoted(name);
+}
+
+// Writes the object table and projectSettings as a text scene.
+std::string sceneAsToml(const std::string& title) {
+  std::string out = "# KELP scene: " + title + "\n";
+  out += "# X and Y are cells from the grid's centre, as the panel shows them; wavelengths,\n"
+         "# periods and durations are in steps. Fields are named by their panel labels (case\n"
+         "# and blanks do not matter); settings left out take their defaults.\n"
+         "\n[settings]\n";
+  out += "reactionBase = " + exactNumberText(reactionBase) + "\n";
+  for (const SettingName& s : kSettingNames) {
+    std::string value;
+    for (int i = 0; i < s.count; ++i) value += (i > 0 ? ", " : "") + exactNumberText(projectSettings[s.index + i]);
+    out += std::string(s.name) + " = " + (s.count > 1 ? "[" + value + "]" : value) + "\n";
+  }
+  const float count = projectSettings[kCountIndex];
+  const int objects = std::isfinite(count) ? int(std::clamp(std::nearbyint(count), 0.0f, float(kMaxObjects))) : 0;
+  for (int slot = 1; slot <= objects; ++slot) writeObject(out, slot);
+  return out;
+}
+
+// Reads and checks a text scene.
+std::string parseTextScene(const std::string& text, const std::string& source, TextScene& scene) {
+  Reader reader{source, ""};
+  toml::table root;
+  try {
+    root = toml::parse(text, source);
+  } catch (const toml::parse_error& error) {
+    return placeText(source, error.source().begin) + std::string(error.description());
+  }
+  TextScene read;
+  for (auto&& [key, node] : root) {
+    const std::string name(key.str());
+    if (name == "settings" && node.is_table()) {
+      if (!readSettings(reader, *node.as_table(), read)) return reader.problem;
+    } else if (name == "object") {
+      if (!readObjects(reader, node, read)) return reader.problem;
+    } else {
+      reader.refuse(key.source(), "expected a [settings] table or [[object]] tables, not " + name);
+      return reader.problem;
+    }
+  }
+  scene = read;
+  return "";
+}
+
+// Stores a checked text scene into the object table and projectSettings.
+void storeTextScene(const TextScene& scene) {
+  fillProjectSettings();
+  for (int slot = 1; slot < kSlotCount; ++slot) {  // slot 0 keeps what the defaults put there
+    setObjectTypeName(slot, "");
+    setObjectKind(slot, "");
+    objectLastParam[slot] = 0;
+    objectSelected[slot] = 0;
+    for (int k = 0; k < kParamCount; ++k) objectParam(k, slot) = 0.0f;
+  }
+  if (scene.hasReactionBase) reactionBase = scene.reactionBase;
+  for (const auto& [index, value] : scene.settings) {
+    projectSettings[index] = value;
+    if (index == kLastCurrentIndex) projectSettings[kCurrentIndex] = value;
+  }
+  projectSettings[kCountIndex] = float(scene.objects.size());
+  for (size_t i = 0; i < scene.objects.size(); ++i) {
+    const int slot = int(i) + 1;
+    const TextSceneObject& object = scene.objects[i];
+    setObjectTypeName(slot, object.type);
+    setObjectKind(slot, object.kind);
+    objectLastParam[slot] = object.lastParam;
+    for (int k = 0; k < kParamCount; ++k) objectParam(k, slot) = object.params[size_t(k)];
+  }
+}
+
+// Reads a file as a text scene.
+std::string readTextSceneFile(const std::string& path, TextScene& scene) {
+  std::vector<uint8_t> bytes;
+  if (!readWholeFile(path, bytes)) return path + ": the file cannot be read";
+  return parseTextScene(std::string(bytes.begin(), bytes.end()), path, scene);
+}
+
+// Reads a project's five files as they are stored and writes them as a text scene.
+std::string projectFilesAsToml(const std::string& sv1Path, const std::string& title, std::string& text) {
+  std::memset(objectTypeName, 0, sizeof objectTypeName);
+  std::memset(objectKind, 0, sizeof objectKind);
+  std::memset(objectLastParam, 0, sizeof objectLastParam);
+  std::memset(objectParams, 0, sizeof objectParams);
+  std::fill(std::begin(projectSettings), std::end(projectSettings), 0.0f);
+  if (!readProjectFilesAt(sv1Path)) return sv1Path + ": no project's settings can be read there";
+  text = sceneAsToml(title);
+  return "";
+}
+
+// Loads a text scene file as a project loads.
+bool loadTextSceneAt(const std::string& path) {
+  TextScene scene;
+  const std::string problem = readTextSceneFile(path, scene);
+  if (!problem.empty()) {
+    showMessage("Text scene refused: " + problem);
+    return false;
+  }
+  loadStoredScene([&scene] { storeTextScene(scene); });
+  const size_t slash = path.find_last_of('/');
+  showMessage("Text scene " + (slash == std::string::npos ? path : path.substr(slash + 1)) + " loaded");
+  return true;
+}
+
+// Writes the scene as it is now into a text scene file.
+std::string writeTextSceneAt(const std::string& path, const std::string& title) {
+  fillProjectSettings();
+  const std::string text = sceneAsToml(title);
+  const std::string temporary = path + ".tmp";
+  if (fileExists(temporary)) fileRemove(temporary);
+  const int handle = fileCreateNew(temporary);
+  if (handle < 0) return "the file cannot be created";
+  const bool written = fileWrite(handle, 0, text.data(), text.size());
+  if (!fileClose(handle) || !written || !fileRename(temporary, path)) {
+    fileRemove(temporary);
+    return "the file could not be written";
+  }
+  return "";
+}
+
+// Path of a text scene in the saves folder.
+static std::string textScenePath(const std::string& name) { return dataPath("datas/saves/" + name + ".toml"); }
+
+// Writes the scene as text under a name the user types.
+void exportTextScene() {
+  saveRequested = 0;
+  statusText = "Enter a file name without the extension, and press ENTER";
+  if (!promptLine()) {
+    showMessage("Text export cancelled");
+    return;
+  }
+  const std::string name = statusText;
+  std::string problem = fileNameProblem(name);
+  if (problem.empty()) problem = writeTextSceneAt(textScenePath(name), name);
+  showMessage(problem.empty() ? "Scene written as text to " + textScenePath(name)
+                              : "Text export refused for \"" + name + "\": " + problem);
+}
+
+// Loads a text scene the user picks from the saves folder.
+void importTextScene() {
+  loadRequested = 0;
+  constexpr int kListColumn = 3, kListRow = 9, kListWidth = 16;
+  std::vector<std::string> items = listedNames("datas/saves/*.toml", kListRow);
+  for (std::string& item : items)  // the listing leaves the point of ".toml"
+    if (!item.empty() && item.back() == '.') item.pop_back();
+  const int picked = pickListedName(items, 1, kListColumn, kListRow, kListWidth);
+  if (picked < 0 || items[size_t(picked)].empty()) {  // left without a pick: the scene stays
+    renderView();
+    return;
+  }
+  loadTextSceneAt(textScenePath(items[size_t(picked)]));
+  renderView();
+}
+
+}  // namespace kelp
