@@ -218,6 +218,10 @@ bool fileExists(const std::string& path);
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
 // Reads at most maxBytes from the start of a file; false when missing.
 bool readFilePrefix(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes);
+// Reads a block file whose size is exactly 5 bytes more than its header's
+// count, keeping at most maxBytes of its data; "" when read, else what is
+// wrong with it ("is missing", "is cut short: ...", ...).
+std::string readExactBlockFile(const std::string& path, std::vector<uint8_t>& data, uint64_t maxBytes);
 // Makes the n-th write from now fail (0 = never); tests use it.
 void failNthWrite(int n);
 // Kills the process (SIGKILL) just before the n-th rename from now
