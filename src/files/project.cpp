@@ -129,8 +129,9 @@ std::string writeProject(const std::string& name) {
   if (ok) syncFolderOf(mark);
   ok = ok && fileRename(mark + ".tmp", mark);
   if (!ok) {
+    const std::string why = lastFileError();
     removeTemporaries(name);
-    return "the files could not be written";
+    return "the files could not be written (" + why + ")";
   }
   syncFolderOf(mark);
   if (!finishInterruptedSave(name)) return "the files could not be renamed";

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace kelp {
@@ -41,10 +42,13 @@ size_t gListingNext = 0;              // next name listNext returns
 int gWritesUntilFailure = 0;          // the write that makes this 1 fails; 0 never
 int gRenamesUntilCrash = 0;           // the rename that makes this 1 kills the process; 0 never
 
-// Counts one write; true when it is the write chosen to fail.
+// Counts one write; true when it is the write chosen to fail (as an
+// input/output error of the system would).
 bool writeShouldFail() {
   if (gWritesUntilFailure <= 0) return false;
-  return --gWritesUntilFailure == 0;
+  if (--gWritesUntilFailure != 0) return false;
+  errno = EIO;
+  return true;
 }
 
 // Writes bytes at a position, all of them; false on failure.
@@ -371,6 +375,9 @@ bool writeBlockFile(const std::string& path, const void* data, uint32_t size) {
   if (::close(fd) != 0) ok = false;
   return ok;
 }
+
+// What the system said about the last file operation that failed.
+std::string lastFileError() { return std::strerror(errno); }
 
 // Makes the n-th write from now fail (0 = never).
 void failNthWrite(int n) { gWritesUntilFailure = std::max(n, 0); }
