@@ -58,17 +58,17 @@ static std::vector<uint8_t> payloadOf(int file) {
     out.insert(out.end(), b, b + size);
   };
   if (file == 1) {
-    put(objectParams, sizeof objectParams);
-    put(&reactionBase, 4);
+    put(scene.objectParams, sizeof scene.objectParams);
+    put(&scene.reactionBase, 4);
   } else if (file == 2 || file == 3) {
     for (int slot = 0; slot < kSlotCount; ++slot) {
-      const char* name = file == 2 ? objectTypeName[slot] : objectKind[slot];
+      const char* name = file == 2 ? scene.objectTypeName[slot] : scene.objectKind[slot];
       char field[kNameBytes] = {};
       std::memcpy(field, name, strnlen(name, kNameBytes - 1));
       put(field, kNameBytes);
     }
   } else if (file == 4) {
-    put(objectLastParam, sizeof objectLastParam);
+    put(scene.objectLastParam, sizeof scene.objectLastParam);
     const int32_t selectedZero = 0;
     put(&selectedZero, 4);
   } else {
@@ -165,7 +165,7 @@ void saveProject() {
     showMessage("Save refused for \"" + name + "\": the name is kept for the scene saved on leaving");
     return;
   }
-  fillProjectSettings();
+  fillProjectSettings(scene);
   statusText = "Save....";
   printStatus();
   presentScreen();
@@ -206,13 +206,13 @@ static std::string readProjectBlocks(const std::string& base, ProjectBlocks& blo
 // Copies the five payloads over their tables.
 static void applyProjectBlocks(const ProjectBlocks& blocks) {
   const std::vector<uint8_t>& sv1 = blocks.data[0];
-  copyPrefix(objectParams, sv1, sizeof objectParams);
-  if (sv1.size() >= sizeof objectParams + 4) std::memcpy(&reactionBase, sv1.data() + sizeof objectParams, 4);
-  copyPrefix(objectTypeName, blocks.data[1], sizeof objectTypeName);
-  copyPrefix(objectKind, blocks.data[2], sizeof objectKind);
+  copyPrefix(scene.objectParams, sv1, sizeof scene.objectParams);
+  if (sv1.size() >= sizeof scene.objectParams + 4) std::memcpy(&scene.reactionBase, sv1.data() + sizeof scene.objectParams, 4);
+  copyPrefix(scene.objectTypeName, blocks.data[1], sizeof scene.objectTypeName);
+  copyPrefix(scene.objectKind, blocks.data[2], sizeof scene.objectKind);
   const std::vector<uint8_t>& sv4 = blocks.data[3];
-  copyPrefix(objectLastParam, sv4, sizeof objectLastParam);
-  if (sv4.size() >= sizeof objectLastParam + 4) std::memcpy(&objectSelected[0], sv4.data() + sizeof objectLastParam, 4);
+  copyPrefix(scene.objectLastParam, sv4, sizeof scene.objectLastParam);
+  if (sv4.size() >= sizeof scene.objectLastParam + 4) std::memcpy(&scene.objectSelected[0], sv4.data() + sizeof scene.objectLastParam, 4);
   copyPrefix(projectSettings, blocks.data[4], sizeof projectSettings);
 }
 
@@ -242,8 +242,8 @@ bool readProjectState(const std::string& name) {
   const std::string base = savedBase(name);
   if (base.empty() || !readProjectBlocks(base, blocks).empty()) return false;
   applyProjectBlocks(blocks);
-  sanitiseObjectTable();
-  applyProjectSettings();
+  sanitiseObjectTable(scene);
+  applyProjectSettings(scene);
   return true;
 }
 
@@ -272,10 +272,10 @@ static std::string loadProjectFrom(const std::string& name, const std::string& b
   }
   if (fromDefaults) resetDefaults();
   applyProjectBlocks(blocks);
-  sanitiseObjectTable();
-  applyProjectSettings();
+  sanitiseObjectTable(scene);
+  applyProjectSettings(scene);
   rebuildLoadedScene();
-  applyLastCurrentObject();
+  applyLastCurrentObject(scene);
   showProperties();
   simTime = 0.0f;
   runStartTime = float(clockSeconds());
