@@ -14,7 +14,6 @@
 #include <cstring>
 #include <toml++/toml.h>
 
-#include "engine/region.h"
 #include "core/loop.h"
 #include "files/file_list.h"
 #include "files/file_names.h"
@@ -23,6 +22,7 @@
 #include "platform/platform.h"
 #include "render/status.h"
 #include "render/view.h"
+#include "scene/objects.h"
 #include "scene/panel.h"
 #include "ui/prompt.h"
 
@@ -30,27 +30,39 @@ namespace kelp {
 
 namespace {
 
-constexpr double kCentreX = 5119.5;  // X = column - 5119.5
-constexpr double kCentreY = 3583.5;  // Y = row - 3583.5
+constexpr double kCentreX = kGridCentreX;
+constexpr double kCentreY = kGridCentreY;
 constexpr int kCountIndex = 9;       // objectCount in the settings record
 constexpr int kCurrentIndex = 10;    // currentObject, and its copy applied last
 constexpr int kLastCurrentIndex = 25;
 
-// A setting of the record by name: its first index and how many singles it holds.
+// A setting of the text's [settings] table: its name, its first index in
+// the settings record and how many singles it holds there (the entries
+// "brightness[0]" .. "brightness[4]" of the scene's list make one list
+// "brightness"); reactionBase is stored with the table, at index -1.
 struct SettingName {
-  const char* name;
+  std::string name;
   int index;
   int count;
 };
 
-const SettingName kSettingNames[] = {
-    {"indexFill", 5, 1},        {"dampingFill", 6, 1},   {"dopplerSpeed", 7, 1},
-    {"dopplerVc", 8, 1},        {"viewX", 3, 1},         {"viewY", 4, 1},
-    {"zoomLevel", 22, 1},       {"lastZoomLevel", 23, 1}, {"colourMode", 17, 1},
-    {"brightness", 11, 5},      {"multicolourVariant", 16, 1}, {"drawObjects", 18, 1},
-    {"gridShown", 24, 1},       {"renderEveryStep", 19, 1}, {"observerEnabled", 21, 1},
-    {"observerSlot", 20, 1},    {"currentObject", kLastCurrentIndex, 1},
-};
+// The settings of a text scene, in the order of the scene's list of
+// settings; objectCount is not one: it is the number of objects.
+const std::vector<SettingName>& settingNames() {
+  static const std::vector<SettingName> names = [] {
+    std::vector<SettingName> list;
+    for (const SceneSetting& e : kSceneSettings) {
+      std::string name = e.name;
+      if (name == "objectCount") continue;
+      const size_t bracket = name.find('[');
+      if (bracket != std::string::npos) name.resize(bracket);
+      if (!list.empty() && list.back().name == name) ++list.back().count;
+      else list.push_back({name, e.recordIndex, 1});
+    }
+    return list;
+  }();
+  return names;
+}
 
 // The kind an object of a type has; "" for a type without a panel of its own.
 std::string kindOfType(const std::string& type) {
@@ -103,12 +115,12 @@ std::string valueText(int k, float value, const std::vector<PanelFieldInfo>& fie
 
 // Writes one object of a slot as a [[object]] table.
 void writeObject(std::string& out, int slot) {
-  const std::string type = objectTypeName[slot], kind = objectKind[slot];
+  const std::string type = scene.objectTypeName[slot], kind = scene.objectKind[slot];
   const std::vector<PanelFieldInfo> fields = fieldsOf(type, kind);
   out += "\n[[object]]  # slot " + std::to_string(slot) + "\n";
   out += "type = " + quoted(type) + "\n";
   if (kind != kindOfType(type) || type.empty()) out += "kind = " + quoted(kind) + "\n";
-  const int last = objectLastParam[slot];
+  const int last = scene.objectLastParam[slot];
   if (last != int(fields.size()) - 1) out += "lastParam = " + std::to_string(last) + "\n";
   for (int k = 0; k < kParamCount; ++k) {
     const float value = objectParam(k, slot);
@@ -147,21 +159,15 @@ struct Reader {
 };
 
 // Reads the settings table.
-bool readSettings(Reader& reader, const toml::table& table, TextScene& scene) {
+bool readSettings(Reader& reader, const toml::table& table, TextScene& parsed) {
   for (auto&& [key, node] : table) {
     const std::string name(key.str());
-    if (sameFieldName(name, "reactionBase")) {
-      if (!readSingle(node, 0, scene.reactionBase) || scene.reactionBase <= 0)
-        return reader.refuse(node.source(), "expected a positive number for reactionBase");
-      scene.hasReactionBase = true;
-      continue;
-    }
     const SettingName* setting = nullptr;
-    for (const SettingName& s : kSettingNames)
+    for (const SettingName& s : settingNames())
       if (sameFieldName(name, s.name)) setting = &s;
     if (setting == nullptr) {
-      std::string names = "reactionBase";
-      for (const SettingName& s : kSettingNames) names += std::string(", ") + s.name;
+      std::string names;
+      for (const SettingName& s : settingNames()) names += (names.empty() ? "" : ", ") + s.name;
       return reader.refuse(key.source(), "no setting is named " + name + "; expected one of " + names);
     }
     const toml::array* list = node.as_array();
@@ -171,7 +177,14 @@ bool readSettings(Reader& reader, const toml::table& table, TextScene& scene) {
       const toml::node& item = setting->count > 1 ? *list->get(size_t(i)) : node;
       float value = 0;
       if (!readSingle(item, 0, value)) return reader.refuse(item.source(), "expected a finite number for " + name);
-      scene.settings.emplace_back(setting->index + i, value);
+      if (setting->index >= 0) {
+        parsed.settings.emplace_back(setting->index + i, value);
+      } else if (value <= 0) {
+        return reader.refuse(item.source(), "expected a positive number for " + name);
+      } else {
+        parsed.hasReactionBase = true;
+        parsed.reactionBase = value;
+      }
     }
   }
   return true;
@@ -270,7 +283,7 @@ bool readObject(Reader& reader, const toml::table& table, int slot, TextSceneObj
 }
 
 // Reads the list of objects.
-bool readObjects(Reader& reader, const toml::node& node, TextScene& scene) {
+bool readObjects(Reader& reader, const toml::node& node, TextScene& parsed) {
   const toml::array* list = node.as_array();
   if (list == nullptr || !list->is_array_of_tables())
     return reader.refuse(node.source(), "expected the objects as [[object]] tables");
@@ -278,8 +291,8 @@ bool readObjects(Reader& reader, const toml::node& node, TextScene& scene) {
     return reader.refuse(node.source(), "expected at most " + std::to_string(kMaxObjects) + " objects");
   for (const toml::node& item : *list) {
     TextSceneObject object;
-    if (!readObject(reader, *item.as_table(), int(scene.objects.size()) + 1, object)) return false;
-    scene.objects.push_back(object);
+    if (!readObject(reader, *item.as_table(), int(parsed.objects.size()) + 1, object)) return false;
+    parsed.objects.push_back(object);
   }
   return true;
 }
@@ -303,7 +316,7 @@ std::string exactNumberText(float value) {
 
 // Text of parameter k of a slot as --set and a text scene take it.
 std::string fieldSettingText(int k, int slot) {
-  const std::string text = valueText(k, objectParam(k, slot), fieldsOf(objectTypeName[slot], objectKind[slot]));
+  const std::string text = valueText(k, objectParam(k, slot), fieldsOf(scene.objectTypeName[slot], scene.objectKind[slot]));
   return text.front() == '"' ? text.substr(1, text.size() - 2) : text;
 }
 
@@ -322,11 +335,11 @@ std::string sceneAsToml(const std::string& title) {
          "# periods and durations are in steps. Fields are named by their panel labels (case\n"
          "# and blanks do not matter); settings left out take their defaults.\n"
          "\n[settings]\n";
-  out += "reactionBase = " + exactNumberText(reactionBase) + "\n";
-  for (const SettingName& s : kSettingNames) {
+  for (const SettingName& s : settingNames()) {
     std::string value;
-    for (int i = 0; i < s.count; ++i) value += (i > 0 ? ", " : "") + exactNumberText(projectSettings[s.index + i]);
-    out += std::string(s.name) + " = " + (s.count > 1 ? "[" + value + "]" : value) + "\n";
+    for (int i = 0; i < s.count; ++i)
+      value += (i > 0 ? ", " : "") + exactNumberText(s.index < 0 ? scene.reactionBase : projectSettings[s.index + i]);
+    out += s.name + " = " + (s.count > 1 ? "[" + value + "]" : value) + "\n";
   }
   const float count = projectSettings[kCountIndex];
   const int objects = std::isfinite(count) ? int(std::clamp(std::nearbyint(count), 0.0f, float(kMaxObjects))) : 0;
@@ -335,7 +348,7 @@ std::string sceneAsToml(const std::string& title) {
 }
 
 // Reads and checks a text scene.
-std::string parseTextScene(const std::string& text, const std::string& source, TextScene& scene) {
+std::string parseTextScene(const std::string& text, const std::string& source, TextScene& parsed) {
   Reader reader{source, ""};
   toml::table root;
   try {
@@ -355,64 +368,65 @@ std::string parseTextScene(const std::string& text, const std::string& source, T
       return reader.problem;
     }
   }
-  scene = read;
+  parsed = read;
   return "";
 }
 
 // Stores a checked text scene into the object table and projectSettings.
-void storeTextScene(const TextScene& scene) {
-  fillProjectSettings();
+void storeTextScene(const TextScene& parsed) {
+  fillProjectSettings(scene);
   for (int slot = 1; slot < kSlotCount; ++slot) {  // slot 0 keeps what the defaults put there
     setObjectTypeName(slot, "");
     setObjectKind(slot, "");
-    objectLastParam[slot] = 0;
-    objectSelected[slot] = 0;
+    scene.objectLastParam[slot] = 0;
+    scene.objectSelected[slot] = 0;
     for (int k = 0; k < kParamCount; ++k) objectParam(k, slot) = 0.0f;
   }
-  if (scene.hasReactionBase) reactionBase = scene.reactionBase;
-  for (const auto& [index, value] : scene.settings) {
+  if (parsed.hasReactionBase) scene.reactionBase = parsed.reactionBase;
+  for (const auto& [index, value] : parsed.settings) {
     projectSettings[index] = value;
-    if (index == kLastCurrentIndex) projectSettings[kCurrentIndex] = value;
+    if (index == kCurrentIndex) projectSettings[kLastCurrentIndex] = value;
   }
-  projectSettings[kCountIndex] = float(scene.objects.size());
-  for (size_t i = 0; i < scene.objects.size(); ++i) {
+  projectSettings[kCountIndex] = float(parsed.objects.size());
+  for (size_t i = 0; i < parsed.objects.size(); ++i) {
     const int slot = int(i) + 1;
-    const TextSceneObject& object = scene.objects[i];
+    const TextSceneObject& object = parsed.objects[i];
     setObjectTypeName(slot, object.type);
     setObjectKind(slot, object.kind);
-    objectLastParam[slot] = object.lastParam;
+    scene.objectLastParam[slot] = object.lastParam;
     for (int k = 0; k < kParamCount; ++k) objectParam(k, slot) = object.params[size_t(k)];
   }
 }
 
 // Reads a file as a text scene.
-std::string readTextSceneFile(const std::string& path, TextScene& scene) {
+std::string readTextSceneFile(const std::string& path, TextScene& parsed) {
   std::vector<uint8_t> bytes;
   if (!readWholeFile(path, bytes)) return path + ": the file cannot be read";
-  return parseTextScene(std::string(bytes.begin(), bytes.end()), path, scene);
+  return parseTextScene(std::string(bytes.begin(), bytes.end()), path, parsed);
 }
 
 // Reads a project's five files as they are stored and writes them as a text scene.
 std::string projectFilesAsToml(const std::string& sv1Path, const std::string& title, std::string& text) {
-  std::memset(objectTypeName, 0, sizeof objectTypeName);
-  std::memset(objectKind, 0, sizeof objectKind);
-  std::memset(objectLastParam, 0, sizeof objectLastParam);
-  std::memset(objectParams, 0, sizeof objectParams);
+  std::memset(scene.objectTypeName, 0, sizeof scene.objectTypeName);
+  std::memset(scene.objectKind, 0, sizeof scene.objectKind);
+  std::memset(scene.objectLastParam, 0, sizeof scene.objectLastParam);
+  std::memset(scene.objectParams, 0, sizeof scene.objectParams);
   std::fill(std::begin(projectSettings), std::end(projectSettings), 0.0f);
-  if (!readProjectFilesAt(sv1Path)) return sv1Path + ": no project's settings can be read there";
+  const std::string problem = readProjectFilesAt(sv1Path);
+  if (!problem.empty()) return sv1Path + ": " + problem;
   text = sceneAsToml(title);
   return "";
 }
 
 // Loads a text scene file as a project loads.
 bool loadTextSceneAt(const std::string& path) {
-  TextScene scene;
-  const std::string problem = readTextSceneFile(path, scene);
+  TextScene parsed;
+  const std::string problem = readTextSceneFile(path, parsed);
   if (!problem.empty()) {
     showMessage("Text scene refused: " + problem);
     return false;
   }
-  loadStoredScene([&scene] { storeTextScene(scene); });
+  loadStoredScene([&parsed] { storeTextScene(parsed); });
   const size_t slash = path.find_last_of('/');
   showMessage("Text scene " + (slash == std::string::npos ? path : path.substr(slash + 1)) + " loaded");
   return true;
@@ -420,7 +434,7 @@ bool loadTextSceneAt(const std::string& path) {
 
 // Writes the scene as it is now into a text scene file.
 std::string writeTextSceneAt(const std::string& path, const std::string& title) {
-  fillProjectSettings();
+  fillProjectSettings(scene);
   const std::string text = sceneAsToml(title);
   const std::string temporary = path + ".tmp";
   if (fileExists(temporary)) fileRemove(temporary);

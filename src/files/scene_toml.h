@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/objects.h"
+#include "scene/scene.h"
 
 namespace kelp {
 
@@ -44,13 +44,13 @@ std::string tomlKey(const std::string& name);
 std::string sceneAsToml(const std::string& title);
 // Reads and checks a text scene; "" when it is well formed, else
 // "SOURCE line L, column C: ..." saying what was expected.
-std::string parseTextScene(const std::string& text, const std::string& source, TextScene& scene);
+std::string parseTextScene(const std::string& text, const std::string& source, TextScene& parsed);
 // Stores a checked text scene into the object table and projectSettings:
 // the table emptied first, the settings the text leaves out taken from
 // the settings as they are now (the defaults, after resetDefaults).
-void storeTextScene(const TextScene& scene);
+void storeTextScene(const TextScene& parsed);
 // Reads a file as a text scene; "" when read and well formed, else why not.
-std::string readTextSceneFile(const std::string& path, TextScene& scene);
+std::string readTextSceneFile(const std::string& path, TextScene& parsed);
 
 // Reads a project's five files as they are stored (nothing held to its
 // range) into the object table and projectSettings and writes them as a

@@ -104,13 +104,13 @@ static void drawLayout(const PanelLayout& layout, int slot) {
 
 // Draws the panel of the current object unless it is already shown.
 void showProperties() {
-  if (currentObject == panelObject) return;
-  const int slot = currentObject;
-  panelObject = currentObject;
+  if (scene.currentObject == panelObject) return;
+  const int slot = scene.currentObject;
+  panelObject = scene.currentObject;
   if (slot < 0 || slot >= kSlotCount) return;
-  if (objectTypeName[slot][0] == '\0') clearPanel();
+  if (scene.objectTypeName[slot][0] == '\0') clearPanel();
   for (const PanelLayout& layout : kLayouts)
-    if (std::strcmp(objectTypeName[slot], layout.typeName) == 0) drawLayout(layout, slot);
+    if (std::strcmp(scene.objectTypeName[slot], layout.typeName) == 0) drawLayout(layout, slot);
   if (kindIs(slot, "objetbmp")) drawLayout(kBitmapLayout, slot);
   if (drawPage() == visiblePage()) markScreenDirty();
 }
@@ -118,7 +118,7 @@ void showProperties() {
 // Makes the object an add command just placed current and draws its panel,
 // also over a panel drawn before for an object that held the same slot.
 void showNewObject(int slot) {
-  currentObject = slot;
+  scene.currentObject = slot;
   panelObject = -1;
   showProperties();
 }
@@ -174,7 +174,7 @@ bool sameFieldName(const std::string& a, const std::string& b) { return foldedNa
 std::vector<std::string> panelLabelsOf(int slot) {
   std::vector<std::string> labels;
   const bool valid = slot >= 0 && slot < kSlotCount;
-  for (const PanelFieldInfo& f : panelFieldsOfType(valid ? objectTypeName[slot] : "", valid && kindIs(slot, "objetbmp")))
+  for (const PanelFieldInfo& f : panelFieldsOfType(valid ? scene.objectTypeName[slot] : "", valid && kindIs(slot, "objetbmp")))
     labels.push_back(f.label);
   return labels;
 }

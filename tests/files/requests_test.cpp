@@ -15,6 +15,7 @@
 #include "platform/headless.h"
 #include "render/status.h"
 #include "render/view.h"
+#include "scene/scene.h"
 #include "ui/commands.h"
 #include "ui/poll.h"
 #include "ui/toolbar.h"
@@ -47,9 +48,9 @@ class Requests : public FilesTest {
     headlessSetClockTick(0.0);
     headlessSetClock(100.0);
     loadToolbar();
-    lastZoomLevel = zoomLevel;
+    scene.lastZoomLevel = scene.zoomLevel;
     lastMouseWheel = 0;
-    zoomLevel = lastZoomLevel = -1;  // captures of 73 MB
+    scene.zoomLevel = scene.lastZoomLevel = -1;  // captures of 73 MB
     paused = 1;
     lastCaptureStep = 7;  // the first capture at step 0 is then "a"
   }
@@ -141,7 +142,7 @@ std::string textOf(const std::string& path) {
 
 TEST_F(Requests, TKeyWritesTheSceneAsTextAndShiftTReadsOneBack) {
   const int slot = placeObject("attenuateur", "attenuateur", 3000, 3000);
-  objectLastParam[slot] = 3;
+  scene.objectLastParam[slot] = 3;
   objectParam(2, slot) = 640;
   ScriptStep key = kelp::at(600, 5, 0);  // on the status line: the keys act, nothing else takes the pointer
   key.keysHeld = {20};
@@ -154,14 +155,14 @@ TEST_F(Requests, TKeyWritesTheSceneAsTextAndShiftTReadsOneBack) {
 
   // Shift+T lists the text scenes (lesson is the only one) and loads the pick as a load does.
   newProject();
-  ASSERT_EQ(objectCount, 0);
+  ASSERT_EQ(scene.objectCount, 0);
   passWith({kelp::at(600, 400, 0)});  // T is let go
   ScriptStep shiftKey = key;
   shiftKey.keysHeld = {20, 42};
   const std::vector<ScriptStep> pickFirst = {shiftKey, kelp::at(40, 83, 0), kelp::at(40, 83, 1), kelp::at(40, 83, 0)};
   passWith(pickFirst);
   EXPECT_EQ(loadRequested, 0);
-  EXPECT_EQ(objectCount, 1);
+  EXPECT_EQ(scene.objectCount, 1);
   EXPECT_EQ(objectParam(2, 1), 640.0f);
   EXPECT_EQ(statusShown, "Text scene lesson.toml loaded");
   EXPECT_LT(dampingMap[cellIndex(3000, 3000)], 1.0f) << "the band is in the damping map";
@@ -173,7 +174,7 @@ TEST_F(Requests, TKeyWritesTheSceneAsTextAndShiftTReadsOneBack) {
   paused = 1;  // the load starts the run again
   passWith({kelp::at(600, 400, 0)});
   passWith(pickFirst);
-  EXPECT_EQ(objectCount, 1);
+  EXPECT_EQ(scene.objectCount, 1);
   EXPECT_EQ(objectParam(2, 1), 320.0f);
   EXPECT_EQ(statusShown, "Text scene refused: " + at("datas/saves/broken.toml") +
                              " line 2, column 8: expected type = one of \"source ponctuelle\", \"sources alignees\", "

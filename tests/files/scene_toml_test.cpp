@@ -86,10 +86,10 @@ TEST(TextScene, NumbersReadBackAsTheSameSingle) {
   // Through a scene: a parameter, a position off the half cells, the reaction base.
   freshProgram();
   const int slot = placeObject("source ponctuelle", "source", 4321.3f, 77.25f);
-  objectLastParam[slot] = 8;
+  scene.objectLastParam[slot] = 8;
   for (int k = 2; k <= 8; ++k) objectParam(k, slot) = values[k];
-  reactionBase = std::nextafter(1.0f / 48, 0.0f);
-  fillProjectSettings();
+  scene.reactionBase = std::nextafter(1.0f / 48, 0.0f);
+  fillProjectSettings(scene);
   TextScene scene;
   ASSERT_EQ(parseTextScene(sceneAsToml("numbers"), "numbers.toml", scene), "");
   ASSERT_EQ(scene.objects.size(), 1u);
@@ -135,26 +135,26 @@ priority = 0
 TEST_F(FilesTest, HandWrittenTextLoadsWithDefaultsForWhatItLeavesOut) {
   writeText(at("lesson.toml"), kHandWritten);
   resetDefaults();
-  const float defaultBrightness = brightness[3];
+  const float defaultBrightness = scene.brightness[3];
   ASSERT_TRUE(loadTextSceneAt(at("lesson.toml")));
-  EXPECT_EQ(objectCount, 2);
-  EXPECT_EQ(colourMode, 3);
-  EXPECT_EQ(zoomLevel, -1);
-  EXPECT_EQ(brightness[3], defaultBrightness);
-  EXPECT_STREQ(objectKind[1], "source");
-  EXPECT_EQ(objectLastParam[1], 8);
+  EXPECT_EQ(scene.objectCount, 2);
+  EXPECT_EQ(scene.colourMode, 3);
+  EXPECT_EQ(scene.zoomLevel, -1);
+  EXPECT_EQ(scene.brightness[3], defaultBrightness);
+  EXPECT_STREQ(scene.objectKind[1], "source");
+  EXPECT_EQ(scene.objectLastParam[1], 8);
   EXPECT_EQ(objectParam(0, 1), 5119.5f - 200);
   EXPECT_EQ(objectParam(1, 1), 3584.0f);
   EXPECT_EQ(objectParam(2, 1), 24.0f);
   EXPECT_EQ(objectParam(8, 1), 10000.0f);
-  EXPECT_STREQ(objectKind[2], "objet");
-  EXPECT_EQ(objectLastParam[2], 9);
+  EXPECT_STREQ(scene.objectKind[2], "objet");
+  EXPECT_EQ(scene.objectLastParam[2], 9);
   EXPECT_EQ(objectParam(7, 2), 1.0f);  // Linear
   EXPECT_EQ(objectParam(9, 2), 1.0f);  // On
   // The lens is in the medium: its centre holds the graded index.
-  EXPECT_NE(indexMap[cellIndex(3583, 5419)], indexFill);
+  EXPECT_NE(indexMap[cellIndex(3583, 5419)], scene.indexFill);
   // The text written from the loaded scene reads back to the same text.
-  fillProjectSettings();
+  fillProjectSettings(scene);
   const std::string text = sceneAsToml("lesson");
   TextScene scene;
   ASSERT_EQ(parseTextScene(text, "again.toml", scene), "");
@@ -182,7 +182,7 @@ TEST_F(FilesTest, RefusedTextSaysWhereAndWhatAndKeepsTheScene) {
       {with("amplitude = 1", "amplitude = 1e300"), "line 11, column 13: expected a finite number for amplitude"},
       {with("type = \"surface circulaire\"", "type = \"surface magique\""), "line 19, column 8: there is no type \"surface magique\""},
       {with("duration = 10000\n", ""), "line 6, column 1: slot 1 (source ponctuelle): expected a value for Duration"},
-      {with("zoomlevel = -1", "zoom = -1"), "line 4, column 1: no setting is named zoom; expected one of reactionBase"},
+      {with("zoomlevel = -1", "zoom = -1"), "line 4, column 1: no setting is named zoom; expected one of viewX, viewY, indexFill"},
       {with("zoomlevel = -1", "brightness = [1, 2, 3]"), "line 4, column 14: expected brightness as a list of 5 numbers"},
       {with("variation = \"linear\"", "variation = \"wavy\""), "line 27, column 13: expected a finite number or one of \"Sinus\", \"Linear\""},
       {with("phase = 0", "phase = 0\nPHASE = 1"), "line 12, column 1: slot 1 (source ponctuelle): phase gives a field given before"},
@@ -193,14 +193,14 @@ TEST_F(FilesTest, RefusedTextSaysWhereAndWhatAndKeepsTheScene) {
     SCOPED_TRACE(c.expected);
     freshProgram();
     const int slot = placeObject("attenuateur", "attenuateur", 3000, 3000);
-    objectLastParam[slot] = 3;
-    colourMode = 1;
+    scene.objectLastParam[slot] = 3;
+    scene.colourMode = 1;
     writeText(at("bad.toml"), c.text);
     releaseMessage();
     EXPECT_FALSE(loadTextSceneAt(at("bad.toml")));
-    EXPECT_EQ(objectCount, 1);
-    EXPECT_STREQ(objectTypeName[1], "attenuateur");
-    EXPECT_EQ(colourMode, 1);
+    EXPECT_EQ(scene.objectCount, 1);
+    EXPECT_STREQ(scene.objectTypeName[1], "attenuateur");
+    EXPECT_EQ(scene.colourMode, 1);
     EXPECT_TRUE(messageHeld());
     EXPECT_NE(statusText.find("Text scene refused: " + at("bad.toml") + " " + c.expected), std::string::npos)
         << statusText;
