@@ -253,6 +253,7 @@ TEST_F(BatchRunTest, AutomaticCapturesLandOnTheStepsOfTheWindows) {
   // The window: started on its first project, captures every 2 steps, three passes.
   std::filesystem::create_directory("window");
   std::filesystem::current_path("window");
+  lastCaptureStep = 0;  // as when the program starts: no capture taken yet
   startUp(3);
   headlessReset();
   autoCaptureInterval = 2;
@@ -260,8 +261,7 @@ TEST_F(BatchRunTest, AutomaticCapturesLandOnTheStepsOfTheWindows) {
   std::filesystem::current_path("..");
   const std::vector<std::string> window = filesEndingIn("window", ".BMP");
   EXPECT_EQ(window, std::vector<std::string>{"c2a.BMP"});
-  // kelp-run is a process of its own, which has taken no capture yet.
-  lastCaptureStep = 0;
+  lastCaptureStep = 0;  // kelp-run is a process of its own
   ASSERT_EQ(run({"intro", "--steps", "3", "--capture-every", "2", "--out", "batch"}), 0);
   EXPECT_EQ(filesEndingIn("batch", ".BMP"), window);
 }
@@ -285,6 +285,30 @@ TEST_F(BatchRunTest, ATakenMovieNameIsReportedWithTheNameUsedInstead) {
       EXPECT_EQ(out.substr(out.size() - std::min(out.size(), std::strlen(r.says))), r.says);
     }
   }
+}
+
+TEST_F(BatchRunTest, ProbeValuesGiveTheFieldBackExactly) {
+  // Probes on a square of cells beside the intro's first source (cell 4300, 3476), where the wave is.
+  std::vector<std::string> args{"intro", "--steps", "60", "--probe-out", "p.csv"};
+  std::vector<std::pair<int, int>> cells;  // column, row
+  for (int dy = 1; dy <= 16; ++dy)
+    for (int dx = 3; dx <= 18; ++dx) {
+      args.insert(args.end(), {"--probe", std::to_string(dx - 819.5) + "," + std::to_string(dy - 107.5)});
+      cells.push_back({4300 + dx, 3476 + dy});
+    }
+  ASSERT_EQ(run(args), 0);
+  const std::vector<std::string> lines = linesOf("p.csv");
+  ASSERT_EQ(lines.size(), 61u);
+  const std::vector<std::string> last = fieldsOf(lines.back());
+  ASSERT_EQ(last.size(), 2 + cells.size());
+  int moving = 0;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const float want = newestPlane()[cellIndex(cells[i].second, cells[i].first)];  // as the run left it
+    const float got = std::strtof(last[2 + i].c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&got, &want, 4), 0) << last[2 + i] << " for " << want;
+    moving += want != kFieldFloor;
+  }
+  EXPECT_GT(moving, 200) << "the probes see the wave";
 }
 
 TEST_F(BatchRunTest, ASecondStopSignalEndsTheProgramAtOnce) {
