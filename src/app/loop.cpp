@@ -90,9 +90,10 @@ static void repaintAfterStep() {
 
 // Carries out the captures, saves and loads the poll asked for.
 static void carryOutRequests() {
-  if (captureRequested == 1) {
+  if (captureRequested != 0) {  // 2: Shift was held with the click, a PNG
+    const CaptureFormat format = captureRequested == 2 ? CaptureFormat::kPng : CaptureFormat::kBmp;
     captureRequested = 0;
-    captureView();
+    captureView(format);
   }
   if (saveRequested == 1) saveProject();
   if (saveRequested == 2) exportTextScene();
@@ -124,7 +125,7 @@ void mainLoopPass() {
   pollInput();
   repaintAfterStep();
   showStepStatus();
-  if (stepCount >= autoCaptureInterval + lastCaptureStep) captureRequested = 1;
+  if (stepCount >= autoCaptureInterval + lastCaptureStep && captureRequested == 0) captureRequested = 1;
   carryOutRequests();
   growRegion();
 }

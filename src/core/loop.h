@@ -17,7 +17,7 @@ extern int renderCounter;        // steps since the last repaint
 extern int movieRecording;       // 1 while a movie is recorded
 extern long autoCaptureInterval; // steps between automatic captures
 extern long lastCaptureStep;     // stepCount at the last capture
-extern int captureRequested;     // 1 = capture at the end of this step
+extern int captureRequested;     // 1 = capture at the end of this step, 2 = the same as PNG
 extern int saveRequested;        // 1 = save, 2 = write the scene as text, at the end of this step
 extern int loadRequested;        // 1 = load, 2 = read a text scene, at the end of this step
 extern float runStartTime;       // clock seconds when the run was last reset

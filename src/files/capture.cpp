@@ -1,4 +1,5 @@
-// Captures. The picture is written bottom row first (grid row 7165) to a
+// Captures. A BMP is written bottom row first (grid row 7165), a PNG top
+// row first, with the same pixels, to a
 // temporary name, created anew so that no link there is followed, and
 // renamed to its own name once every row is written, so a capture that
 // fails leaves no file that looks complete. A capture never replaces an
@@ -18,6 +19,7 @@
 #include "engine/region.h"
 #include "files/file_names.h"
 #include "platform/platform.h"
+#include "platform/png.h"
 #include "render/palette.h"
 #include "render/status.h"
 #include "render/view.h"
@@ -26,6 +28,7 @@
 namespace kelp {
 
 int captureLetter = 0;  // 0.. captures at the same step
+std::vector<std::pair<std::string, std::string>> captureTexts = {{"Software", "KELP " KELP_PROJECT_VERSION}};
 
 // The view of the grid a capture reads: its first column and row, its step and size.
 struct CaptureGeometry {
@@ -41,12 +44,12 @@ static CaptureGeometry captureGeometry() {
 }
 
 // Name of a capture.
-std::string captureFileName(long step, int letter) {
+std::string captureFileName(long step, int letter, CaptureFormat format) {
   char number[24];
   std::snprintf(number, sizeof number, "c%ld", step);
   std::string name = number;
   name += captureLetterText(letter);
-  name += ".BMP";
+  name += format == CaptureFormat::kPng ? ".png" : ".BMP";
   return name;
 }
 
@@ -115,7 +118,13 @@ uint32_t captureColour(int row, int col) {
   return greyColour(cell, plane[cell]);
 }
 
-// Writes the header and the rows to an open file; false on a write error.
+// Fills a buffer with the pixels of one row of the picture, r = 0 the top row.
+static void captureRow(const CaptureGeometry& g, int r, std::vector<uint32_t>& row) {
+  const int gridRow = 7165 - (g.height - 1 - r) * g.step;
+  for (int c = 0; c < g.width; ++c) row[size_t(c)] = captureColour(gridRow, 2 + c * g.step);
+}
+
+// Writes the BMP header and the rows, bottom row first, to an open file; false on a write error.
 static bool writeCapturePicture(int file, const CaptureGeometry& g) {
   const uint32_t w = uint32_t(g.width), h = uint32_t(g.height);
   const uint32_t header[13] = {54 + 4 * w * h, 0, 54, 40, w, h, 0, 0, 0, 49934, 49934, 0, 0};
@@ -125,18 +134,30 @@ static bool writeCapturePicture(int file, const CaptureGeometry& g) {
   std::vector<uint32_t> row(w);
   uint64_t at = 54;
   for (int r = 0; r < g.height && ok; ++r, at += 4 * uint64_t(w)) {
-    const int gridRow = 7165 - r * g.step;
-    for (int c = 0; c < g.width; ++c) row[size_t(c)] = captureColour(gridRow, 2 + c * g.step);
+    captureRow(g, g.height - 1 - r, row);
     ok = fileWrite(file, at, row.data(), row.size() * 4);
   }
   return ok;
 }
 
+// Writes the picture as a PNG, top row first, to an open file; false on a write error.
+static bool writeCapturePng(int file, const CaptureGeometry& g) {
+  PngWriter* png = beginPng(file, g.width, g.height, captureTexts);
+  if (png == nullptr) return false;
+  std::vector<uint32_t> row(size_t(g.width));
+  bool ok = true;
+  for (int r = 0; r < g.height && ok; ++r) {
+    captureRow(g, r, row);
+    ok = writePngRow(png, row.data());
+  }
+  return endPng(png) && ok;
+}
+
 // Writes the whole grid as a picture and records the step.
-void captureView() {
+void captureView(CaptureFormat format) {
   captureLetter = stepCount == lastCaptureStep ? captureLetter + 1 : 0;
-  while (fileExists(captureFileName(stepCount, captureLetter))) ++captureLetter;  // never replace a capture
-  const std::string name = captureFileName(stepCount, captureLetter);
+  while (fileExists(captureFileName(stepCount, captureLetter, format))) ++captureLetter;  // never replace a capture
+  const std::string name = captureFileName(stepCount, captureLetter, format);
   const std::string temporary = name + ".tmp";
   lastCaptureStep = stepCount;
   fileRemove(temporary);  // a leftover, or a link planted at the name: never written through
@@ -144,7 +165,8 @@ void captureView() {
   statusText = "capture d'image en cours ....";
   printStatus();
   presentScreen();
-  bool ok = file >= 0 && writeCapturePicture(file, captureGeometry());
+  const CaptureGeometry geometry = captureGeometry();
+  bool ok = file >= 0 && (format == CaptureFormat::kPng ? writeCapturePng(file, geometry) : writeCapturePicture(file, geometry));
   if (file >= 0 && !fileClose(file)) ok = false;
   if (ok) ok = fileRename(temporary, name);
   if (!ok) {

@@ -8,6 +8,7 @@
 // is checked against the file's size, and a file is read only as far as
 // its header says its data goes.
 #include "platform/platform.h"
+#include "platform/png.h"
 
 #include <cstdint>
 #include <algorithm>
@@ -149,6 +150,7 @@ uint64_t pictureBytes(const std::vector<uint8_t>& head) {
     const uint64_t count = readU32(head, 1), width = readU32(head, 5), height = readU32(head, 9);
     return 5 + std::min(count, 8 + width * height * 4);
   }
+  if (isPngBytes(head)) return uint64_t(256) << 20;  // a PNG says no size: read it whole, up to 256 MiB
   return 0;
 }
 
@@ -187,6 +189,7 @@ static bool decodeBlockPicture(const std::vector<uint8_t>& bytes, Image& image) 
 bool decodePicture(const std::vector<uint8_t>& bytes, Image& image) {
   if (!bytes.empty() && bytes[0] == 'B') return decodeBmp(bytes, image);
   if (!bytes.empty() && bytes[0] == kBlockMark) return decodeBlockPicture(bytes, image);
+  if (isPngBytes(bytes)) return decodePng(bytes, image);
   return false;
 }
 

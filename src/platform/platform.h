@@ -84,14 +84,14 @@ void drawImageBlendRows(const Image& image, int x, int y, int opacity, int rowBe
 
 // ---- picture and block files -------------------------------------------
 
-// Loads a picture file (BMP, or a block file holding width, height and
+// Loads a picture file (BMP, PNG, or a block file holding width, height and
 // pixels) onto the drawn page at (0, 0). False when missing or malformed.
 bool loadPicture(const std::string& path);
 // Loads a picture file into an image. False (image emptied) on failure.
 bool loadPictureImage(const std::string& path, Image& image);
 // Decodes BMP bytes (24 or 32 bit, bottom-up or top-down). False when malformed.
 bool decodeBmp(const std::vector<uint8_t>& bytes, Image& image);
-// Decodes picture bytes of either kind (BMP or block picture), known by the first byte.
+// Decodes picture bytes of any kind (BMP, block picture or PNG), known by their first bytes.
 bool decodePicture(const std::vector<uint8_t>& bytes, Image& image);
 // Decodes the bytes of a block file into its data. False when the mark or count is wrong.
 bool decodeBlockFile(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& data);

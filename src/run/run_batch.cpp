@@ -215,8 +215,9 @@ std::string runStep(BatchRun& run) {
     if (run.csv.failed) return "--probe-out " + run.options.probeOut + ": the file could not be written";
   }
   if (run.options.captureEvery > 0 && stepCount >= autoCaptureInterval + lastCaptureStep) {
-    captureView();
-    const std::string name = captureFileName(stepCount, captureLetter);
+    const CaptureFormat format = run.options.capturePng ? CaptureFormat::kPng : CaptureFormat::kBmp;
+    captureView(format);
+    const std::string name = captureFileName(stepCount, captureLetter, format);
     if (!fileExists(name)) return "the capture " + name + " could not be written";
   }
   growRegion();

@@ -11,7 +11,7 @@ namespace kelp {
 
 const char* const kRunUsage =
     "usage: kelp-run SCENE [--steps N] [--set SLOT.FIELD=VALUE]... [--probe X,Y]... [--probe-out FILE.csv]\n"
-    "                [--capture-every M] [--movie FILE.avi|.mp4] [--field-out FILE.npy] [--threads T] [--out DIR]\n"
+    "                [--capture-every M [--capture-format bmp|png]] [--movie FILE.avi|.mp4] [--field-out FILE.npy] [--threads T] [--out DIR]\n"
     "                [--quiet]\n"
     "       kelp-run --describe SCENE [--set SLOT.FIELD=VALUE]...\n"
     "Runs a project without a window. SCENE is a project name in datas/saves, the path of a project's\n"
@@ -80,6 +80,9 @@ std::string storeValue(const std::string& name, const std::string& value, RunOpt
   } else if (name == "--capture-every") {
     if (!readInteger(value, 2, 1000000000L, n)) return "--capture-every " + value + ": expected a whole number of at least 2";
     o.captureEvery = n;
+  } else if (name == "--capture-format") {
+    if (value != "bmp" && value != "png") return "--capture-format " + value + ": expected bmp or png";
+    o.capturePng = value == "png";
   } else if (name == "--set") {
     o.settings.emplace_back();
     return readSetting(value, o.settings.back());
@@ -97,7 +100,7 @@ std::string storeValue(const std::string& name, const std::string& value, RunOpt
   return "";
 }
 
-constexpr const char* kValueOptions[] = {"--steps", "--set", "--probe", "--probe-out", "--capture-every",
+constexpr const char* kValueOptions[] = {"--steps", "--set", "--probe", "--probe-out", "--capture-every", "--capture-format",
                                          "--movie", "--field-out", "--threads", "--out"};
 
 // Whether an option takes a value.
@@ -111,6 +114,7 @@ bool takesValue(const std::string& name) {
 std::string checkTogether(const RunOptions& o) {
   if (o.scene.empty()) return "no SCENE given";
   if (!o.probes.empty() && o.probeOut.empty()) return "--probe needs --probe-out FILE.csv";
+  if (o.capturePng && o.captureEvery == 0) return "--capture-format needs --capture-every M";
   const std::string* outputs[] = {&o.probeOut, &o.movie, &o.fieldOut};
   for (int i = 0; i < 3; ++i)
     for (int j = i + 1; j < 3; ++j)

@@ -32,6 +32,7 @@ struct RunOptions {
   std::vector<ProbePoint> probes;      // in command-line order
   std::string probeOut;                // CSV of the probes, "" = none
   long captureEvery = 0;               // steps between captures, 0 = none, else >= 2
+  bool capturePng = false;             // captures as PNG instead of BMP
   std::string movie;                   // movie file, "" = none
   std::string fieldOut;                // .npy of the newest field at the end, "" = none
   int threads = 0;                     // workers, 0 = one per usable core

@@ -34,7 +34,11 @@ bool isMaskName(const std::string& name) {
 }
 
 // Relative paths of a mask's picture and object file.
-static std::string picturePathOf(const std::string& name) { return "imagesbmp/" + name + ".bmp"; }
+// A mask's picture is NAME.bmp, or NAME.png when there is no BMP of that name.
+static std::string picturePathOf(const std::string& name) {
+  const std::string bmp = "imagesbmp/" + name + ".bmp";
+  return fileExists(dataPath(bmp)) || !fileExists(dataPath("imagesbmp/" + name + ".png")) ? bmp : "imagesbmp/" + name + ".png";
+}
 static std::string objectPathOf(const std::string& name) { return "datas/objs/" + name + ".obj"; }
 
 // Converts a picture into an object file.
@@ -126,7 +130,10 @@ void convertBitmapMasks() {
 void importBitmapMask() {
   if (!tableHasRoom()) return;
   constexpr int kListColumn = 101, kListRow = 9, kListWidth = 16;
-  const std::vector<std::string> items = listedNames("imagesbmp/*.bmp", kListRow);
+  std::vector<std::string> items = listedNames("imagesbmp/*.bmp", kListRow);
+  for (const std::string& png : listedNames("imagesbmp/*.png", kListRow))  // PNG masks beside the BMP ones
+    if (!png.empty() && std::find(items.begin(), items.end(), png) == items.end()) items.push_back(png);
+  if (items.size() > 1 && items.front().empty()) items.erase(items.begin());
   const int picked = pickListedName(items, 1, kListColumn, kListRow, kListWidth);
   if (picked < 0) {  // left without a pick: nothing is imported, the box goes
     renderView();
@@ -136,7 +143,7 @@ void importBitmapMask() {
   statusText = "Download ....";
   printStatus();
   if (!isMaskName(name) || !sampleMask(picturePathOf(name), objectPathOf(name))) {
-    showMessage(name.empty() ? "No BMP mask was found in imagesbmp" : "The BMP mask " + name + " could not be read");
+    showMessage(name.empty() ? "No BMP or PNG mask was found in imagesbmp" : "The mask " + name + " could not be read");
     return;
   }
   const int slot = addObject(name, "objetbmp");

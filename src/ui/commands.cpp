@@ -28,6 +28,9 @@
 
 namespace kelp {
 
+// Whether a Shift key is held (left 42, right 54).
+static bool shiftHeld() { return keyHeld(42) || keyHeld(54); }
+
 // Starts a new project: every default, the whole grid reset, the border and the region.
 void newProject() {
   resetDefaults();
@@ -101,8 +104,9 @@ void toggleObserver() {
   if (scene.observerEnabled == 1 && !addObserver()) scene.observerEnabled = 0;
 }
 
-// Asks the main loop for a capture of the whole grid after the step.
-void requestCapture() { captureRequested = 1; }
+// Asks the main loop for a capture of the whole grid after the step, as a
+// PNG when Shift is held with the click.
+void requestCapture() { captureRequested = shiftHeld() ? 2 : 1; }
 
 // The interval an auto-capture answer gives.
 long autoCaptureIntervalFor(const std::string& answer, long current) {
@@ -121,8 +125,6 @@ void askAutoCaptureInterval() {
   renderView();
 }
 
-// Whether a Shift key is held (left 42, right 54).
-static bool shiftHeld() { return keyHeld(42) || keyHeld(54); }
 
 // Starts recording the view unless a movie is open: into "v" + step +
 // ".avi", or "v" + step + ".mp4" when Shift is held with the click.

@@ -109,7 +109,7 @@ const ButtonEntry kButtons[kToolbarButtons] = {
      setAttenuationCoefficient, false},
     {"/datas/boutons/boutonmodifiedoppler.bmp", Hover::Rect, nullptr, dopplerTooltip, setDopplerCoefficient, false},
     {kEmpty, Hover::None, nullptr, nullptr, nullptr, false},
-    {"/datas/boutons/boutoncapture.bmp", Hover::Rect, "Full aera capture", nullptr, requestCapture, false},
+    {"/datas/boutons/boutoncapture.bmp", Hover::Rect, "Full aera capture (hold Shift for PNG)", nullptr, requestCapture, false},
     {"/datas/boutons/boutoncaptureauto.bmp", Hover::Rect, "Auto-Captures", nullptr, askAutoCaptureInterval, false},
     {"/datas/boutons/boutonavidebut.bmp", Hover::Rect, "Begin a movie (hold Shift for MP4)", nullptr, beginMovie, false},
     {"/datas/boutons/boutonavifin.bmp", Hover::Rect, "Stop the movie", nullptr, stopMovie, false},

@@ -383,6 +383,8 @@ TEST_F(BatchRunTest, BadCommandLinesAreRefusedWithOneLineAndLeaveNothing) {
       {{"waveguide", "--threads", "0"}, 2, "--threads 0: expected a whole number from 1"},
       {{"waveguide", "--capture-every", "1"}, 2, "--capture-every 1: expected a whole number of at least 2"},
       {{"waveguide", "--frames", "3"}, 2, "unknown option --frames"},
+      {{"waveguide", "--capture-every", "2", "--capture-format", "gif"}, 2, "--capture-format gif: expected bmp or png"},
+      {{"waveguide", "--capture-format", "png"}, 2, "--capture-format needs --capture-every M"},
       {{"waveguide", "intro"}, 2, "a second SCENE given: intro"},
       {{"waveguide", "--steps", "5", "--steps", "6"}, 2, "--steps given twice"},
       {{"waveguide", "--probe", "1", "--probe-out", "p.csv"}, 2, "--probe 1: expected two numbers X,Y"},
@@ -477,6 +479,16 @@ TEST_F(BatchRunTest, TextSceneRunsAsItsProjectAndDescribeGivesSettableFields) {
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("kelp-run: " + scenes.file("bad.toml") + " line 5, column 13: "), std::string::npos) << said;
   EXPECT_FALSE(std::filesystem::exists(folder.file("p.csv")));
+}
+
+TEST_F(BatchRunTest, CaptureFormatPngWritesPngCaptures) {
+  ASSERT_EQ(run({"waveguide", "--steps", "4", "--capture-every", "2", "--capture-format", "png"}), 0);
+  for (const char* name : {"c2a.png", "c4a.png"}) {
+    std::vector<uint8_t> head;
+    ASSERT_TRUE(readFilePrefix(folder.file(name), 8, head)) << name;
+    EXPECT_TRUE(head.size() == 8 && head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G') << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.file("c2a.BMP")));
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ TEST_F(ToolbarTable, EverySlotShowsItsTooltipAndRunsItsCommand) {
        [] { EXPECT_FLOAT_EQ(scene.dampingFill, 0.25f); }},
       {44, "Doppler effect (now v/c=0)", none, answer(1080, "0.5\r"), [] { EXPECT_FLOAT_EQ(scene.dopplerVc, 0.5f); }},
       {45, "", none, {}, nothingChanged},
-      {46, "Full aera capture", none, {}, [] { expectOnlyFlag(&captureRequested); }},
+      {46, "Full aera capture (hold Shift for PNG)", none, {}, [] { expectOnlyFlag(&captureRequested); }},
       {47, "Auto-Captures", none, answer(1150, "500\r"), [] { EXPECT_EQ(autoCaptureInterval, 500); }},
       {48, "Begin a movie (hold Shift for MP4)", [] { scene.renderEveryStep = 0; }, {}, [] {
          EXPECT_EQ(movieRecording, 1);
