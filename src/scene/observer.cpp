@@ -14,6 +14,7 @@
 #include "scene/editing.h"
 #include "scene/medium.h"
 #include "scene/objects.h"
+#include "scene/observer_spectrum.h"
 #include "scene/panel.h"
 #include "scene/probe_history.h"
 
@@ -179,6 +180,7 @@ void drawObserver() {
   if (!amplitude.empty()) printAt(86, 21, amplitude);
   const std::string frequency = observerFrequencyText();
   if (!frequency.empty()) printAt(87, 4, "Freq " + frequency + " cycles/step");
+  drawObserverSpectrum();
   if (objectCount >= 1) markProbe();
 }
 
