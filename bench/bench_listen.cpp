@@ -47,8 +47,8 @@ void benchListening(int rounds, double fullStepSeconds) {
     headlessPullAudio(64);
   }
   for (int r = 0; r < rounds; ++r) {
-    step += 4096;  // enough new samples that the spectrum is taken again
-    keepProbeSample(step, float(step), 0.5f);
+    for (int k = 0; k < 4096; ++k, ++step)  // enough new samples that the spectrum is taken again
+      keepProbeSample(step, float(step), float(std::sin(step * 2 * M_PI / 32)));
     double t0 = listenNow();
     observerSpectrum();
     spectrum.push_back(listenNow() - t0);
