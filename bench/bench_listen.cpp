@@ -12,6 +12,7 @@
 #include "bench.h"
 #include "core/loop.h"
 #include "platform/headless_audio.h"
+#include "scene/scene.h"
 #include "scene/listening.h"
 #include "scene/observer_spectrum.h"
 #include "scene/probe_history.h"
@@ -34,7 +35,7 @@ void benchListening(int rounds, double fullStepSeconds) {
   clearProbeHistory();
   for (long s = 1; s <= 70000; ++s) keepProbeSample(s, float(s), float(std::sin(s * 2 * M_PI / 32)));
   headlessEnableAudio(true);
-  observerEnabled = 1;
+  scene.observerEnabled = 1;
   toggleListening();
   std::vector<double> feed, spectrum, draw;
   long step = 70000;
@@ -58,7 +59,7 @@ void benchListening(int rounds, double fullStepSeconds) {
   }
   toggleListening();
   headlessEnableAudio(false);
-  observerEnabled = 0;
+  scene.observerEnabled = 0;
   clearProbeHistory();
   const double f = median(feed), s = median(spectrum), d = median(draw);
   std::printf("\nthe probe heard and seen, median ms and ms / full-grid step ms (all threads)\n");

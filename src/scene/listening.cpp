@@ -12,6 +12,7 @@
 #include "core/loop.h"
 #include "platform/audio_loop.h"
 #include "render/status.h"
+#include "scene/scene.h"
 
 namespace kelp {
 
@@ -87,7 +88,7 @@ void toggleListening() {
     stopListening("Sound off");
     return;
   }
-  if (observerEnabled != 1) {
+  if (scene.observerEnabled != 1) {
     showMessage("Listening needs the observer: switch it on with the eye button, then press L");
     return;
   }
@@ -108,7 +109,7 @@ void toggleListening() {
 // Hands the device the newest stretch.
 void feedListening() {
   if (listening != 1) return;
-  if (observerEnabled != 1) {
+  if (scene.observerEnabled != 1) {
     stopListening("Sound off: the observer is off");
     return;
   }

@@ -22,6 +22,7 @@
 #include "files/project.h"
 #include "files/project_settings.h"
 #include "platform/platform.h"
+#include "scene/scene.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
 #include "scene/sources.h"
@@ -57,7 +58,7 @@ class ProbeOutputs : public ::testing::Test {
   std::string save(const std::string& name) {
     std::filesystem::create_directories(folder.path / "scenes/datas/saves");
     setExeFolder((folder.path / "scenes").string());
-    fillProjectSettings();
+    fillProjectSettings(scene);
     const std::string problem = writeProject(name);
     setExeFolder(KELP_RUNTIME_DIR);
     EXPECT_EQ(problem, "");
@@ -88,9 +89,9 @@ class ProbeOutputs : public ::testing::Test {
 // A point source of a wavelength at the grid's centre.
 void pointSource(const char* wavelength) {
   addPointSource();
-  setField(objectCount, "X", "0");
-  setField(objectCount, "Y", "0");
-  setField(objectCount, "Wavelength", wavelength);
+  setField(scene.objectCount, "X", "0");
+  setField(scene.objectCount, "Y", "0");
+  setField(scene.objectCount, "Wavelength", wavelength);
 }
 
 // Reads a whole file.
@@ -110,7 +111,7 @@ uint32_t little(const std::string& bytes, size_t at, int size) {
 
 TEST_F(ProbeOutputs, FrontAndPhasesMoveAtHalfACellAStepOnThePlainMedium) {
   pointSource("16");
-  setField(objectCount, "Amplitude", "0.001");  // arrivals are timed against each probe's own peak
+  setField(scene.objectCount, "Amplitude", "0.001");  // arrivals are timed against each probe's own peak
   const std::string scene = save("plain");
   ASSERT_EQ(run({scene, "--steps", "1100", "--probe", "100,0", "--probe", "400,0", "--spectrum-out", "s.csv"}), 0);
   const auto [speed, phaseVelocity] = pairSpeeds("X=100 Y=0", "X=400 Y=0");
@@ -145,7 +146,7 @@ TEST_F(ProbeOutputs, SpeedAcrossAGradedLayerFollowsItsIndex) {
   // 0.3 of it 800 rows up; the probes are on the layer's axis.
   pointSource("16");
   addPlaneSurface();
-  const int layer = objectCount;
+  const int layer = scene.objectCount;
   for (const auto& [label, value] : std::vector<std::pair<const char*, const char*>>{
            {"X", "0"}, {"Y", "20"}, {"Width", "3000"}, {"Lenght", "800"}, {"Inclin", "0"},
            {"Int index", "1"}, {"Ext index", "0.3"}, {"Variation", "Linear"}})

@@ -2,6 +2,7 @@
 // built through the add commands and the panel's fields, stepped by the
 // main loop's own pass; the L key through the input poll; the sound the
 // device would play pulled from the headless backend.
+#include "scene/scene.h"
 #include "scene/observer_spectrum.h"
 
 #include <gtest/gtest.h>
@@ -48,14 +49,14 @@ void sceneOf(void (*add)(), const std::vector<Field>& fields, int dx, int dy) {
   freshProgram();
   headlessReset();
   add();
-  const int source = objectCount;
+  const int source = scene.objectCount;
   setField(source, "X", "0");
   setField(source, "Y", "0");
   for (const Field& f : fields) setField(source, f.label, f.value);
   ASSERT_TRUE(addObserver());
-  setField(observerSlot, "X", std::to_string(dx));
-  setField(observerSlot, "Y", std::to_string(dy));
-  observerEnabled = 1;
+  setField(scene.observerSlot, "X", std::to_string(dx));
+  setField(scene.observerSlot, "Y", std::to_string(dy));
+  scene.observerEnabled = 1;
 }
 
 // Runs passes of the main loop with nobody at the window.
@@ -176,17 +177,17 @@ TEST_F(Listening, WithoutADeviceOrObserverNothingElseChanges) {
   EXPECT_EQ(stepCount, before + 5);
   // With a device but the observer off: told how to switch it on.
   headlessEnableAudio(true);
-  observerEnabled = 0;
+  scene.observerEnabled = 0;
   headlessScript({tapInView(38)});
   mainLoopPass();
   EXPECT_EQ(listening, 0);
   EXPECT_EQ(statusShown, "Listening needs the observer: switch it on with the eye button, then press L");
   // Switching the observer off while listening stops the sound.
-  observerEnabled = 1;
+  scene.observerEnabled = 1;
   headlessScript({tapInView(38)});
   mainLoopPass();
   ASSERT_EQ(listening, 1);
-  observerEnabled = 0;
+  scene.observerEnabled = 0;
   headlessReset();
   mainLoopPass();
   EXPECT_EQ(listening, 0);
