@@ -48,6 +48,8 @@ struct Field {
 void sceneOf(void (*add)(), const std::vector<Field>& fields, int dx, int dy) {
   freshProgram();
   headlessReset();
+  headlessSetClock(0.0);  // a message holds the line for its seconds on this clock
+  headlessSetClockTick(0.0);
   add();
   const int source = scene.objectCount;
   setField(source, "X", "0");
