@@ -11,6 +11,7 @@
 #include "render/status.h"
 #include "render/view.h"
 #include "scene/editing.h"
+#include "scene/listening.h"
 #include "scene/scene.h"
 #include "ui/commands.h"
 #include "ui/editors.h"
@@ -118,6 +119,17 @@ static void handleProbeKey() {
   wasHeld = held;
 }
 
+// Switches listening on or off once per press of L (scan code 38).
+static void handleListenKey() {
+  static bool wasHeld = false;
+  const bool held = keyHeld(38);
+  if (held && !wasHeld) {
+    releaseMessage();
+    toggleListening();
+  }
+  wasHeld = held;
+}
+
 // Asks for a text export once per press of T (scan code 20), or with Shift
 // held for a text import; the main loop carries it out after the step.
 static void handleTextSceneKey() {
@@ -153,6 +165,7 @@ void handleKeys() {
   }
   handleProbeKey();
   handleTextSceneKey();
+  handleListenKey();
 }
 
 }  // namespace kelp
