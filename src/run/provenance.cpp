@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 
 namespace kelp {
@@ -246,6 +247,8 @@ std::string sha256OfFiles(const std::vector<std::string>& paths) {
   Sha256 s;
   std::vector<char> buffer(1 << 20);
   for (const std::string& path : paths) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return "";  // a pipe or a folder has no bytes to hash
     std::ifstream in(path, std::ios::binary);
     if (!in) return "";
     while (in) {

@@ -34,7 +34,8 @@ struct RunRecord {
 
 // SHA-256 of bytes, as 64 lowercase hex digits.
 std::string sha256Hex(const void* data, size_t size);
-// SHA-256 of the files' bytes one after the other; "" when one cannot be read.
+// SHA-256 of the files' bytes one after the other; "" when one is no
+// regular file or cannot be read.
 std::string sha256OfFiles(const std::vector<std::string>& paths);
 // The clock now as UTC "YYYY-MM-DDTHH:MM:SSZ".
 std::string utcNow();

@@ -30,6 +30,8 @@
 #include "platform/platform.h"
 #include "render/view.h"
 #include "run/run_options.h"
+#include "run/provenance.h"
+#include "run/replay.h"
 #include "run/run_outputs.h"
 #include "run/run_probes.h"
 #include "scene/objects.h"
@@ -58,6 +60,8 @@ struct BatchRun {
   bool recording = false;               // the probes' values are kept for the measures
   ProbeRecord record;
   std::vector<std::string> movieFiles;  // every file the recording has written to
+  std::vector<std::string> captures;    // every capture written
+  RunRecord provenance;                 // what run.json will say
   long stepsDone = 0;
   double seconds = 0.0;                 // time spent stepping
 };
@@ -233,6 +237,7 @@ std::string runStep(BatchRun& run) {
     captureView(format);
     const std::string name = captureFileName(stepCount, captureLetter, format);
     if (!fileExists(name)) return "the capture " + name + " could not be written";
+    run.captures.push_back(name);
   }
   growRegion();
   return "";
@@ -333,13 +338,67 @@ void printFigures(const BatchRun& run) {
   std::fflush(stdout);
 }
 
+// The files whose bytes make the scene: the text scene, or a project's five files.
+std::vector<std::string> sceneFiles(const BatchRun& run) {
+  if (run.textScene) return {std::filesystem::absolute(run.options.scene).string()};
+  const std::string first = run.sceneFile.empty() ? projectPath(run.sceneName, 1) : run.sceneFile;
+  std::vector<std::string> files;
+  for (int file = 1; file <= 5; ++file) files.push_back(first.substr(0, first.size() - 1) + std::to_string(file));
+  return files;
+}
+
+// Starts the run's record: the program, the scene and its hash, the command line.
+void startProvenance(BatchRun& run, const std::vector<std::string>& args) {
+  RunRecord& r = run.provenance;
+  r.version = KELP_PROJECT_VERSION;
+  r.sceneName = run.sceneName;
+  const std::vector<std::string> files = sceneFiles(run);
+  r.scenePath = files.front();
+  r.sceneSha256 = sha256OfFiles(files);
+  r.arguments = args;
+  for (const FieldSetting& s : run.options.settings) r.settings.push_back(s.given);
+  r.steps = run.options.steps;
+  r.start = utcNow();
+}
+
+// Adds an output file of the run, with its size and hash, to the record.
+void recordOutput(RunRecord& r, const std::string& file) {
+  std::error_code ec;
+  const uint64_t bytes = std::filesystem::file_size(file, ec);
+  r.outputs.push_back({file, ec ? 0 : bytes, sha256OfFiles({file})});
+}
+
+// Writes run.json beside the outputs; "" when written.
+std::string writeRunRecord(BatchRun& run) {
+  RunRecord& r = run.provenance;
+  const RunOptions& o = run.options;
+  r.stepsDone = run.stepsDone;
+  r.end = utcNow();
+  for (const std::string* file : {&o.probeOut, &o.fieldOut, &o.probeWav, &o.spectrumOut})
+    if (!file->empty()) recordOutput(r, *file);
+  for (const std::string& file : run.movieFiles) recordOutput(r, file);
+  for (const std::string& file : run.captures) recordOutput(r, file);
+  PendingFile json;
+  if (!openPendingFile(json, "run.json")) return "run.json: the file cannot be written";
+  appendPendingFile(json, runRecordJson(r));
+  if (!closePendingFile(json) || !commitPendingFile(json)) {
+    discardPendingFile(json);
+    return "run.json: the file could not be written";
+  }
+  return "";
+}
+
 // Runs the stages after the outputs are open; "" when the run completed.
 std::string runStages(BatchRun& run) {
   startUp(run.options.threads);
   std::string problem = loadScene(run);
   if (problem.empty()) problem = applySettings(run.options.settings);
   if (problem.empty()) problem = probeCellsFor(run.options.probes, run.probes);
-  if (problem.empty() && !run.options.probeOut.empty()) appendPendingFile(run.csv, probeCsvHeader(run.probes));
+  if (problem.empty() && !run.options.probeOut.empty())
+    appendPendingFile(run.csv, probeCsvHeader(run.probes) + provenanceComment(run.provenance));
+  run.provenance.threads = workerCount();
+  captureTexts = {{"Software", "KELP " KELP_PROJECT_VERSION}, {"Comment", provenanceComment(run.provenance).substr(2)}};
+  captureTexts.back().second.pop_back();
   if (problem.empty() && !run.options.probeWav.empty() && run.probes.empty())
     problem = "--probe-wav " + run.options.probeWav + ": the run has no probe (give --probe X,Y or use a scene with an observer)";
   if (problem.empty() && !run.options.spectrumOut.empty() && run.probes.empty())
@@ -378,14 +437,18 @@ int runBatch(const std::vector<std::string>& args) {
     std::fputs(kRunUsage, stdout);
     return 0;
   }
+  if (!run.options.replay.empty()) return replayRun(run.options.replay);
   problem = findScene(run);
   if (!problem.empty()) return fail(1, problem);
   if (run.options.describe) return describeScene(run);
+  startProvenance(run, args);
   std::error_code ec;
   const std::filesystem::path startFolder = std::filesystem::current_path(ec);
   problem = openOutputs(run);
   if (problem.empty()) problem = runStages(run);
+  if (problem.empty()) problem = writeRunRecord(run);
   if (!problem.empty()) discardOutputs(run);
+  captureTexts = {{"Software", "KELP " KELP_PROJECT_VERSION}};
   std::filesystem::current_path(startFolder, ec);
   if (!problem.empty()) return fail(1, problem);
   printFigures(run);

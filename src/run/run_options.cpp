@@ -15,6 +15,7 @@ const char* const kRunUsage =
     "                [--probe-wav FILE.wav] [--audio-rate R] [--spectrum-out FILE.csv] [--arrival-level F]\n"
     "                [--quiet]\n"
     "       kelp-run --describe SCENE [--set SLOT.FIELD=VALUE]...\n"
+    "       kelp-run --replay DIR/run.json\n"
     "Runs a project without a window. SCENE is a project name in datas/saves, the path of a project's\n"
     "NAME.sv1 file or of a text scene NAME.toml. FIELD is a panel label (Wavelength, X, Triglevel, ...;\n"
     "case and blanks do not matter) or a parameter number; --describe lists every object's fields.\n"
@@ -100,7 +101,8 @@ std::string storeValue(const std::string& name, const std::string& value, RunOpt
     o.probes.emplace_back();
     return readProbe(value, o.probes.back());
   } else {
-    std::string* text = name == "--probe-out" ? &o.probeOut
+    std::string* text = name == "--replay"      ? &o.replay
+                        : name == "--probe-out" ? &o.probeOut
                         : name == "--movie"   ? &o.movie
                         : name == "--field-out" ? &o.fieldOut
                         : name == "--probe-wav" ? &o.probeWav
@@ -114,7 +116,7 @@ std::string storeValue(const std::string& name, const std::string& value, RunOpt
 
 constexpr const char* kValueOptions[] = {"--steps", "--set", "--probe", "--probe-out", "--capture-every", "--capture-format",
                                          "--movie", "--field-out", "--threads", "--out",
-                                         "--probe-wav", "--audio-rate", "--spectrum-out", "--arrival-level"};
+                                         "--probe-wav", "--audio-rate", "--spectrum-out", "--arrival-level", "--replay"};
 
 // Whether an option takes a value.
 bool takesValue(const std::string& name) {
@@ -125,6 +127,7 @@ bool takesValue(const std::string& name) {
 
 // Checks what only the options together can tell.
 std::string checkTogether(const RunOptions& o) {
+  if (!o.replay.empty()) return o.scene.empty() ? "" : "--replay takes the scene from its record, not " + o.scene;
   if (o.scene.empty()) return "no SCENE given";
   if (!o.probes.empty() && o.probeOut.empty() && o.probeWav.empty() && o.spectrumOut.empty())
     return "--probe needs --probe-out FILE.csv, --probe-wav FILE.wav or --spectrum-out FILE.csv";

@@ -43,6 +43,7 @@ struct RunOptions {
   std::string outDir;                  // folder of every output, "" = the working folder
   bool quiet = false;                  // no progress line
   bool describe = false;               // print the scene's objects and fields and stop
+  std::string replay;                  // run.json of a run to run again and compare, "" = none
   bool help = false;                   // print the usage and stop
 };
 

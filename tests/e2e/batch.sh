@@ -25,7 +25,7 @@ wait_exit_code
 grep -q "stopped by signal 2 at step" "$work/stopped.out" || { echo "FAIL: final line: $(cat "$work/stopped.out")"; exit 1; }
 frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames,width,height \
   -of csv=p=0 "$work/stopped/m.avi")
-rows=$(($(wc -l <"$work/stopped/p.csv") - 1))
+rows=$(($(grep -vc '^#' "$work/stopped/p.csv") - 1))  # the header and the comment line that names the run
 [ "$frames" = "1280,720,$rows" ] || { echo "FAIL: ffprobe says $frames, the CSV has $rows rows"; exit 1; }
 [ "$rows" -ge 3 ] || { echo "FAIL: only $rows steps before the stop"; exit 1; }
 leftover=$(find "$work/stopped" -name '*.tmp')
@@ -39,13 +39,13 @@ parallel -j 1 "$run" waveguide --steps 400 --set 3.Wavelength={} --probe -1380,0
 [ "$(grep -c "400 steps" "$work/sweep.out")" -eq 3 ] || { echo "FAIL: sweep said: $(cat "$work/sweep.out")"; exit 1; }
 for wavelength in 20 28 36; do
   period=$("$python" - "$work/sweep/$wavelength/p.csv" <<'PY'
-import csv, sys
-rows = list(csv.reader(open(sys.argv[1])))[1:]
+import numpy, sys
+rows = numpy.loadtxt(sys.argv[1], delimiter=",", skiprows=1)  # skips the comment line too
 ups = []
 for a, b in zip(rows, rows[1:]):
-    va, vb = float(a[2]), float(b[2])
-    if int(a[0]) >= 200 and va < 0 <= vb:
-        ups.append(float(a[1]) + va / (va - vb))
+    va, vb = a[2], b[2]
+    if a[0] >= 200 and va < 0 <= vb:
+        ups.append(a[1] + va / (va - vb))
 print("%.2f" % ((ups[-1] - ups[0]) / (len(ups) - 1)))
 PY
 )

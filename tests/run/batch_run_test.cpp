@@ -3,6 +3,8 @@
 // CSV, the field as a NumPy array, and the refusals of bad command lines.
 #include "run/run_batch.h"
 
+#include <functional>
+
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -31,6 +33,7 @@
 #include "files/project_settings.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "run/provenance.h"
 #include "scene/medium.h"
 #include "scene/objects.h"
 #include "scene/observer.h"
@@ -74,11 +77,13 @@ std::pair<uint64_t, uint64_t> fieldHashes() {
   return {hashPlane(newest, 0, kGridRows - 1, 0, kGridCols - 1), hashPlane(before, 0, kGridRows - 1, 0, kGridCols - 1)};
 }
 
-// Lines of a text file.
+// Lines of a text file, comment lines ("# ...") left out as numpy.loadtxt
+// and pandas.read_csv(comment="#") leave them out.
 std::vector<std::string> linesOf(const std::string& path) {
   std::ifstream in(path);
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("#", 0) != 0) lines.push_back(line);
   return lines;
 }
 
@@ -482,6 +487,7 @@ TEST_F(BatchRunTest, TextSceneRunsAsItsProjectAndDescribeGivesSettableFields) {
 }
 
 TEST_F(BatchRunTest, CaptureFormatPngWritesPngCaptures) {
+  lastCaptureStep = 0;  // as at the program's start: earlier cases captured too
   ASSERT_EQ(run({"waveguide", "--steps", "4", "--capture-every", "2", "--capture-format", "png"}), 0);
   for (const char* name : {"c2a.png", "c4a.png"}) {
     std::vector<uint8_t> head;
@@ -489,6 +495,80 @@ TEST_F(BatchRunTest, CaptureFormatPngWritesPngCaptures) {
     EXPECT_TRUE(head.size() == 8 && head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G') << name;
   }
   EXPECT_FALSE(std::filesystem::exists(folder.file("c2a.BMP")));
+}
+
+// Bytes of a whole file.
+std::string wholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(BatchRunTest, RunRecordSaysWhatMadeTheOutputsAndReplayComparesThem) {
+  const testing::TempFolder scenes("batch_record_scenes");
+  std::filesystem::create_directories(scenes.path / "datas/saves");
+  const std::string saves = std::string(KELP_RUNTIME_DIR) + "/datas/saves/waveguide.sv";
+  std::vector<std::string> sceneFiles;
+  for (int file = 1; file <= 5; ++file) {
+    sceneFiles.push_back(scenes.file("guide.sv" + std::to_string(file)));
+    std::filesystem::copy_file(saves + std::to_string(file), sceneFiles.back());
+  }
+  ASSERT_EQ(run({scenes.file("guide.sv1"), "--steps", "30", "--set", "3.wavelength=20", "--probe", "-1380,0",
+                 "--probe-out", "p.csv", "--field-out", "f.npy", "--out", "res"}),
+            0);
+  RunRecord record;
+  ASSERT_EQ(parseRunRecord(wholeFile(folder.file("res/run.json")), record), "");
+  EXPECT_EQ(record.version, KELP_PROJECT_VERSION);
+  EXPECT_EQ(record.sceneName, "guide");
+  EXPECT_EQ(record.scenePath, scenes.file("guide.sv1"));
+  EXPECT_EQ(record.settings, std::vector<std::string>{"3.wavelength=20"});
+  EXPECT_EQ(record.steps, 30);
+  EXPECT_EQ(record.stepsDone, 30);
+  EXPECT_EQ(record.threads, 3);
+  EXPECT_EQ(record.start.size(), 20u);
+  // The hashes are the ones sha256sum gives.
+  const std::string scenesum = testing::runOutput("cat " + scenes.file("guide.sv?") + " | sha256sum");
+  EXPECT_EQ(record.sceneSha256, scenesum.substr(0, 64));
+  ASSERT_EQ(record.outputs.size(), 2u);
+  for (const RunOutput& o : record.outputs) {
+    SCOPED_TRACE(o.file);
+    EXPECT_EQ(o.bytes, std::filesystem::file_size(folder.file("res/" + o.file)));
+    EXPECT_EQ(o.sha256, testing::runOutput("sha256sum " + folder.file("res/" + o.file)).substr(0, 64));
+  }
+  // The CSV's second line names the version, the scene and the values set.
+  std::ifstream csv(folder.file("res/p.csv"));
+  std::string header, comment;
+  std::getline(csv, header);
+  std::getline(csv, comment);
+  EXPECT_EQ(header, "step,time,X=-1380 Y=0");
+  EXPECT_EQ(comment, "# kelp-run " KELP_PROJECT_VERSION ", scene guide (sha256 " + record.sceneSha256 + "), --set 3.wavelength=20");
+
+  // A replay runs it again and finds every output the same; a record whose
+  // hash does not match, or a scene changed since, is said so, with status 1.
+  struct Case {
+    std::function<void()> change;
+    int status;
+    std::string says;
+  } cases[] = {
+      {[] {}, 0, "every output (2) came out bit for bit the same"},
+      {[&] {
+         std::string json = wholeFile(folder.file("res/run.json"));
+         json.replace(json.find(record.outputs[0].sha256), 64, std::string(64, '0'));
+         std::ofstream(folder.file("res/run.json")) << json;
+       },
+       1, "kelp-run: p.csv: differs\nkelp-run: f.npy: the same, bit for bit\n"},
+      {[&] { std::ofstream(sceneFiles[4], std::ios::app) << "x"; }, 1, "has changed since the run"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    c.change();
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runBatch({"--replay", folder.file("res/run.json")}), c.status);
+    const std::string said = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+  }
 }
 
 }  // namespace
