@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/defaults.h"
 #include "bench.h"
 #include "core/defaults.h"
 #include "core/workers.h"
@@ -30,6 +29,7 @@
 #include "scene/surfaces.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "ui/defaults.h"
 #include "ui/poll.h"
 
 using namespace kelp;

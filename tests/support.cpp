@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "app/defaults.h"
 #include "app/loop.h"
 #include "core/defaults.h"
 #include "core/loop.h"
@@ -18,6 +17,7 @@
 #include "platform/platform.h"
 #include "render/status.h"
 #include "scene/objects.h"
+#include "ui/defaults.h"
 #include "ui/history.h"
 #include "ui/poll.h"
 

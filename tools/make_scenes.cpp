@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"
@@ -20,6 +19,7 @@
 #include "platform/platform.h"
 #include "render/view.h"
 #include "scene/objects.h"
+#include "ui/defaults.h"
 #include "ui/poll.h"
 
 namespace kelp {

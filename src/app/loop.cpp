@@ -6,7 +6,6 @@
 
 #include <cmath>
 
-#include "app/defaults.h"
 #include "core/loop.h"
 #include "core/workers.h"
 #include "engine/field.h"
@@ -25,6 +24,7 @@
 #include "scene/resets.h"
 #include "scene/scene.h"
 #include "scene/sources.h"
+#include "ui/defaults.h"
 #include "ui/editors.h"
 #include "ui/history.h"
 #include "ui/poll.h"
@@ -70,8 +70,7 @@ void startUp(int threads) {
   resetRegion();
   showProperties();
   tidyLeftoverFiles();
-  statusText = "intro";
-  loadNamedProject();
+  loadNamedProject("intro");
 }
 
 // Repaints after the step as the scanning-rate switch says.
@@ -151,14 +150,6 @@ void finishAndExit() {
   if (movieRecording == 1) endMovieFile();
   closeAllFiles();
   exitProcess(0);
-}
-
-// Shows the exit hint and ends the program when a mouse button is down.
-void exitProgram() {
-  statusText = "Exit the program";
-  printHoverStatus();
-  if (mouseButtons <= 0) return;
-  finishAndExit();
 }
 
 }  // namespace kelp

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"
@@ -29,6 +28,7 @@
 #include "scene/objects.h"
 #include "scene/panel.h"
 #include "scene/resets.h"
+#include "ui/defaults.h"
 #include "ui/prompt.h"
 
 namespace kelp {
@@ -260,9 +260,8 @@ static bool loadProjectFrom(const std::string& name, const std::string& base) {
   return found;
 }
 
-// Loads the project whose name is in statusText.
-bool loadNamedProject() {
-  const std::string name = statusText;
+// Loads the project saved under a name.
+bool loadNamedProject(const std::string& name) {
   if (name == "intro") aboutShown = 1;
   finishInterruptedSave(name);
   return loadProjectFrom(name, savedBase(name));
@@ -287,8 +286,7 @@ void loadProject() {
     return;
   }
   resetDefaults();
-  statusText = items[size_t(picked)];
-  loadNamedProject();
+  loadNamedProject(items[size_t(picked)]);
 }
 
 }  // namespace kelp

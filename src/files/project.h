@@ -15,9 +15,9 @@ extern float projectSettings[kSettingsCount];  // the record of the last save or
 void saveProject();
 // Loads a project the user picks from the saved ones.
 void loadProject();
-// Loads the project whose name is in statusText; false when its settings
-// record could not be read (the grid is rebuilt either way).
-bool loadNamedProject();
+// Loads the project saved under a name; false when its settings record
+// could not be read (the grid is rebuilt either way).
+bool loadNamedProject(const std::string& name);
 // Loads the project whose first file is at a path ending in ".sv1", from any
 // folder, as a saved project loads; false when its settings could not be read.
 bool loadProjectAt(const std::string& sv1Path);

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "render/status.h"
 #include "render/view.h"
+#include "scene/object_types.h"
 #include "scene/objects.h"
 
 namespace kelp {
@@ -55,7 +56,7 @@ static double viewOffset(double cells) {
 
 // Draws the current line source's line through its centre (sx, sy).
 static void drawLineSource(int slot, int sx, int sy, uint32_t colour) {
-  const double width = objectParam(2, slot), inclin = objectParam(3, slot);
+  const double width = objectParam(LineSource::kWidth, slot), inclin = objectParam(LineSource::kInclin, slot);
   if (!std::isfinite(width) || !std::isfinite(inclin)) return;
   const double a = kTwoPi - inclin * kDegree;
   double half = std::nearbyint(width / 2);
@@ -73,8 +74,8 @@ static void drawLineSource(int slot, int sx, int sy, uint32_t colour) {
 
 // Draws one object's cross (and its line when it is the current line source).
 static void drawMarker(int slot) {
-  const double sx = viewOffset(static_cast<double>(objectParam(0, slot)) - scene.viewX);
-  const double sy = viewOffset(static_cast<double>(objectParam(1, slot)) - scene.viewY);
+  const double sx = viewOffset(static_cast<double>(objectParam(kParamX, slot)) - scene.viewX);
+  const double sy = viewOffset(static_cast<double>(objectParam(kParamY, slot)) - scene.viewY);
   if (!(sx > 7 && sx < 1272 && sy > 7 && sy < 712)) return;
   const int x = static_cast<int>(sx), y = static_cast<int>(sy) + 53;
   const bool current = slot == scene.currentObject;

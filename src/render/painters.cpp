@@ -36,7 +36,7 @@ static const uint32_t* jobTable = nullptr;  // palette entry of level 0
 static double jobReaction = 1.0 / 48;     // reactionBase
 static float jobDampFill = 1;             // dampingFill
 static uint32_t jobUnitA = 0, jobUnitB = 0;  // mode-0 channel weights
-static float jobIndexFill = 1.0f / 48;    // indexFill, the overlay's reference
+static float jobIndexFill = kPlainMedium;  // indexFill, the overlay's reference
 static uint32_t jobUnit = 0;              // overlay colour unit
 
 // Keeps a level within lo..hi; a not-a-number becomes lo.

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/defaults.h"
 #include "app/loop.h"
 #include "core/loop.h"
 #include "core/workers.h"
@@ -32,6 +31,7 @@
 #include "scene/observer.h"
 #include "scene/panel.h"
 #include "scene/sources.h"
+#include "ui/defaults.h"
 #include "ui/editors.h"
 
 namespace kelp {
@@ -111,8 +111,7 @@ std::string loadScene(BatchRun& run) {
   if (!run.sceneFile.empty()) {
     found = loadProjectAt(run.sceneFile);
   } else {
-    statusText = run.sceneName;
-    found = loadNamedProject();
+    found = loadNamedProject(run.sceneName);
   }
   return found ? "" : "the scene " + run.options.scene + " could not be read";
 }

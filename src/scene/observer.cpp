@@ -13,6 +13,7 @@
 #include "render/view.h"
 #include "scene/editing.h"
 #include "scene/medium.h"
+#include "scene/object_types.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
 #include "scene/probe_history.h"
@@ -33,12 +34,11 @@ float observerLastSample = 0.0f;  // time units, simTime of the last sample
 // Creates the observer object if there is none.
 bool addObserver() {
   if (kindIs(scene.observerSlot, "observ")) return true;
-  const int slot = addObject("observateur", "observ");
+  const ObjectType& type = kObjectTypes[kObserverType];
+  const int slot = addObject(type.typeName, type.kind);
   if (slot == 0) return false;
   placeNewObject(slot);
-  objectParam(2, slot) = 0.0f;
-  objectParam(3, slot) = 0.0f;
-  scene.objectLastParam[slot] = 3;
+  setTypeDefaults(slot, type);
   scene.observerSlot = slot;
   showNewObject(slot);
   viewCurrentObject();
@@ -51,8 +51,8 @@ static int probeOffset(float speed) { return flooredCell(simTime * speed); }
 // The probe cell, held to columns 2..10237 and rows 2..7165.
 void observerCell(int& px, int& py) {
   const int s = scene.observerSlot;
-  const double x = static_cast<double>(flooredCell(objectParam(0, s))) + probeOffset(objectParam(2, s));
-  const double y = static_cast<double>(flooredCell(objectParam(1, s))) + probeOffset(objectParam(3, s));
+  const double x = static_cast<double>(flooredCell(objectParam(kParamX, s))) + probeOffset(objectParam(ObserverProbe::kXSpeed, s));
+  const double y = static_cast<double>(flooredCell(objectParam(kParamY, s))) + probeOffset(objectParam(ObserverProbe::kYSpeed, s));
   px = static_cast<int>(x < 2 ? 2 : (x > 10237 ? 10237 : x));
   py = static_cast<int>(y < 2 ? 2 : (y > 7165 ? 7165 : y));
 }
@@ -152,8 +152,8 @@ static void markProbe() {
     double p = std::nearbyint(static_cast<double>(pos)) + flooredCell(simTime * speed / timeStep) - origin;
     return std::nearbyint(p);
   };
-  double sx = screenOf(objectParam(0, s), objectParam(2, s), scene.viewX);
-  double sy = screenOf(objectParam(1, s), objectParam(3, s), scene.viewY);
+  double sx = screenOf(objectParam(kParamX, s), objectParam(ObserverProbe::kXSpeed, s), scene.viewX);
+  double sy = screenOf(objectParam(kParamY, s), objectParam(ObserverProbe::kYSpeed, s), scene.viewY);
   if (scene.zoomLevel == -1) sx = std::nearbyint(sx / 2), sy = std::nearbyint(sy / 2);
   if (scene.zoomLevel == 1) sx *= 2, sy *= 2;
   if (!(sx > 7 && sx < 1272 && sy > 7 && sy < 712)) return;

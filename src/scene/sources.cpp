@@ -121,10 +121,10 @@ void injectSources() {
 void armTriggers() {
   for (int slot = 0; slot <= kMaxObjects; ++slot) {
     if (typeIs(slot, "source circulaire")) {
-      float n = objectParam(4, slot);
+      float n = objectParam(CircularSource::kSourceCount, slot);
       n = n < 1 ? 1 : (n > 512 ? 512 : n);
       if (!(n == n)) n = 1;
-      objectParam(4, slot) = n;
+      objectParam(CircularSource::kSourceCount, slot) = n;
       for (int j = 0; j <= roundToInt(n - 1); ++j) triggerState[slot][j] = kFieldFloor;
       continue;
     }
@@ -175,13 +175,12 @@ void depositPatch(int cx, int cy, float a, float b) {
   }
 }
 
-// Adds a source with its defaults and runs the add sequence.
-int addSourceWithDefaults(const char* typeName, int last, const float* defaults) {
-  const int slot = addObject(typeName, "source");
+// Adds a source with its type's defaults and runs the add sequence.
+int addSourceOfType(const ObjectType& type) {
+  const int slot = addObject(type.typeName, type.kind);
   if (slot == 0) return 0;
   placeNewObject(slot);
-  for (int k = 2; k <= last; ++k) objectParam(k, slot) = defaults[k - 2];
-  scene.objectLastParam[slot] = last;
+  setTypeDefaults(slot, type);
   clearActiveField();
   resetRegion();
   showNewObject(slot);

@@ -4,11 +4,13 @@
 #include "ui/commands.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
-#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"
+#include "files/file_list.h"
 #include "files/movie.h"
 #include "files/movie_formats.h"
 #include "files/movie_mp4.h"
@@ -19,10 +21,12 @@
 #include "render/status.h"
 #include "render/view.h"
 #include "scene/medium.h"
+#include "scene/objects.h"
 #include "scene/observer.h"
 #include "scene/panel.h"
 #include "scene/resets.h"
 #include "scene/scene.h"
+#include "ui/defaults.h"
 #include "ui/poll.h"
 #include "ui/prompt.h"
 
@@ -122,7 +126,7 @@ void askAutoCaptureInterval() {
 }
 
 // Whether a Shift key is held (left 42, right 54).
-static bool shiftHeld() { return keyHeld(42) || keyHeld(54); }
+static bool shiftHeld() { return keyHeld(kKeyLeftShift) || keyHeld(kKeyRightShift); }
 
 // Starts recording the view unless a movie is open: into "v" + step +
 // ".avi", or "v" + step + ".mp4" when Shift is held with the click.
@@ -171,5 +175,18 @@ std::string attenuationTooltip() {
 
 // The Doppler ratio.
 std::string dopplerTooltip() { return "Doppler effect (now v/c=" + textOfSingle(scene.dopplerVc) + ")"; }
+
+// Lets the user pick a picture from imagesbmp and imports it as a bitmap object.
+void importBitmapMask() {
+  if (!tableHasRoom()) return;
+  constexpr int kListColumn = 101, kListRow = 9, kListWidth = 16;
+  const std::vector<std::string> items = listedNames("imagesbmp/*.bmp", kListRow);
+  const int picked = pickListedName(items, 1, kListColumn, kListRow, kListWidth);
+  if (picked < 0) {  // left without a pick: nothing is imported, the box goes
+    renderView();
+    return;
+  }
+  importMaskNamed(items[size_t(picked)]);
+}
 
 }  // namespace kelp

@@ -14,8 +14,10 @@
 #include "render/status.h"
 #include "render/view.h"
 #include "scene/editing.h"
+#include "scene/object_types.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
+#include "ui/drags.h"
 #include "ui/history.h"
 #include "ui/poll.h"
 
@@ -26,7 +28,7 @@ int mouseCellY = 0;             // grid row, 0..7167
 float mouseDeltaCellsX = 0.0f;  // cells, signed
 float mouseDeltaCellsY = 0.0f;  // cells, signed
 int overHandle = 0;             // 0 or 1
-int dragKindMask = 0;           // bits 4, 2, 1
+int dragKindMask = 0;           // kDragsMedium, kDragsSources, kDragsDamping
 
 // Sets the pointer's cell for the zoom level, rounding halves to even.
 void screenToCell() {
@@ -80,7 +82,7 @@ void isNearHandle(double handleColumn, double handleRow) {
 
 // Builds the readout of the pointer cell: position from the grid centre, index and damping.
 static void buildReadout() {
-  const double x = std::floor(mouseCellX - 5119.5), y = std::floor(mouseCellY - 3583.5);
+  const double x = std::floor(mouseCellX - kGridCentreX), y = std::floor(mouseCellY - kGridCentreY);
   statusCoordText = "   X=" + std::to_string(static_cast<long>(x)) + "   Y=" + std::to_string(static_cast<long>(y));
   // The repaint keeps the view inside the grid; the read is held to it all the same.
   const int col = std::clamp(mouseCellX, 0, kGridCols - 1), row = std::clamp(mouseCellY, 0, kGridRows - 1);
@@ -107,7 +109,7 @@ static void hoverObject(int slot) {
 static void checkHandles() {
   overHandle = 0;
   for (int i = 1; i <= scene.objectCount; ++i) {
-    isNearHandle(std::nearbyint(objectParam(0, i)), std::nearbyint(objectParam(1, i)));
+    isNearHandle(std::nearbyint(objectParam(kParamX, i)), std::nearbyint(objectParam(kParamY, i)));
     if (hotSpotHit == 1) hoverObject(i);
   }
 }
@@ -117,9 +119,9 @@ void computeDragKindMask() {
   dragKindMask = 0;
   for (int i = 1; i <= scene.objectCount; ++i) {
     if (scene.objectSelected[i] != 1) continue;
-    if (kindIs(i, "objet") || kindIs(i, "objetbmp")) dragKindMask |= 4;
-    if (kindIs(i, "source")) dragKindMask |= 2;
-    if (kindIs(i, "attenuateur")) dragKindMask |= 1;
+    if (kindIs(i, "objet") || kindIs(i, "objetbmp")) dragKindMask |= kDragsMedium;
+    if (kindIs(i, "source")) dragKindMask |= kDragsSources;
+    if (kindIs(i, "attenuateur")) dragKindMask |= kDragsDamping;
   }
 }
 
@@ -155,7 +157,7 @@ static void selectInside(int anchorCol, int anchorRow) {
   const float y0 = static_cast<float>(std::min(anchorRow, mouseCellY));
   const float y1 = static_cast<float>(std::max(anchorRow, mouseCellY));
   for (int i = 1; i <= scene.objectCount; ++i) {
-    const float x = objectParam(0, i), y = objectParam(1, i);
+    const float x = objectParam(kParamX, i), y = objectParam(kParamY, i);
     if (x > x0 && x < x1 && y > y0 && y < y1) scene.objectSelected[i] = 1;
   }
 }

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "app/loop.h"
 #include "core/loop.h"
 #include "files/probe_csv.h"
 #include "platform/platform.h"
@@ -70,9 +69,17 @@ static void handleAreas() {
   }
 }
 
+// Shows the exit hint over the close mark and ends the program when a mouse button is down.
+static void exitHotSpot() {
+  statusText = "Exit the program";
+  printHoverStatus();
+  if (mouseButtons <= 0) return;
+  endProgram();
+}
+
 // Handles the user once.
 void pollInput() {
-  if (windowCloseRequested()) finishAndExit();
+  if (windowCloseRequested()) endProgram();
   statusText = "";
   readMouse();
   if (mouseX == -1) {
@@ -84,7 +91,7 @@ void pollInput() {
   handleAreas();
   if (statusText.empty()) printHoverStatus();
   isNearPoint(1269, 8);
-  if (hotSpotHit == 1) exitProgram();
+  if (hotSpotHit == 1) exitHotSpot();
   handleKeys();
 }
 
@@ -104,13 +111,11 @@ static void scrollLeft() { scrollView(-static_cast<float>(arrowScrollStep), 0); 
 static void scrollRight() { scrollView(static_cast<float>(arrowScrollStep), 0); }
 static void scrollUp() { scrollView(0, -static_cast<float>(arrowScrollStep)); }
 static void scrollDown() { scrollView(0, static_cast<float>(arrowScrollStep)); }
-static void endProgram() { finishAndExit(); }
 
-// Writes the probe's samples once per press of P (scan code 25); holding
-// the key does not repeat it.
+// Writes the probe's samples once per press of P; holding the key does not repeat it.
 static void handleProbeKey() {
   static bool wasHeld = false;
-  const bool held = keyHeld(25);
+  const bool held = keyHeld(kKeyP);
   if (held && !wasHeld) {
     releaseMessage();
     writeProbeCsv();
@@ -125,10 +130,8 @@ void handleKeys() {
     void (*action)();
   };
   static const KeyAction keys[] = {
-      {83, deleteSelection},  // Delete
-      {75, scrollLeft},  {77, scrollRight}, {72, scrollUp}, {80, scrollDown},
-      {1, endProgram},               // Esc
-      {57, selectNext},       // Space
+      {kKeyDelete, deleteSelection}, {kKeyLeft, scrollLeft}, {kKeyRight, scrollRight}, {kKeyUp, scrollUp},
+      {kKeyDown, scrollDown},         {kKeyEscape, endProgram}, {kKeySpace, selectNext},
   };
   handleHistoryKey(typedKey());
   for (const KeyAction& k : keys) {

@@ -45,8 +45,7 @@ TEST(DemoProjects, EachLoadsAndRunsWithASaneField) {
   for (const std::string& name : names) {
     if (name == "autosave") continue;  // the scene a run left behind, not one the build ships
     freshProgram();
-    statusText = name;
-    loadNamedProject();
+    loadNamedProject(name);
     ASSERT_GT(scene.objectCount, 0) << name;
     runSteps(300);
     const float* f = newestPlane();
@@ -74,8 +73,7 @@ TEST(DemoProjects, EachOpensWhereItWasSavedWhenThePointerComesIn) {
   for (const std::string& name : names) {
     freshProgram();
     lastMouseWheel = 0;
-    statusText = name;
-    loadNamedProject();
+    loadNamedProject(name);
     const float savedX = projectSettings[3], savedY = projectSettings[4];
     const int savedZoom = int(projectSettings[22]);
     headlessReset();

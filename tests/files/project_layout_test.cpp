@@ -88,8 +88,7 @@ TEST_F(FilesTest, HandBuiltProjectLoadsIntoItsSettingsAndObjects) {
   const Block* blocks[] = {&sv1, &sv2, &sv3, &sv4, &sv5};
   for (int f = 1; f <= 5; ++f) ASSERT_TRUE(blocks[f - 1]->writeTo(at("datas/saves/hand.sv" + std::to_string(f))));
 
-  statusText = "hand";
-  loadNamedProject();
+  loadNamedProject("hand");
   ASSERT_EQ(scene.objectCount, 2);
   EXPECT_TRUE(typeIs(1, "surface plane"));
   EXPECT_TRUE(kindIs(1, "objet"));

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <random>
 
-#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"
@@ -19,6 +18,8 @@
 #include "scene/bitmap.h"
 #include "scene/objects.h"
 #include "scene/observer.h"
+#include "ui/commands.h"
+#include "ui/defaults.h"
 #include "ui/poll.h"
 
 namespace kelp {
@@ -54,8 +55,7 @@ void saveAs(const std::string& name) {
 
 // Loads a project by name.
 void loadAs(const std::string& name) {
-  statusText = name;
-  loadNamedProject();
+  loadNamedProject(name);
 }
 
 TEST_F(FilesTest, ProjectFilesHaveTheirSizesAndAreListed) {

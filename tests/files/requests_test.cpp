@@ -86,8 +86,7 @@ TEST_F(Requests, TheMessageOfFileWorkIsPresentedBeforeTheWork) {
          mainLoopPass();
        }},
       {"a load", [] {
-         statusText = "intro";
-         loadNamedProject();
+         loadNamedProject("intro");
        }},
   };
   for (const auto& c : cases) {

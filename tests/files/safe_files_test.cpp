@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/defaults.h"
 #include "app/loop.h"
 #include "core/loop.h"
 #include "files/capture.h"
@@ -22,6 +21,7 @@
 #include "render/view.h"
 #include "scene/objects.h"
 #include "ui/commands.h"
+#include "ui/defaults.h"
 
 namespace kelp {
 namespace {
@@ -72,7 +72,7 @@ TEST_F(FilesTest, MovieCutOffByAFullDiskKeepsItsWholeFramesAndPlays) {
   for (const Case& c : cases) {
     freshProgram();
     stepCount = 40 + c.framesKept;
-    const std::string name = "v" + std::to_string(stepCount) + ".avi";
+    const std::string name = std::string("v").append(std::to_string(stepCount)).append(".avi");
     recordWithFileLimit(c.limit, 6);
     EXPECT_EQ(movieRecording, 0) << c.limit;
     EXPECT_EQ(sizeOf(name), movieSize(c.framesKept)) << c.limit;
@@ -164,8 +164,7 @@ TEST_F(FilesTest, SaveKilledBetweenItsRenamesLoadsOneWholeProject) {
     sceneOfSave(2);
     saveKilledAtRename("demo", rename);
     freshProgram();
-    statusText = "demo";
-    loadNamedProject();
+    loadNamedProject("demo");
     const int expected = rename == 1 ? 1 : 2;
     EXPECT_EQ(scene.objectCount, expected) << "killed at rename " << rename;
     EXPECT_TRUE(typeIs(1, expected == 1 ? "source ponctuelle" : "surface plane")) << rename;
@@ -194,8 +193,7 @@ TEST_F(FilesTest, StartUpFinishesACutOffSaveAndRemovesLeftoverTemporaries) {
     EXPECT_FALSE(fs::exists(at(leftover))) << leftover;
   for (const char* mine : {"c9a.BMP", "notes.tmp", "datas/saves/readme.txt"})
     EXPECT_EQ(readText(at(mine)), "the user's") << mine;
-  statusText = "demo";
-  loadNamedProject();
+  loadNamedProject("demo");
   EXPECT_EQ(scene.objectCount, 2) << "the cut-off save was finished";
 }
 

@@ -1,6 +1,5 @@
 // The editing commands: copy, delete, next, drawing order, turning, moving
 // the selection and dragging the view.
-#include "app/defaults.h"
 #include "scene/editing.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +14,8 @@
 #include "scene/objects.h"
 #include "scene/observer.h"
 #include "scene/panel.h"
+#include "ui/defaults.h"
+#include "ui/drags.h"
 #include "ui/mouse.h"
 #include "ui/poll.h"
 

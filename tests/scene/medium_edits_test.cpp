@@ -10,7 +10,6 @@
 
 #include "../support.h"
 #include "../ui/script.h"
-#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/field.h"
@@ -22,6 +21,7 @@
 #include "scene/medium.h"
 #include "scene/objects.h"
 #include "scene/resets.h"
+#include "ui/defaults.h"
 #include "ui/poll.h"
 #include "ui/toolbar.h"
 

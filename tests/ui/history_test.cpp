@@ -14,7 +14,6 @@
 
 #include "script.h"
 #include "../files/files_fixture.h"
-#include "app/defaults.h"
 #include "app/loop.h"
 #include "core/defaults.h"
 #include "core/loop.h"
@@ -33,6 +32,7 @@
 #include "scene/resets.h"
 #include "scene/sources.h"
 #include "scene/surfaces.h"
+#include "ui/defaults.h"
 #include "ui/editors.h"
 #include "ui/poll.h"
 #include "ui/toolbar.h"

@@ -11,7 +11,6 @@
 
 #include "script.h"
 #include "../support.h"
-#include "app/defaults.h"
 #include "core/loop.h"
 #include "files/project.h"
 #include "platform/headless.h"
@@ -19,6 +18,7 @@
 #include "render/view.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
+#include "ui/defaults.h"
 #include "ui/editors.h"
 #include "ui/poll.h"
 #include "ui/toolbar.h"

@@ -1,6 +1,5 @@
 // The view's mouse handling: the pointer's cell and readout, hovering the
 // handles, the selection rectangle and the pointer held to the view.
-#include "app/defaults.h"
 #include "ui/mouse.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include "render/status.h"
 #include "render/view.h"
 #include "scene/objects.h"
+#include "ui/defaults.h"
 #include "ui/poll.h"
 
 namespace kelp {

@@ -1,7 +1,7 @@
 // Start-up values: the scene's settings from the scene's list of settings,
 // and the state of the loop, the view and the constant tables, which live
-// with the modules that use them; so this file reaches every folder.
-#include "app/defaults.h"
+// with the modules that use them; ui/ is the lowest folder that sees them all.
+#include "ui/defaults.h"
 
 #include "core/defaults.h"
 #include "core/loop.h"
@@ -11,6 +11,7 @@
 #include "render/palette.h"
 #include "render/status.h"
 #include "render/view.h"
+#include "scene/object_types.h"
 #include "scene/objects.h"
 #include "scene/observer.h"
 #include "scene/panel.h"
@@ -28,8 +29,8 @@ void resetDefaults() {
   clearSceneTable(scene);
   resetSceneSettings(scene);
   panelObject = -1;
-  objectParam(0, 0) = 639 + scene.viewX;  // slot 0 holds the centre of the view
-  objectParam(1, 0) = 359 + scene.viewY;
+  objectParam(kParamX, 0) = 639 + scene.viewX;  // slot 0 holds the centre of the view
+  objectParam(kParamY, 0) = 359 + scene.viewY;
   buildKernelAndApodisation();
   buildWavelengthGain();
   timeStep = 1.0f;
