@@ -34,12 +34,15 @@ bool isModifier(int scanCode) {
   return scanCode == kKeyCtrl || scanCode == kKeyLeftShift || scanCode == kKeyRightShift || scanCode == kKeyAlt;
 }
 
-// Ends the program when the window was closed: by the handed-over procedure, else plainly.
+// Ends the program when the window was closed: by the handed-over
+// procedure, else plainly. A procedure that returns keeps the program
+// going (it could not yet leave) and has forgotten the request.
 void endWhenClosed() {
   if (gClosing || !closeRequestSeen()) return;
   gClosing = true;
-  if (gCloseHandler != nullptr) gCloseHandler();
-  exitProcess(0);
+  if (gCloseHandler == nullptr) exitProcess(0);
+  gCloseHandler();
+  gClosing = false;
 }
 
 }  // namespace
@@ -90,8 +93,8 @@ void setCloseHandler(void (*handler)()) { gCloseHandler = handler; }
 
 // Ends the program by the handed-over procedure, else plainly.
 void endProgram() {
-  if (gCloseHandler != nullptr) gCloseHandler();
-  exitProcess(0);
+  if (gCloseHandler == nullptr) exitProcess(0);
+  gCloseHandler();
 }
 
 // Tells whether a key is held, or was pressed since its last query; a consumed press counts as up.

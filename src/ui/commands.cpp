@@ -10,10 +10,10 @@
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"
-#include "files/file_list.h"
 #include "files/movie.h"
 #include "files/movie_formats.h"
 #include "files/movie_mp4.h"
+#include "files/project.h"
 #include "render/overlays.h"
 #include "scene/bitmap.h"
 #include "platform/platform.h"
@@ -27,6 +27,7 @@
 #include "scene/resets.h"
 #include "scene/scene.h"
 #include "ui/defaults.h"
+#include "ui/file_list.h"
 #include "ui/poll.h"
 #include "ui/prompt.h"
 
@@ -175,6 +176,19 @@ std::string attenuationTooltip() {
 
 // The Doppler ratio.
 std::string dopplerTooltip() { return "Doppler effect (now v/c=" + textOfSingle(scene.dopplerVc) + ")"; }
+
+// Lets the user pick a saved project and loads it.
+void loadProject() {
+  loadRequested = 0;
+  constexpr int kListColumn = 3, kListRow = 9, kListWidth = 16;
+  const std::vector<std::string> items = listedNames("datas/saves/*.sv1", kListRow);
+  const int picked = pickListedName(items, 1, kListColumn, kListRow, kListWidth);
+  if (picked < 0) {  // left without a pick: the scene stays, the box goes
+    renderView();
+    return;
+  }
+  loadPickedProject(items[size_t(picked)]);
+}
 
 // Lets the user pick a picture from imagesbmp and imports it as a bitmap object.
 void importBitmapMask() {

@@ -69,12 +69,17 @@ static void handleAreas() {
   }
 }
 
-// Shows the exit hint over the close mark and ends the program when a mouse button is down.
+// Shows the exit hint over the close mark and ends the program when a mouse
+// button is down. A leave that stayed waits for the button to come up before
+// the next one.
 static void exitHotSpot() {
+  static bool waitForRelease = false;
   statusText = "Exit the program";
   printHoverStatus();
-  if (mouseButtons <= 0) return;
+  if (mouseButtons <= 0) waitForRelease = false;
+  if (mouseButtons <= 0 || waitForRelease) return;
   endProgram();
+  waitForRelease = true;  // reached only when the program stayed
 }
 
 // Handles the user once.

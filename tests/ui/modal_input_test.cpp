@@ -18,6 +18,7 @@
 #include "render/view.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
+#include "ui/commands.h"
 #include "ui/defaults.h"
 #include "ui/editors.h"
 #include "ui/poll.h"
