@@ -98,7 +98,7 @@ double median(std::vector<double> v) {
 // a time step, so the planes change roles first; the streaming loops leave
 // the field as it is and the roles too, so the wave goes on undisturbed.
 double timeStep(void (*step)()) {
-  if (step == advanceField || step == referenceStep) parity ^= 1;
+  if (step == advanceField || step == referenceStep) sweep.parity ^= 1;
   double t0 = now();
   step();
   return now() - t0;
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
   benchZero = zeroAtRunTime;
   int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
   if (rounds < 1) rounds = 1;
-  sweepPoll = pollInput;
+  sweep.sweepPoll = pollInput;
   allocatePlanes();
   openScreen(kScreenWidth, kScreenHeight, kPageCount, "KELP bench");
   headlessReset();

@@ -39,7 +39,7 @@ static void preparePictures() {
   setDrawPage(2);
   clearPage(0x103020);
   grabImage(observerBackdrop, 0, 0, 256, 96);
-  loadPictureImage(dataPath("datas/about.bml"), aboutImage);
+  loadPictureImage(dataPath("datas/about.bml"), view.aboutImage);
   setDrawPage(0);
   setVisiblePage(0);
   loadPicture(dataPath("datas/fnd.bmm"));
@@ -56,7 +56,7 @@ static void writeTitle() {
 
 // Starts the program up to the first pass of the main loop.
 void startUp(int threads) {
-  sweepPoll = pollInput;
+  sweep.sweepPoll = pollInput;
   startWorkers(threads);
   allocatePlanes();
   setMovieDefaults();
@@ -78,31 +78,31 @@ void startUp(int threads) {
 // Repaints after the step as the scanning-rate switch says.
 static void repaintAfterStep() {
   if (scene.renderEveryStep == 1) {
-    renderCounter = 0;
+    loop.renderCounter = 0;
     renderView();
-    if (movieRecording == 1) addMovieFrame();
-  } else if (++renderCounter >= 16) {
-    renderCounter = 0;
+    if (loop.movieRecording == 1) addMovieFrame();
+  } else if (++loop.renderCounter >= 16) {
+    loop.renderCounter = 0;
     renderView();
   }
 }
 
 // Carries out the captures, saves and loads the poll asked for.
 static void carryOutRequests() {
-  if (captureRequested == 1) {
-    captureRequested = 0;
+  if (loop.captureRequested == 1) {
+    loop.captureRequested = 0;
     captureView();
   }
-  if (saveRequested == 1) saveProject();
-  if (loadRequested == 1) runCommand(loadProject);
+  if (loop.saveRequested == 1) saveProject();
+  if (loop.loadRequested == 1) runCommand(loadProject);
 }
 
 // Advances the run by one step, from the count to the sweep.
 void advanceOneStep() {
-  ++stepCount;
-  parity ^= 1;
-  simTime += timeStep;
-  dopplerShift += scene.dopplerSpeed;
+  ++loop.stepCount;
+  sweep.parity ^= 1;
+  loop.simTime += loop.timeStep;
+  loop.dopplerShift += scene.dopplerSpeed;
   injectSources();
   if (scene.observerEnabled == 1) sampleObserver();
   advanceField();
@@ -111,7 +111,7 @@ void advanceOneStep() {
 // Runs one pass of the main loop. While paused no step is in progress, so
 // the requests are carried out at once instead of waiting for the run.
 void mainLoopPass() {
-  if (paused == 1) {
+  if (loop.paused == 1) {
     pollInput();
     renderView();
     carryOutRequests();
@@ -121,7 +121,7 @@ void mainLoopPass() {
   pollInput();
   repaintAfterStep();
   showStepStatus();
-  if (stepCount >= autoCaptureInterval + lastCaptureStep) captureRequested = 1;
+  if (loop.stepCount >= loop.autoCaptureInterval + loop.lastCaptureStep) loop.captureRequested = 1;
   carryOutRequests();
   growRegion();
 }
@@ -142,8 +142,8 @@ std::string signedNumberText(long value) {
 void showStepStatus() {
   setTextColours(0xFFFFFF, 0x230000);
   printAt(2, 141, std::string(17, ' '));
-  long seconds = std::lrint(clockSeconds() - runStartTime);
-  printAt(2, 141, signedNumberText(stepCount) + " -" + signedNumberText(seconds) + "s");
+  long seconds = std::lrint(clockSeconds() - loop.runStartTime);
+  printAt(2, 141, signedNumberText(loop.stepCount) + " -" + signedNumberText(seconds) + "s");
 }
 
 // Clock seconds of the last leave that stayed because the autosave failed; -1 none.
@@ -169,7 +169,7 @@ void finishAndExit() {
     gLeaveHeldAt = -1.0;
     std::fprintf(stderr, "kelp: left without saving the scene: %s\n", problem.c_str());
   }
-  if (movieRecording == 1) endMovieFile();
+  if (loop.movieRecording == 1) endMovieFile();
   closeAllFiles();
   exitProcess(0);
 }

@@ -152,7 +152,7 @@ static void printSavedProjects() {
 
 // Saves the project under a name the user types.
 void saveProject() {
-  saveRequested = 0;
+  loop.saveRequested = 0;
   printSavedProjects();
   statusText = "Enter a file name without the extension, and press ENTER";
   if (!promptLine()) {
@@ -276,8 +276,8 @@ static std::string loadProjectFrom(const std::string& name, const std::string& b
   rebuildLoadedScene();
   applyLastCurrentObject(scene);
   showProperties();
-  simTime = 0.0f;
-  runStartTime = float(clockSeconds());
+  loop.simTime = 0.0f;
+  loop.runStartTime = float(clockSeconds());
   return "";
 }
 
@@ -286,7 +286,7 @@ bool loadNamedProject(const std::string& name) { return loadSavedProject(name).e
 
 // Loads a saved project by name; "" when loaded, else the message shown.
 std::string loadSavedProject(const std::string& name) {
-  if (name == "intro") aboutShown = 1;
+  if (name == "intro") view.aboutShown = 1;
   finishInterruptedSave(name);
   return loadProjectFrom(name, savedBase(name), false);
 }

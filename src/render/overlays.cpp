@@ -93,16 +93,16 @@ void drawObjectMarkers() {
   if (scene.objectCount < 1) return;
   const int last = scene.objectCount < kMaxObjects ? scene.objectCount : kMaxObjects;
   for (int slot = 1; slot <= last; ++slot) drawMarker(slot);
-  mouseX = clampInt(mouseX, 1, 1278);
-  bandAnchorX = clampInt(bandAnchorX, 1, 1278);
-  mouseY = clampInt(mouseY, 54, 771);
-  bandAnchorY = clampInt(bandAnchorY, 54, 771);
-  if (bandActive == 1) drawRect(bandAnchorX, bandAnchorY, mouseX, mouseY, 0xFFFFFF);
+  pointer.mouseX = clampInt(pointer.mouseX, 1, 1278);
+  pointer.bandAnchorX = clampInt(pointer.bandAnchorX, 1, 1278);
+  pointer.mouseY = clampInt(pointer.mouseY, 54, 771);
+  pointer.bandAnchorY = clampInt(pointer.bandAnchorY, 54, 771);
+  if (pointer.bandActive == 1) drawRect(pointer.bandAnchorX, pointer.bandAnchorY, pointer.mouseX, pointer.mouseY, 0xFFFFFF);
 }
 
 // Blinks the recording disc while a movie is recorded.
 void drawRecordingIndicator() {
-  if (movieRecording != 1) return;
+  if (loop.movieRecording != 1) return;
   if (++blinkCounter > 8) {
     blinkCounter = 0;
     blinkOn = 1 - blinkOn;

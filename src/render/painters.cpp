@@ -319,8 +319,8 @@ void paintField(const float* plane, int row0, int col0, uint32_t* out) {
   const double gain = scene.colourMode >= 0 && scene.colourMode <= 4 ? scene.brightness[scene.colourMode] : 0.0;
   jobReaction = scene.reactionBase;
   jobDampFill = scene.dampingFill;
-  jobUnitA = tintUnitA;
-  jobUnitB = tintUnitB;
+  jobUnitA = view.tintUnitA;
+  jobUnitB = view.tintUnitB;
   if (scene.colourMode == 1 || scene.colourMode == 2) {
     jobGain = scene.zoomLevel == -1 ? 0.7 * gain : gain;
     jobLow = paletteMin > -kAmpPaletteHalf ? paletteMin : -kAmpPaletteHalf;

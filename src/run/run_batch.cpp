@@ -100,7 +100,7 @@ std::string openOutputs(BatchRun& run) {
 void discardOutputs(BatchRun& run) {
   discardPendingFile(run.csv);
   discardPendingFile(run.npy);
-  if (movieRecording == 1) endMovieFile();
+  if (loop.movieRecording == 1) endMovieFile();
   for (const std::string& name : run.movieFiles) fileRemove(name);
 }
 
@@ -161,15 +161,15 @@ std::string runStep(BatchRun& run) {
     renderView();
     addMovieFrame();
     if (movieFileName != run.movieFiles.back()) run.movieFiles.push_back(movieFileName);
-    if (movieRecording != 1) return "the movie " + movieFileName + " could not be written";
+    if (loop.movieRecording != 1) return "the movie " + movieFileName + " could not be written";
   }
   if (!run.options.probeOut.empty()) {
     appendPendingFile(run.csv, probeCsvRow(run.probes));
     if (run.csv.failed) return "--probe-out " + run.options.probeOut + ": the file could not be written";
   }
-  if (run.options.captureEvery > 0 && stepCount >= autoCaptureInterval + lastCaptureStep) {
+  if (run.options.captureEvery > 0 && loop.stepCount >= loop.autoCaptureInterval + loop.lastCaptureStep) {
     captureView();
-    const std::string name = captureFileName(stepCount, captureLetter);
+    const std::string name = captureFileName(loop.stepCount, captureLetter);
     if (!fileExists(name)) return "the capture " + name + " could not be written";
   }
   growRegion();
@@ -220,7 +220,7 @@ std::string runSteps(BatchRun& run) {
 std::string finishOutputs(BatchRun& run) {
   const RunOptions& o = run.options;
   if (!o.fieldOut.empty()) writeFieldNpy(run.npy);
-  if (movieRecording == 1 && !endMovieFile()) return "the movie " + movieFileName + " could not be completed";
+  if (loop.movieRecording == 1 && !endMovieFile()) return "the movie " + movieFileName + " could not be completed";
   const std::string csvProblem = "--probe-out " + o.probeOut + ": the file could not be written";
   const std::string npyProblem = "--field-out " + o.fieldOut + ": the file could not be written";
   if (!o.probeOut.empty() && !closePendingFile(run.csv)) return csvProblem;
@@ -254,7 +254,7 @@ std::string runStages(BatchRun& run) {
   if (problem.empty()) problem = probeCellsFor(run.options.probes, run.probes);
   if (problem.empty() && !run.options.probeOut.empty()) appendPendingFile(run.csv, probeCsvHeader(run.probes));
   if (problem.empty()) {
-    if (run.options.captureEvery > 0) autoCaptureInterval = run.options.captureEvery;
+    if (run.options.captureEvery > 0) loop.autoCaptureInterval = run.options.captureEvery;
     problem = startRecording(run);
   }
   if (problem.empty()) problem = runSteps(run);

@@ -91,7 +91,7 @@ std::string probeCsvHeader(const std::vector<ProbeCell>& cells) {
 std::string probeCsvRow(const std::vector<ProbeCell>& cells) {
   const float* plane = newestPlane();
   char text[48];
-  std::snprintf(text, sizeof text, "%ld,%.9g", stepCount, double(simTime));
+  std::snprintf(text, sizeof text, "%ld,%.9g", loop.stepCount, double(loop.simTime));
   std::string line = text;
   for (const ProbeCell& c : cells) {
     int col = c.col, row = c.row;

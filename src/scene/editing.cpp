@@ -40,7 +40,7 @@ static void restartScene() {
   resetRegion();
   rebuildMedium();
   rebuildDamping();
-  redrawAll = 1;
+  view.redrawAll = 1;
 }
 
 // Copies the selection; the copies become the multi-selection.

@@ -514,7 +514,7 @@ static void drawSurfaceRun(int first, int last) {
 // Draws every medium object in slot order; a bitmap object is drawn on this
 // thread between the runs of surfaces before and after it.
 void rebuildMedium() {
-  redrawAll = 1;
+  view.redrawAll = 1;
   int first = 0;
   for (int slot = 0; slot <= scene.objectCount; ++slot)
     if (kindIs(slot, "objetbmp")) {

@@ -46,7 +46,7 @@ bool addObserver() {
 }
 
 // Offset of a moving probe after a time, floored and held to a safe range.
-static int probeOffset(float speed) { return flooredCell(simTime * speed); }
+static int probeOffset(float speed) { return flooredCell(loop.simTime * speed); }
 
 // The probe cell, held to columns 2..10237 and rows 2..7165.
 void observerCell(int& px, int& py) {
@@ -63,7 +63,7 @@ static int signOf(float v) { return (v > 0.0f) - (v < 0.0f); }
 // Measures period and amplitude at a measuring crossing.
 static void measureCrossing() {
   prevCrossTime = lastCrossTime;
-  lastCrossTime = simTime;
+  lastCrossTime = loop.simTime;
   if (observerRunCrossings < 2) ++observerRunCrossings;
   if (observerRunCrossings < 2) return;
   measuredPeriod = lastCrossTime - prevCrossTime;
@@ -79,14 +79,14 @@ static void measureCrossing() {
 
 // Takes one sample of the current plane and measures at every second sign change.
 void sampleObserver() {
-  const bool unbroken = simTime == observerLastSample + timeStep;
+  const bool unbroken = loop.simTime == observerLastSample + loop.timeStep;
   if (!unbroken) observerRunCrossings = 0;
-  observerLastSample = simTime;
+  observerLastSample = loop.simTime;
   int px, py;
   observerCell(px, py);
   for (int j = 0; j < 255; ++j) observerTrace[j] = observerTrace[j + 1];
   observerTrace[255] = currentPlane()[cellIndex(py, px)];
-  keepProbeSample(stepCount, simTime, observerTrace[255]);
+  keepProbeSample(loop.stepCount, loop.simTime, observerTrace[255]);
   if (!unbroken) return;  // the sample before the break is no neighbour of this one
   if (signOf(observerTrace[255]) == signOf(observerTrace[254])) return;
   if (crossingToggle == 0) {
@@ -100,7 +100,7 @@ void sampleObserver() {
 // Whether the measurement is that of the samples up to this step: two
 // measuring crossings since the last break, and a sample taken at this time
 // (a probe just switched on, or a run just reset, has none yet).
-static bool measurementCurrent() { return observerRunCrossings >= 2 && observerLastSample == simTime; }
+static bool measurementCurrent() { return observerRunCrossings >= 2 && observerLastSample == loop.simTime; }
 
 // The period's first five characters, or "" before the run has one.
 std::string observerPeriodText() {
@@ -123,7 +123,7 @@ std::string observerAmplitudeText() {
 std::string observerFrequencyText() {
   if (observerRunCrossings < 2 || !(measuredPeriod > 0.0f)) return "";
   char text[32];
-  std::snprintf(text, sizeof text, "%.4g", static_cast<double>(timeStep) / static_cast<double>(measuredPeriod));
+  std::snprintf(text, sizeof text, "%.4g", static_cast<double>(loop.timeStep) / static_cast<double>(measuredPeriod));
   return text;
 }
 
@@ -149,7 +149,7 @@ static int traceHeight(float sample, double scale) {
 static void markProbe() {
   const int s = scene.observerSlot;
   auto screenOf = [](float pos, float speed, float origin) {
-    double p = std::nearbyint(static_cast<double>(pos)) + flooredCell(simTime * speed / timeStep) - origin;
+    double p = std::nearbyint(static_cast<double>(pos)) + flooredCell(loop.simTime * speed / loop.timeStep) - origin;
     return std::nearbyint(p);
   };
   double sx = screenOf(objectParam(kParamX, s), objectParam(ObserverProbe::kXSpeed, s), scene.viewX);

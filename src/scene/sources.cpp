@@ -56,7 +56,7 @@ float signalAt(const SourceSignal& s, float tau) {
 // Evaluates the drive at tau and deposits it, unless it is not a number.
 static void emitAt(const SourceSignal& s, float tau) {
   srcValue = signalAt(s, tau);
-  srcIncrement = srcValue - signalAt(s, tau - timeStep);
+  srcIncrement = srcValue - signalAt(s, tau - loop.timeStep);
   if (std::isfinite(srcValue) && std::isfinite(srcIncrement)) depositSource();
 }
 
@@ -72,25 +72,25 @@ void testTrigger(float& state, float level) {
   float v = destinationPlane()[cellIndex(static_cast<int>(srcY), static_cast<int>(srcX))];
   if (!(std::fabs(v) >= level)) return;
   static const float kJustFired = std::nextafter(kFieldFloor, 1.0f);
-  state = simTime > kFieldFloor ? simTime : kJustFired;
+  state = loop.simTime > kFieldFloor ? loop.simTime : kJustFired;
 }
 
 // The common emission logic of a source.
 void driveSource(int slot, int j, float level, float lambda, float periods, bool rearm, const SourceSignal& s) {
   const float length = lambda * periods;
   if (level == 0) {
-    if (simTime < length) emitAt(s, simTime);
+    if (loop.simTime < length) emitAt(s, loop.simTime);
     return;
   }
   float& state = triggerState[slot][j];
-  if (rearm && state < 0 && simTime > -state + length) state = kFieldFloor;
+  if (rearm && state < 0 && loop.simTime > -state + length) state = kFieldFloor;
   testTrigger(state, level);
   if (state > kFieldFloor) {
-    float tau = simTime - state;
+    float tau = loop.simTime - state;
     if (tau < length)
       emitAt(s, tau);
     else if (rearm)
-      state = -simTime;
+      state = -loop.simTime;
   }
 }
 

@@ -16,7 +16,7 @@ constexpr float kDegrees = 0.0174532925199433f;  // radians per degree
 
 // Sets the drive point from the object's position and the Doppler drift.
 static void startAtPosition(int slot) {
-  srcX = std::floor(objectParam(kParamX, slot) + dopplerShift);
+  srcX = std::floor(objectParam(kParamX, slot) + loop.dopplerShift);
   srcY = std::floor(objectParam(kParamY, slot));
 }
 
@@ -138,8 +138,8 @@ void injectLineSource(int slot) {
   e.hard = srcOffset != 0;
   const float omega = angularFrequency(lambda);
   if (omega == 0) return;
-  srcValue = amplitude * std::sin(omega * simTime);
-  srcIncrement = srcValue - amplitude * std::sin(omega * (simTime - timeStep));
+  srcValue = amplitude * std::sin(omega * loop.simTime);
+  srcIncrement = srcValue - amplitude * std::sin(omega * (loop.simTime - loop.timeStep));
   if (!std::isfinite(srcValue) || !std::isfinite(srcIncrement)) return;
   const float lc = std::clamp(lambda, 16.0f, 192.0f);
   const float g = wavelengthGain[roundToInt(lc)];

@@ -14,7 +14,7 @@ constexpr float kTwoPi = 6.28318530717959f;
 
 // The floored centre of a moving source, with the Doppler drift.
 static void centreOf(int slot, float& cx, float& cy) {
-  cx = std::floor(objectParam(kParamX, slot) + dopplerShift);
+  cx = std::floor(objectParam(kParamX, slot) + loop.dopplerShift);
   cy = std::floor(objectParam(kParamY, slot));
 }
 
@@ -34,8 +34,8 @@ void injectRotatingSource(int slot) {
   const float rx = objectParam(RotatingSource::kXRadius, slot), ry = objectParam(RotatingSource::kYRadius, slot);
   const float spin = angularFrequency(objectParam(RotatingSource::kTurnPeriod, slot));  // a zero period does not turn
   const float lambda = objectParam(RotatingSource::kWavelength, slot);
-  srcX = std::floor(rx * std::cos(simTime * spin) + cx);
-  srcY = std::floor(ry * std::sin(simTime * spin) + cy);
+  srcX = std::floor(rx * std::cos(loop.simTime * spin) + cx);
+  srcY = std::floor(ry * std::sin(loop.simTime * spin) + cy);
   srcWavelength = lambda;
   srcOffset = objectParam(RotatingSource::kOffset, slot);
   srcPolarity = roundToInt(objectParam(RotatingSource::kPolarity, slot));
@@ -49,8 +49,8 @@ void injectTranslatingSource(int slot) {
   float cx, cy;
   centreOf(slot, cx, cy);
   const float lambda = objectParam(TranslatingSource::kWavelength, slot);
-  srcX = std::floor(simTime * objectParam(TranslatingSource::kXSpeed, slot) + cx);
-  srcY = std::floor(simTime * objectParam(TranslatingSource::kYSpeed, slot) + cy);
+  srcX = std::floor(loop.simTime * objectParam(TranslatingSource::kXSpeed, slot) + cx);
+  srcY = std::floor(loop.simTime * objectParam(TranslatingSource::kYSpeed, slot) + cy);
   srcWavelength = lambda;
   srcOffset = objectParam(TranslatingSource::kOffset, slot);
   srcPolarity = roundToInt(objectParam(TranslatingSource::kPolarity, slot));
@@ -80,7 +80,7 @@ void injectCircularSource(int slot) {
   float theta = 0;
   const int last = roundToInt(n - 1);
   for (int j = 0; j <= last; ++j) {
-    const float alpha = simTime * spin + theta + tilt;
+    const float alpha = loop.simTime * spin + theta + tilt;
     srcX = std::floor(rx * std::cos(alpha) + cx);
     srcY = std::floor(ry * std::sin(alpha) + cy);
     theta += sector / n;

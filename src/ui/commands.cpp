@@ -43,10 +43,10 @@ void newProject() {
 }
 
 // Asks the main loop to load a project after the step.
-void requestLoad() { loadRequested = 1; }
+void requestLoad() { loop.loadRequested = 1; }
 
 // Asks the main loop to save the project after the step.
-void requestSave() { saveRequested = 1; }
+void requestSave() { loop.saveRequested = 1; }
 
 // Clears the field, rebuilds the medium and restarts the run at time zero.
 void resetToTimeZero() {
@@ -54,13 +54,13 @@ void resetToTimeZero() {
   resetRegion();
   resetIndexMap();
   rebuildMedium();
-  simTime = 0.0f;
-  stepCount = 0;
-  runStartTime = static_cast<float>(clockSeconds());
+  loop.simTime = 0.0f;
+  loop.stepCount = 0;
+  loop.runStartTime = static_cast<float>(clockSeconds());
 }
 
 // Pauses or resumes the run.
-void togglePause() { paused = paused == 1 ? 0 : 1; }
+void togglePause() { loop.paused = loop.paused == 1 ? 0 : 1; }
 
 // Switches between repainting after every step and after every 16th.
 void toggleScanningRate() { scene.renderEveryStep = scene.renderEveryStep == 1 ? 0 : 1; }
@@ -107,7 +107,7 @@ void toggleObserver() {
 }
 
 // Asks the main loop for a capture of the whole grid after the step.
-void requestCapture() { captureRequested = 1; }
+void requestCapture() { loop.captureRequested = 1; }
 
 // The interval an auto-capture answer gives.
 long autoCaptureIntervalFor(const std::string& answer, long current) {
@@ -122,7 +122,7 @@ long autoCaptureIntervalFor(const std::string& answer, long current) {
 void askAutoCaptureInterval() {
   statusText = "interval between 2 captures ?";
   if (!promptLine()) return;
-  autoCaptureInterval = autoCaptureIntervalFor(statusText, autoCaptureInterval);
+  loop.autoCaptureInterval = autoCaptureIntervalFor(statusText, loop.autoCaptureInterval);
   renderView();
 }
 
@@ -132,27 +132,27 @@ static bool shiftHeld() { return keyHeld(kKeyLeftShift) || keyHeld(kKeyRightShif
 // Starts recording the view unless a movie is open: into "v" + step +
 // ".avi", or "v" + step + ".mp4" when Shift is held with the click.
 void beginMovie() {
-  if (movieRecording == 1) return;
+  if (loop.movieRecording == 1) return;
   blinkOn = 1;
   blinkCounter = 0;
-  const std::string name = shiftHeld() ? mp4NameForStep(stepCount) : movieNameForStep(stepCount);
+  const std::string name = shiftHeld() ? mp4NameForStep(loop.stepCount) : movieNameForStep(loop.stepCount);
   if (startMovieFile(name)) scene.renderEveryStep = 1;
 }
 
 // Completes the movie being recorded.
 void stopMovie() {
-  if (movieRecording == 0) return;
+  if (loop.movieRecording == 0) return;
   endMovieFile();
 }
 
 // Shows or hides the about picture over the view.
 void toggleAbout() {
-  aboutShown = aboutShown == 1 ? 0 : 1;
+  view.aboutShown = view.aboutShown == 1 ? 0 : 1;
   renderView();
 }
 
 // "Pause" while running, "Resume" while paused.
-std::string pauseTooltip() { return paused == 1 ? "Resume" : "Pause"; }
+std::string pauseTooltip() { return loop.paused == 1 ? "Resume" : "Pause"; }
 
 // The object-overlay switch with its state.
 std::string drawObjectsTooltip() {
@@ -179,7 +179,7 @@ std::string dopplerTooltip() { return "Doppler effect (now v/c=" + textOfSingle(
 
 // Lets the user pick a saved project and loads it.
 void loadProject() {
-  loadRequested = 0;
+  loop.loadRequested = 0;
   constexpr int kListColumn = 3, kListRow = 9, kListWidth = 16;
   const std::vector<std::string> items = listedNames("datas/saves/*.sv1", kListRow);
   const int picked = pickListedName(items, 1, kListColumn, kListRow, kListWidth);

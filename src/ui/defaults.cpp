@@ -5,6 +5,7 @@
 
 #include "core/defaults.h"
 #include "core/loop.h"
+#include "core/pointer.h"
 #include "platform/platform.h"
 #include "engine/field.h"
 #include "engine/region.h"
@@ -33,25 +34,25 @@ void resetDefaults() {
   objectParam(kParamY, 0) = 359 + scene.viewY;
   buildKernelAndApodisation();
   buildWavelengthGain();
-  timeStep = 1.0f;
-  simTime = 0.0f;
+  loop.timeStep = 1.0f;
+  loop.simTime = 0.0f;
   buildPalette();
   gridColourMode0 = 0x000000;
   outlineColour = 0x808080;
   powerOutlineColour = 0x808080;
-  tintUnitA = 0x010000;
-  tintUnitB = 0x000101;
+  view.tintUnitA = 0x010000;
+  view.tintUnitB = 0x000101;
   traceGain = 60.0f;
-  aboutShown = 0;
-  rowsPerPoll = 255;
-  dopplerShift = 0.0f;
-  captureRequested = 0;
-  autoCaptureInterval = 1000000;
-  arrowScrollStep = 128;
-  paused = 0;
-  stepCount = 0;
-  runStartTime = static_cast<float>(clockSeconds());
-  redrawAll = 1;
+  view.aboutShown = 0;
+  sweep.rowsPerPoll = 255;
+  loop.dopplerShift = 0.0f;
+  loop.captureRequested = 0;
+  loop.autoCaptureInterval = 1000000;
+  pointer.arrowScrollStep = 128;
+  loop.paused = 0;
+  loop.stepCount = 0;
+  loop.runStartTime = static_cast<float>(clockSeconds());
+  view.redrawAll = 1;
 }
 
 }  // namespace kelp

@@ -20,24 +20,24 @@ int scrollPause = 0;  // 0 or 1
 
 // Scrolls the view at the edges while dragging; the selection moves with it.
 static bool scrollAtEdges(int slot, float v0x, float v0y) {
-  const float s = static_cast<float>(arrowScrollStep);
+  const float s = static_cast<float>(pointer.arrowScrollStep);
   bool scrolled = false;
-  if (mouseX < 50) {
+  if (pointer.mouseX < 50) {
     scene.viewX = std::max(v0x - s, 0.0f);
     objectParam(kParamX, slot) = std::max(objectParam(kParamX, slot) - s, 20.0f);
     scrolled = true;
   }
-  if (mouseX > 1230) {
+  if (pointer.mouseX > 1230) {
     scene.viewX = std::min(v0x + s, 8958.0f);
     objectParam(kParamX, slot) = std::min(objectParam(kParamX, slot) + s, 10217.0f);
     scrolled = true;
   }
-  if (mouseY < 102) {
+  if (pointer.mouseY < 102) {
     scene.viewY = std::max(v0y - s, 0.0f);
     objectParam(kParamY, slot) = std::max(objectParam(kParamY, slot) - s, 20.0f);
     scrolled = true;
   }
-  if (mouseY > 697) {
+  if (pointer.mouseY > 697) {
     scene.viewY = std::min(v0y + s, 6446.0f);
     objectParam(kParamY, slot) = std::min(objectParam(kParamY, slot) + s, 7145.0f);
     scrolled = true;
@@ -70,7 +70,7 @@ void moveSelection() {
       scrollPause = 0;
       waitMilliseconds(250);
     }
-  } while (mouseButtons == 1);
+  } while (pointer.mouseButtons == 1);
   rebuildAfterMove(dragKindMask);
   renderView();
 }
@@ -88,7 +88,7 @@ void turnCurrent() {
       waitMilliseconds(150);
     }
     trackMouseDelta();
-  } while (mouseButtons == 2);
+  } while (pointer.mouseButtons == 2);
   rebuildAfterTurn(c);
   waitReleaseOrTimeout(0.175);
 }
@@ -101,7 +101,7 @@ void dragView() {
     scene.viewX -= mouseDeltaCellsX;
     scene.viewY -= mouseDeltaCellsY;
     if (scene.viewX != rx || scene.viewY != ry) renderView();
-  } while (mouseButtons == 2);
+  } while (pointer.mouseButtons == 2);
 }
 
 }  // namespace kelp

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/pointer.h"
 #include "engine/region.h"
 #include "platform/platform.h"
 #include "scene/medium.h"
@@ -55,7 +56,7 @@ void redrawPanel() {
 // Returns 0 when not clicked, 1 when edited with no change, 2 when the text changed.
 int editField(int k, int slot) {
   PanelField& f = panelFields[k];
-  checkFieldHover(f.textColumn, f.textRow, f.width, kPanelBackground, mouseX, mouseY, mouseButtons, f.clicked,
+  checkFieldHover(f.textColumn, f.textRow, f.width, kPanelBackground, pointer.mouseX, pointer.mouseY, pointer.mouseButtons, f.clicked,
                   f.hover);
   if (f.clicked == 0) return 0;
   f.text = fieldValueText(k, slot);
@@ -69,7 +70,7 @@ int editField(int k, int slot) {
 // Opens the choice list of a surface's choice field k, below its label, and writes a picked value.
 void editChoiceField(int k, const ChoiceList& list, int slot) {
   PanelField& f = panelFields[k];
-  checkFieldHover(f.textColumn, f.textRow, f.width, kPanelBackground, mouseX, mouseY, mouseButtons, f.clicked,
+  checkFieldHover(f.textColumn, f.textRow, f.width, kPanelBackground, pointer.mouseX, pointer.mouseY, pointer.mouseButtons, f.clicked,
                   f.hover);
   if (f.clicked == 0) return;
   const int column = panelColumnOf(k) + 12, row = panelRowOf(k);

@@ -182,7 +182,7 @@ void restoreScene(const SceneState& s, const std::string& label) {
   if (restartsWhole(label)) rebuildWhole();
   else rebuildChanged(changedFeeds());
   buildPalette();
-  redrawAll = 1;
+  view.redrawAll = 1;
   renderView();
   panelObject = -1;
   showProperties();

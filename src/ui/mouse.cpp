@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/loop.h"
+#include "core/pointer.h"
 #include "engine/field.h"
 #include "engine/region.h"
 #include "platform/platform.h"
@@ -35,38 +36,38 @@ void screenToCell() {
   double scale = 1.0;
   if (scene.zoomLevel == -1) scale = 2.0;
   if (scene.zoomLevel == 1) scale = 0.5;
-  mouseCellX = static_cast<int>(std::nearbyint(scale * mouseX + scene.viewX));
-  mouseCellY = static_cast<int>(std::nearbyint(scale * (mouseY - 53) + scene.viewY));
+  mouseCellX = static_cast<int>(std::nearbyint(scale * pointer.mouseX + scene.viewX));
+  mouseCellY = static_cast<int>(std::nearbyint(scale * (pointer.mouseY - 53) + scene.viewY));
 }
 
 // Queries the mouse; outside the window nothing changes.
 void readMouseCell() {
   const MouseState m = queryMouse();
   if (m.x == -1) return;
-  mouseX = m.x;
-  mouseY = m.y;
-  mouseButtons = m.buttons;
+  pointer.mouseX = m.x;
+  pointer.mouseY = m.y;
+  pointer.mouseButtons = m.buttons;
   screenToCell();
 }
 
 // Queries the mouse and measures the movement of the pointer held inside the view.
 // Outside the window the pointer counts no movement; false then.
 bool trackMouseDelta() {
-  const int oldX = mouseX, oldY = mouseY;
+  const int oldX = pointer.mouseX, oldY = pointer.mouseY;
   const MouseState m = queryMouse();
   if (m.x == -1) {
     mouseDeltaCellsX = 0.0f;
     mouseDeltaCellsY = 0.0f;
     return false;
   }
-  mouseX = std::max(m.x, 21);
-  mouseY = std::clamp(m.y, 53, 773);
-  mouseButtons = m.buttons;
+  pointer.mouseX = std::max(m.x, 21);
+  pointer.mouseY = std::clamp(m.y, 53, 773);
+  pointer.mouseButtons = m.buttons;
   float scale = 1.0f;
   if (scene.zoomLevel == 1) scale = 0.5f;
   if (scene.zoomLevel == -1) scale = 2.0f;
-  mouseDeltaCellsX = static_cast<float>(mouseX - oldX) * scale;
-  mouseDeltaCellsY = static_cast<float>(mouseY - oldY) * scale;
+  mouseDeltaCellsX = static_cast<float>(pointer.mouseX - oldX) * scale;
+  mouseDeltaCellsY = static_cast<float>(pointer.mouseY - oldY) * scale;
   screenToCell();
   return true;
 }
@@ -127,14 +128,14 @@ void computeDragKindMask() {
 
 // Handles the pointer over the view.
 void handleViewMouse() {
-  const int polledButtons = mouseButtons;
+  const int polledButtons = pointer.mouseButtons;
   readMouseCell();
   // A click shorter than the time between two polls was latched by the poll's query: it counts here too.
-  if (mouseButtons == 0 && polledButtons > 0) mouseButtons = polledButtons;
-  if (aboutShown != 0 && mouseButtons > 0) aboutShown = 0;
+  if (pointer.mouseButtons == 0 && polledButtons > 0) pointer.mouseButtons = polledButtons;
+  if (view.aboutShown != 0 && pointer.mouseButtons > 0) view.aboutShown = 0;
   buildReadout();
   checkHandles();
-  if (mouseButtons == 1) {
+  if (pointer.mouseButtons == 1) {
     if (overHandle == 1) {
       computeDragKindMask();
       runCommand(moveSelection);
@@ -142,7 +143,7 @@ void handleViewMouse() {
       rubberBandSelect();
     }
   }
-  if (mouseButtons == 2) {
+  if (pointer.mouseButtons == 2) {
     if (overHandle == 1) runCommand(turnCurrent);
     else dragView();
   }
@@ -164,17 +165,17 @@ static void selectInside(int anchorCol, int anchorRow) {
 
 // Draws the selection rectangle while the left button is held.
 void rubberBandSelect() {
-  bandAnchorX = mouseX;
-  bandAnchorY = mouseY;
+  pointer.bandAnchorX = pointer.mouseX;
+  pointer.bandAnchorY = pointer.mouseY;
   const int anchorCol = mouseCellX, anchorRow = mouseCellY;
-  bandActive = 1;
+  pointer.bandActive = 1;
   do {
     for (int i = 1; i <= scene.objectCount; ++i) scene.objectSelected[i] = 0;
     trackMouseDelta();
     selectInside(anchorCol, anchorRow);
     renderView();
-  } while (mouseButtons == 1);
-  bandActive = 0;
+  } while (pointer.mouseButtons == 1);
+  pointer.bandActive = 0;
   renderView();
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/loop.h"
+#include "core/pointer.h"
 #include "files/probe_csv.h"
 #include "platform/platform.h"
 #include "render/status.h"
@@ -26,40 +27,40 @@ int hotSpotHit = 0;
 // Moves the view origin after a zoom change so the pointer or the centre stays put.
 static void followZoom(int oldLevel) {
   bool in = scene.zoomLevel > oldLevel;
-  if (in && scene.zoomLevel == 0) scene.viewX += mouseX, scene.viewY += mouseY - 53;
-  if (in && scene.zoomLevel == 1) scene.viewX += 0.5f * mouseX, scene.viewY += 0.5f * (mouseY - 53);
+  if (in && scene.zoomLevel == 0) scene.viewX += pointer.mouseX, scene.viewY += pointer.mouseY - 53;
+  if (in && scene.zoomLevel == 1) scene.viewX += 0.5f * pointer.mouseX, scene.viewY += 0.5f * (pointer.mouseY - 53);
   if (!in && scene.zoomLevel == 0) scene.viewX += -319.5f, scene.viewY += -179.5f;
   if (!in && scene.zoomLevel == -1) scene.viewX += -639, scene.viewY += -359;
-  redrawAll = 1;
+  view.redrawAll = 1;
   renderView();
 }
 
 // Applies the wheel: at most one zoom level per poll.
 static void applyWheel() {
-  if (mouseWheel < lastMouseWheel && scene.zoomLevel > -1) --scene.zoomLevel;
-  if (mouseWheel > lastMouseWheel && scene.zoomLevel < 1) ++scene.zoomLevel;
+  if (pointer.mouseWheel < lastMouseWheel && scene.zoomLevel > -1) --scene.zoomLevel;
+  if (pointer.mouseWheel > lastMouseWheel && scene.zoomLevel < 1) ++scene.zoomLevel;
   if (scene.zoomLevel != scene.lastZoomLevel) followZoom(scene.lastZoomLevel);
   scene.lastZoomLevel = scene.zoomLevel;
-  lastMouseWheel = mouseWheel;
+  lastMouseWheel = pointer.mouseWheel;
 }
 
 // Sets hotSpotHit when the pointer is near a point.
 void isNearPoint(int cx, int cy) {
-  int dx = mouseX - cx, dy = mouseY - cy;
+  int dx = pointer.mouseX - cx, dy = pointer.mouseY - cy;
   hotSpotHit = std::sqrt(static_cast<double>(dx * dx + dy * dy)) < 13 ? 1 : 0;
 }
 
 // Hands the pointer to the toolbar, the panel or the view.
 static void handleAreas() {
-  if (mouseY > 19 && mouseY < 53) {
+  if (pointer.mouseY > 19 && pointer.mouseY < 53) {
     dispatchToolbar();
     viewEntryCount = 0;
   }
-  if (mouseX > 0 && mouseX < 1279 && mouseY > 773 && mouseY < 819) {
+  if (pointer.mouseX > 0 && pointer.mouseX < 1279 && pointer.mouseY > 773 && pointer.mouseY < 819) {
     editProperties();
     viewEntryCount = 0;
   }
-  if (mouseX > 0 && mouseX < 1280 && mouseY > 52 && mouseY < 773) {
+  if (pointer.mouseX > 0 && pointer.mouseX < 1280 && pointer.mouseY > 52 && pointer.mouseY < 773) {
     ++viewEntryCount;
     handleViewMouse();
   }
@@ -76,8 +77,8 @@ static void exitHotSpot() {
   static bool waitForRelease = false;
   statusText = "Exit the program";
   printHoverStatus();
-  if (mouseButtons <= 0) waitForRelease = false;
-  if (mouseButtons <= 0 || waitForRelease) return;
+  if (pointer.mouseButtons <= 0) waitForRelease = false;
+  if (pointer.mouseButtons <= 0 || waitForRelease) return;
   endProgram();
   waitForRelease = true;  // reached only when the program stayed
 }
@@ -87,11 +88,11 @@ void pollInput() {
   if (windowCloseRequested()) endProgram();
   statusText = "";
   readMouse();
-  if (mouseX == -1) {
+  if (pointer.mouseX == -1) {
     forgetKeyTaps();  // a key tapped while the pointer is away does not act when it comes back
     return;
   }
-  if (mouseButtons > 0) releaseMessage();  // a press starts the next command
+  if (pointer.mouseButtons > 0) releaseMessage();  // a press starts the next command
   applyWheel();
   handleAreas();
   if (statusText.empty()) printHoverStatus();
@@ -102,7 +103,7 @@ void pollInput() {
 
 // Busy-waits for the key repeat interval.
 void waitKeyRepeat() {
-  while (clockSeconds() < lastKeyTime + 0.15) waitMilliseconds(1);
+  while (clockSeconds() < pointer.lastKeyTime + 0.15) waitMilliseconds(1);
 }
 
 // Scrolls the view by whole cells and repaints.
@@ -112,10 +113,10 @@ static void scrollView(float dx, float dy) {
   renderView();
 }
 
-static void scrollLeft() { scrollView(-static_cast<float>(arrowScrollStep), 0); }
-static void scrollRight() { scrollView(static_cast<float>(arrowScrollStep), 0); }
-static void scrollUp() { scrollView(0, -static_cast<float>(arrowScrollStep)); }
-static void scrollDown() { scrollView(0, static_cast<float>(arrowScrollStep)); }
+static void scrollLeft() { scrollView(-static_cast<float>(pointer.arrowScrollStep), 0); }
+static void scrollRight() { scrollView(static_cast<float>(pointer.arrowScrollStep), 0); }
+static void scrollUp() { scrollView(0, -static_cast<float>(pointer.arrowScrollStep)); }
+static void scrollDown() { scrollView(0, static_cast<float>(pointer.arrowScrollStep)); }
 
 // Writes the probe's samples once per press of P; holding the key does not repeat it.
 static void handleProbeKey() {
@@ -141,7 +142,7 @@ void handleKeys() {
   handleHistoryKey(typedKey());
   for (const KeyAction& k : keys) {
     if (!keyHeld(k.scanCode)) continue;
-    lastKeyTime = static_cast<float>(clockSeconds());
+    pointer.lastKeyTime = static_cast<float>(clockSeconds());
     releaseMessage();
     runCommand(k.action);
     waitKeyRepeat();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/loop.h"
+#include "core/pointer.h"
 #include "engine/region.h"
 #include "platform/platform.h"
 #include "render/palette.h"
@@ -227,8 +228,8 @@ static void checkSpot(int i) {
 static void checkFramed(int i) {
   const ButtonEntry& e = kButtons[i];
   ToolbarButton& b = toolbarButtons[i];
-  checkToolbarButton(b, mouseX, mouseY, mouseButtons);
-  if (b.highlighted == 1 && !(e.runningOnly && paused == 1)) {
+  checkToolbarButton(b, pointer.mouseX, pointer.mouseY, pointer.mouseButtons);
+  if (b.highlighted == 1 && !(e.runningOnly && loop.paused == 1)) {
     statusText = e.tooltipOf != nullptr ? e.tooltipOf() : e.tooltip;
     printHoverStatus();
   }

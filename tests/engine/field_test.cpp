@@ -47,7 +47,7 @@ TEST(TimeStep, UniformFloorFieldStaysExactlyAtTheFloor) {
   freshProgram();
   setRegion(1000, 1400, 1000, 1300);
   for (int s = 0; s < 3; ++s) {
-    parity ^= 1;
+    sweep.parity ^= 1;
     advanceField();
   }
   for (float* plane : {fieldA, fieldB})
@@ -109,14 +109,14 @@ TEST(TimeStep, EveryKernelMatchesThePlainRuleBitForBit) {
         }
       markMapsChanged(r0, r1, c0, c1);
     }
-    parity = 1;
+    sweep.parity = 1;
     std::vector<float> expected;
     for (int r = r0; r <= r1; ++r)
       for (int c = c0; c <= c1; ++c) expected.push_back(boundedReference(fieldB, fieldA, r, c));
     setRegion(c0, c1 - 2, r0, r1);  // the last block starts at colMax - 1
-    sweepKernelChoice = k.kernels;
+    sweep.sweepKernelChoice = k.kernels;
     advanceField();
-    sweepKernelChoice = kFastestKernels;
+    sweep.sweepKernelChoice = kFastestKernels;
     float tileK;
     EXPECT_EQ(tilePlain(r0 / kTileRows, c0 / kTileCols + 2, tileK), !k.graded);
     size_t n = 0;
@@ -137,7 +137,7 @@ TEST(TimeStep, FrozenAndBallisticCells) {
   setRegion(2004, 2016, 2004, 2016);
   fieldA[frozen] = fieldB[frozen] = 0.25f;
   for (int s = 0; s < 6; ++s) {
-    parity ^= 1;
+    sweep.parity ^= 1;
     const float c = currentPlane()[ballistic], p = destinationPlane()[ballistic];
     advanceField();
     EXPECT_EQ(destinationPlane()[ballistic], static_cast<float>(2.0 * c - p));
@@ -156,7 +156,7 @@ TEST(TimeStep, ParityChoosesThePlanes) {
   };
   freshProgram();
   for (const Case& k : {Case{0, fieldA, fieldB}, Case{1, fieldB, fieldA}}) {
-    parity = k.parity;
+    sweep.parity = k.parity;
     EXPECT_EQ(currentPlane(), k.current);
     EXPECT_EQ(destinationPlane(), k.destination);
     EXPECT_EQ(newestPlane(), k.destination);
@@ -172,22 +172,22 @@ TEST(TimeStep, ParityChoosesThePlanes) {
 
 TEST(TimeStep, SweepPollsAfterEvery256RowsAcrossSteps) {
   freshProgram();
-  rowPollCounter = 0;
-  long before = sweepPollCount;
+  sweep.rowPollCounter = 0;
+  long before = sweep.sweepPollCount;
   setRegion(100, 200, 100, 399);  // 300 rows
   advanceField();
-  EXPECT_EQ(sweepPollCount - before, 1);
-  EXPECT_EQ(rowPollCounter, 44);
+  EXPECT_EQ(sweep.sweepPollCount - before, 1);
+  EXPECT_EQ(sweep.rowPollCounter, 44);
   // The counter carries into the next step: 212 more rows reach the next poll.
   setRegion(100, 200, 100, 311);
   advanceField();
-  EXPECT_EQ(sweepPollCount - before, 2);
-  EXPECT_EQ(rowPollCounter, 0);
+  EXPECT_EQ(sweep.sweepPollCount - before, 2);
+  EXPECT_EQ(sweep.rowPollCounter, 0);
 }
 
 TEST(TimeStep, LastBlockOfAFullRowReachesColumn10238) {
   freshProgram();
-  parity = 1;
+  sweep.parity = 1;
   const int r = 4000;
   for (int c = 10230; c < 10240; ++c) fieldA[cellIndex(r, c)] = 0.5f;  // destination: P
   setRegion(3, 10236, r, r);
@@ -209,7 +209,7 @@ TEST(TimeStep, ResultDoesNotDependOnTheNumberOfThreads) {
     }
     setRegion(1000, 9000, 1000, 5000);
     for (int s = 0; s < 40; ++s) {
-      parity ^= 1;
+      sweep.parity ^= 1;
       advanceField();
     }
     return hashPlane(fieldA, 998, 5002, 998, 9004) ^ (hashPlane(fieldB, 998, 5002, 998, 9004) << 1);
@@ -237,7 +237,7 @@ TEST(TimeStep, ABlownUpFieldSaturatesInsteadOfTurningIntoInfinities) {
   fieldB[cellIndex(2005, 2005)] = NAN;
   activeRegion = ActiveRegion{1980, 2020, 1980, 2020};
   for (int s = 0; s < 50; ++s) {
-    parity ^= 1;
+    sweep.parity ^= 1;
     advanceField();
   }
   for (float* plane : {fieldA, fieldB})

@@ -26,15 +26,7 @@ namespace {
 
 // Runs steps of the field as the main loop does, without repaints.
 void runSteps(int steps) {
-  for (int i = 0; i < steps; ++i) {
-    ++stepCount;
-    parity ^= 1;
-    simTime += timeStep;
-    dopplerShift += scene.dopplerSpeed;
-    injectSources();
-    advanceField();
-    growRegion();
-  }
+  for (int i = 0; i < steps; ++i) mainLoopPass();
 }
 
 TEST(DemoProjects, EachLoadsAndRunsWithASaneField) {

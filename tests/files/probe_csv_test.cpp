@@ -100,9 +100,9 @@ TEST_F(FilesTest, ProbeCsvGivesThePeriodOfAPointSource) {
 TEST_F(FilesTest, ProbeCsvHoldsTheRunSinceTheLastResetOncePerPress) {
   // Nothing sampled since the program started: no file, and the line says why.
   clearProbeHistory();
-  paused = 1;
+  loop.paused = 1;
   runThenPressP(2);
-  paused = 0;
+  loop.paused = 0;
   EXPECT_EQ(statusShown, "The probe has no samples since the last reset: switch the observer on and run");
   EXPECT_EQ(sizeOf("probe0.csv"), -1);
   // A Reset starts a new run; P held over several passes writes once.

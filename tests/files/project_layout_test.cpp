@@ -118,7 +118,7 @@ TEST_F(FilesTest, HandBuiltProjectLoadsIntoItsSettingsAndObjects) {
   EXPECT_EQ(scene.lastZoomLevel, 1);
   EXPECT_EQ(scene.gridShown, 1);
   EXPECT_EQ(scene.currentObject, 2) << "the second copy of the current object is applied last";
-  EXPECT_EQ(aboutShown, 0);
+  EXPECT_EQ(view.aboutShown, 0);
   scene.renderEveryStep = 1;
   scene.dopplerSpeed = 0;
   scene.dopplerVc = 0;

@@ -104,7 +104,7 @@ TEST_F(FilesTest, RoundTripRestoresEverySettingAndTheTable) {
   EXPECT_EQ(scene.objectCount, 40);
   EXPECT_EQ(scene.currentObject, 7);
   EXPECT_EQ(paletteMax, 1471) << "the palette of mode 3 is rebuilt";
-  EXPECT_EQ(aboutShown, 0);
+  EXPECT_EQ(view.aboutShown, 0);
   EXPECT_EQ(std::memcmp(params.data(), scene.objectParams, params.size() * 4), 0);
   for (int slot = 1; slot < kSlotCount; ++slot) {
     ASSERT_TRUE(typeIs(slot, ("thing" + std::to_string(slot)).c_str())) << slot;
@@ -118,7 +118,7 @@ TEST_F(FilesTest, LoadingIntroShowsTheAboutPicture) {
   saveAs("intro");
   resetDefaults();
   loadAs("intro");
-  EXPECT_EQ(aboutShown, 1);
+  EXPECT_EQ(view.aboutShown, 1);
 }
 
 TEST_F(FilesTest, MissingIntroKeepsTheDefaultsAndSaysSo) {
@@ -156,7 +156,7 @@ TEST_F(FilesTest, FailedSaveLeavesTheEarlierProjectWhole) {
 TEST_F(FilesTest, SaveCommandWritesTheTypedName) {
   headlessPush({MouseState{}, {}, "demo\r", 0, {}, 0, false});
   saveProject();
-  EXPECT_EQ(saveRequested, 0);
+  EXPECT_EQ(loop.saveRequested, 0);
   EXPECT_EQ(sizeOf("datas/saves/demo.sv5"), 521);
 }
 
@@ -186,8 +186,8 @@ TEST_F(FilesTest, LoadCommandLoadsThePickedProject) {
   headlessScript({pointer(50, y, 0), pointer(50, y, 1), pointer(50, y, 0)});
   loadProject();
   EXPECT_EQ(scene.colourMode, 3);
-  EXPECT_EQ(loadRequested, 0);
-  EXPECT_EQ(aboutShown, 0);
+  EXPECT_EQ(loop.loadRequested, 0);
+  EXPECT_EQ(view.aboutShown, 0);
 }
 
 TEST_F(FilesTest, ListsLeftWithoutAPickChangeNothing) {
@@ -294,7 +294,7 @@ void sceneOfOneSource() {
   resetDefaults();
   scene.colourMode = 1;
   objectParam(0, addObject("source ponctuelle", "source")) = 5000;
-  stepCount = 77;
+  loop.stepCount = 77;
   releaseMessage();
 }
 
@@ -346,7 +346,7 @@ TEST_F(FilesTest, CutOrDamagedProjectIsRefusedWholeAndTheSceneStays) {
       EXPECT_EQ(scene.objectCount, 1) << file << " " << c.what;
       EXPECT_EQ(objectParam(0, 1), 5000) << file << " " << c.what;
       EXPECT_EQ(scene.colourMode, 1) << file << " " << c.what;
-      EXPECT_EQ(stepCount, 77) << file << " " << c.what;
+      EXPECT_EQ(loop.stepCount, 77) << file << " " << c.what;
       std::filesystem::remove(at("datas/saves/" + file));
     }
   }
@@ -362,7 +362,7 @@ TEST_F(FilesTest, CutOrDamagedProjectIsRefusedWholeAndTheSceneStays) {
   loadAs("bad");
   EXPECT_EQ(scene.objectCount, 40);
   EXPECT_STREQ(scene.objectTypeName[2], "short");
-  EXPECT_EQ(stepCount, 0);
+  EXPECT_EQ(loop.stepCount, 0);
 }
 
 TEST_F(FilesTest, OutOfRangeSettingsAreHeldToTheirRanges) {

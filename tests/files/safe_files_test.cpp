@@ -54,8 +54,8 @@ std::string probeFrames(const std::string& path) {
 void recordWithFileLimit(rlim_t limit, int passes) {
   runWithFileSizeLimit(limit, [&] {
     beginMovie();
-    for (int i = 0; i < passes && movieRecording == 1; ++i) mainLoopPass();
-    if (movieRecording == 1) stopMovie();
+    for (int i = 0; i < passes && loop.movieRecording == 1; ++i) mainLoopPass();
+    if (loop.movieRecording == 1) stopMovie();
   });
 }
 
@@ -71,10 +71,10 @@ TEST_F(FilesTest, MovieCutOffByAFullDiskKeepsItsWholeFramesAndPlays) {
   };
   for (const Case& c : cases) {
     freshProgram();
-    stepCount = 40 + c.framesKept;
-    const std::string name = std::string("v").append(std::to_string(stepCount)).append(".avi");
+    loop.stepCount = 40 + c.framesKept;
+    const std::string name = std::string("v").append(std::to_string(loop.stepCount)).append(".avi");
     recordWithFileLimit(c.limit, 6);
-    EXPECT_EQ(movieRecording, 0) << c.limit;
+    EXPECT_EQ(loop.movieRecording, 0) << c.limit;
     EXPECT_EQ(sizeOf(name), movieSize(c.framesKept)) << c.limit;
     EXPECT_EQ(statusShown, "The movie was stopped: " + name + " could not be written; it keeps " +
                                std::to_string(c.framesKept) + " whole frames");
@@ -100,15 +100,15 @@ TEST_F(FilesTest, NoMovieOrCaptureReplacesWhatHasItsName) {
     freshProgram();
     for (const char* n : {"v7.avi", "v7_2.avi", "c1a.BMP", "c1b.BMP"}) fs::remove(at(n));
     c.plant(at("v7.avi"));
-    stepCount = 7;
+    loop.stepCount = 7;
     beginMovie();
     stopMovie();
     EXPECT_EQ(sizeOf("v7_2.avi"), movieSize(0)) << c.what;
     EXPECT_TRUE(fs::is_symlink(at("v7.avi")) || readText(at("v7.avi")) == "earlier") << c.what;
     c.plant(at("c1a.BMP"));
-    stepCount = 0;
+    loop.stepCount = 0;
     scene.zoomLevel = -1;
-    lastCaptureStep = 5;
+    loop.lastCaptureStep = 5;
     requestCapture();
     mainLoopPass();
     EXPECT_EQ(sizeOf("c1b.BMP"), 73330758) << c.what;
@@ -122,8 +122,8 @@ TEST_F(FilesTest, TemporariesAreNeverWrittenThroughALink) {
   writeText(at("target.txt"), "kept");
   for (const char* temporary : {"c3a.BMP.tmp", "datas/saves/demo.sv2.tmp", "datas/saves/demo.commit.tmp"})
     fs::create_symlink(at("target.txt"), at(temporary));
-  stepCount = 3;
-  lastCaptureStep = 0;
+  loop.stepCount = 3;
+  loop.lastCaptureStep = 0;
   scene.zoomLevel = -1;
   captureView();
   EXPECT_EQ(sizeOf("c3a.BMP"), 73330758);

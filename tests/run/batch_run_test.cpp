@@ -117,14 +117,14 @@ TEST_F(BatchRunTest, RunMatchesTheWindowLoopBitForBit) {
     headlessScript(std::vector<ScriptStep>(64, ScriptStep{}));
     headlessScript({at(50, y, 0), at(50, y, 1), at(50, y, 0)});
     mainLoopPass();
-    ASSERT_EQ(stepCount, 0);  // the load restarted the run
+    ASSERT_EQ(loop.stepCount, 0);  // the load restarted the run
     headlessReset();
     for (int i = 0; i < 240; ++i) mainLoopPass();
     const auto window = fieldHashes();
     const ActiveRegion windowRegion = activeRegion;
 
     ASSERT_EQ(run({scene, "--steps", "240"}), 0);
-    EXPECT_EQ(stepCount, 240);
+    EXPECT_EQ(loop.stepCount, 240);
     EXPECT_EQ(fieldHashes(), window);
     EXPECT_EQ(activeRegion.colMin, windowRegion.colMin);
     EXPECT_EQ(activeRegion.rowMax, windowRegion.rowMax);

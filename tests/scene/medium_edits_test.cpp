@@ -175,14 +175,14 @@ TEST_F(MediumEdits, CoefficientDialogsRedrawWithTheObjectsAndClearTheMovingField
   // The Doppler dialog leaves the maps and restarts the run with the sources drifting.
   SetUp();
   fieldA[cellIndex(3580, 5100)] = 0.3f;
-  simTime = 40;
-  dopplerShift = 25;  // the sources have drifted for a while
+  loop.simTime = 40;
+  loop.dopplerShift = 25;  // the sources have drifted for a while
   activeRegion = {3, 10236, 3, 7164};  // and the region has grown to the whole grid
   click(44, "0.5\r");
   EXPECT_TRUE(hashMaps() == before);
   EXPECT_EQ(fieldA[cellIndex(3580, 5100)], kFieldFloor) << "the moving field is cleared";
-  EXPECT_EQ(simTime, 0.0f);
-  EXPECT_EQ(dopplerShift, 0.0f) << "the sources start again from their places";
+  EXPECT_EQ(loop.simTime, 0.0f);
+  EXPECT_EQ(loop.dopplerShift, 0.0f) << "the sources start again from their places";
   // The region is recomputed around the one source at (5600, 3500): 128 cells beyond what it writes.
   EXPECT_GT(activeRegion.colMin, 5600 - 140);
   EXPECT_LT(activeRegion.colMin, 5600 - 127);

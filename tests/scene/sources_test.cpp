@@ -43,7 +43,7 @@ double patchSum(int cx, int cy) {
 
 // Runs one injection at a simulation time.
 void injectAt(float t) {
-  simTime = t;
+  loop.simTime = t;
   injectSources();
 }
 
@@ -127,7 +127,7 @@ TEST(SourceDrive, GainLookUpClampsTheWavelength) {
 TEST(SourceDrive, TriggeredPointSourceFiresEmitsRestsAndRearms) {
   freshProgram();
   const int slot = placeSource("source ponctuelle", 5000, 3000, {32, 1, 0, 0, 0, 0.01f, 2});  // emits 64
-  parity = 1;  // the trigger reads the destination plane, A
+  sweep.parity = 1;  // the trigger reads the destination plane, A
   injectAt(10);
   EXPECT_EQ(triggerState[slot][0], kFieldFloor);
   fieldA[cellIndex(3000, 5000)] = -0.02f;
@@ -431,11 +431,11 @@ TEST(SourceDrive, DopplerDriftMovesEverySource) {
   for (const Case& k : cases) {
     freshProgram();
     placeSource(k.type, 5000.5f, 3000, k.params);
-    dopplerShift = 12.75f;
+    loop.dopplerShift = 12.75f;
     injectAt(0);
     EXPECT_EQ(srcX, k.x) << k.type;
   }
-  dopplerShift = 0;
+  loop.dopplerShift = 0;
 }
 
 }  // namespace

@@ -22,15 +22,8 @@
 namespace kelp {
 namespace {
 
-// Runs one step as the main loop does, without the poll and the repaint.
-void step() {
-  ++stepCount;
-  parity ^= 1;
-  simTime += timeStep;
-  injectSources();
-  advanceField();
-  growRegion();
-}
+// Runs one step as the main loop does, with nobody at the mouse or keys.
+void step() { mainLoopPass(); }
 
 // Distance from (x, y) along a direction to the farthest cell whose field exceeds a
 // tenth of the largest amplitude met along the way: the leading edge of the wave.

@@ -167,7 +167,7 @@ void loadOther() {
   clickButton(1);
   headlessReset();
   headlessScript({ScriptStep{}, at(50, 83, 0), at(50, 83, 1), at(50, 83, 0)});
-  rowsPerPoll = 1 << 30;  // no poll inside this step's sweep
+  sweep.rowsPerPoll = 1 << 30;  // no poll inside this step's sweep
   mainLoopPass();
 }
 
@@ -396,7 +396,7 @@ TEST_F(History, LeavingSavesTheSceneAsAutosaveByEveryWayOut) {
     headlessReset();
     // "autosave" is the first of the two names: pick the first row of the list.
     headlessScript({ScriptStep{}, kelp::at(40, 8 * 11 - 4, 0), kelp::at(40, 8 * 11 - 4, 1), kelp::at(40, 8 * 11 - 4, 0)});
-    rowsPerPoll = 1 << 30;
+    sweep.rowsPerPoll = 1 << 30;
     mainLoopPass();
     EXPECT_EQ(scene.objectCount, 4);
     EXPECT_EQ(objectParam(2, 4), 77);
@@ -449,7 +449,7 @@ TEST_F(History, TheUsersSaveCannotTakeTheAutosaveName) {
   clickButton(2);  // "Save the project"
   headlessReset();
   headlessScript({ScriptStep{}, kelp::at(300, 300, 0, "autosave"), kelp::at(300, 300, 0, "\r")});
-  rowsPerPoll = 1 << 30;
+  sweep.rowsPerPoll = 1 << 30;
   mainLoopPass();
   EXPECT_FALSE(fileExists(projectPath("autosave", 1)));
   EXPECT_NE(statusShown.find("Save refused"), std::string::npos) << statusShown;
