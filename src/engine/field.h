@@ -51,5 +51,7 @@ float* newestPlane();
 
 // Sweeps the active region once, polling the input between bands of rows.
 void advanceField();
+// Names the kernels the sweep runs now (see kernelsName).
+const char* sweepKernelsName();
 
 }  // namespace kelp
