@@ -24,6 +24,7 @@
 #include "engine/tiles.h"
 #include "scene/attenuation.h"
 #include "scene/medium.h"
+#include "scene/object_types.h"
 #include "scene/objects.h"
 #include "scene/resets.h"
 #include "scene/surfaces.h"
@@ -173,10 +174,10 @@ void buildDemoMedium() {
   };
   for (const Placed& o : objects) {
     o.add();
-    objectParam(0, scene.objectCount) = o.x;
-    objectParam(1, scene.objectCount) = o.y;
-    objectParam(2, scene.objectCount) = o.a;
-    if (o.b > 0) objectParam(3, scene.objectCount) = o.b;
+    objectParam(kParamX, scene.objectCount) = o.x;
+    objectParam(kParamY, scene.objectCount) = o.y;
+    objectParam(kFirstTypeParam, scene.objectCount) = o.a;  // a surface's or an area's width
+    if (o.b > 0) objectParam(kFirstTypeParam + 1, scene.objectCount) = o.b;
   }
   resetIndexMap();
   rebuildMedium();

@@ -53,6 +53,15 @@ int placeObject(const char* type, const char* kind, float x, float y) {
   return slot;
 }
 
+// Puts an object with its type's defaults and the values given by name.
+int putObject(ObjectTypeId type, float x, float y, std::initializer_list<ParamValue> values) {
+  const ObjectType& t = kObjectTypes[type];
+  const int slot = placeObject(t.typeName, t.kind, x, y);
+  setTypeDefaults(slot, t);
+  for (const ParamValue& v : values) objectParam(v.k, slot) = v.value;
+  return slot;
+}
+
 // Hashes the bits of a rectangle of a plane.
 uint64_t hashPlane(const float* plane, int row0, int row1, int col0, int col1) {
   uint64_t h = 1469598103934665603ull;

@@ -104,9 +104,11 @@ uint32_t captureColour(int row, int col) {
   const int zoomStep = captureGeometry().step;
   const double gain = scene.brightness[scene.colourMode < 0 || scene.colourMode > 4 ? 0 : scene.colourMode];
   if (scene.colourMode == 1 || scene.colourMode == 2 || scene.colourMode == 3 || scene.colourMode == 4) {
-    if (scene.drawObjects == 1 && onOutline(row, col, zoomStep)) return scene.colourMode <= 2 ? outlineColour : powerOutlineColour;
+    if (scene.drawObjects == 1 && onOutline(row, col, zoomStep))
+      return scene.colourMode <= 2 ? outlineColour : powerOutlineColour;
   }
-  if (scene.colourMode == 1 || scene.colourMode == 2) return ampEntry(levelOf(gain * plane[cell], paletteMin, paletteMax));
+  if (scene.colourMode == 1 || scene.colourMode == 2)
+    return ampEntry(levelOf(gain * plane[cell], paletteMin, paletteMax));
   if (scene.colourMode == 3 || scene.colourMode == 4) {
     const double g = zoomStep == 1 ? gain : 0.3 * gain;
     int level = levelOf(g * powerSum(plane, row, col, zoomStep), 0, paletteMax);

@@ -206,12 +206,14 @@ static std::string readProjectBlocks(const std::string& base, ProjectBlocks& blo
 static void applyProjectBlocks(const ProjectBlocks& blocks) {
   const std::vector<uint8_t>& sv1 = blocks.data[0];
   copyPrefix(scene.objectParams, sv1, sizeof scene.objectParams);
-  if (sv1.size() >= sizeof scene.objectParams + 4) std::memcpy(&scene.reactionBase, sv1.data() + sizeof scene.objectParams, 4);
+  if (sv1.size() >= sizeof scene.objectParams + 4)
+    std::memcpy(&scene.reactionBase, sv1.data() + sizeof scene.objectParams, 4);
   copyPrefix(scene.objectTypeName, blocks.data[1], sizeof scene.objectTypeName);
   copyPrefix(scene.objectKind, blocks.data[2], sizeof scene.objectKind);
   const std::vector<uint8_t>& sv4 = blocks.data[3];
   copyPrefix(scene.objectLastParam, sv4, sizeof scene.objectLastParam);
-  if (sv4.size() >= sizeof scene.objectLastParam + 4) std::memcpy(&scene.objectSelected[0], sv4.data() + sizeof scene.objectLastParam, 4);
+  if (sv4.size() >= sizeof scene.objectLastParam + 4)
+    std::memcpy(&scene.objectSelected[0], sv4.data() + sizeof scene.objectLastParam, 4);
   copyPrefix(projectSettings, blocks.data[4], sizeof projectSettings);
 }
 

@@ -31,7 +31,8 @@ static bool panelDotsDrawn = false;
 
 // Sets a dot every 16 pixels over the view, in the colour of the mode.
 void drawGridDots() {
-  uint32_t colour = scene.colourMode == 0 ? gridColourMode0 : (scene.colourMode <= 2 ? outlineColour : powerOutlineColour);
+  uint32_t colour =
+      scene.colourMode == 0 ? gridColourMode0 : (scene.colourMode <= 2 ? outlineColour : powerOutlineColour);
   if (!panelDotsDrawn)
     for (int i = 0; i < kScreenWidth / 16; ++i) underPanelDots[i] = getPixel(16 * i, kPanelDotRow);
   panelDotsDrawn = true;
@@ -97,7 +98,8 @@ void drawObjectMarkers() {
   pointer.bandAnchorX = clampInt(pointer.bandAnchorX, 1, 1278);
   pointer.mouseY = clampInt(pointer.mouseY, 54, 771);
   pointer.bandAnchorY = clampInt(pointer.bandAnchorY, 54, 771);
-  if (pointer.bandActive == 1) drawRect(pointer.bandAnchorX, pointer.bandAnchorY, pointer.mouseX, pointer.mouseY, 0xFFFFFF);
+  if (pointer.bandActive == 1)
+    drawRect(pointer.bandAnchorX, pointer.bandAnchorY, pointer.mouseX, pointer.mouseY, 0xFFFFFF);
 }
 
 // Blinks the recording disc while a movie is recorded.

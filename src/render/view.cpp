@@ -53,7 +53,8 @@ static int roundedCell(float v) { return static_cast<int>(std::nearbyint(v)); }
 
 // Tells whether the cached overlay must be rebuilt.
 static bool overlayStale() {
-  return view.redrawAll == 1 || roundedCell(scene.viewX) != view.lastViewX || roundedCell(scene.viewY) != view.lastViewY;
+  return view.redrawAll == 1 || roundedCell(scene.viewX) != view.lastViewX ||
+         roundedCell(scene.viewY) != view.lastViewY;
 }
 
 // Blends rows [begin, end) of the cached overlay over the field; the rows are shared by the workers.

@@ -51,8 +51,10 @@ static int probeOffset(float speed) { return flooredCell(loop.simTime * speed); 
 // The probe cell, held to columns 2..10237 and rows 2..7165.
 void observerCell(int& px, int& py) {
   const int s = scene.observerSlot;
-  const double x = static_cast<double>(flooredCell(objectParam(kParamX, s))) + probeOffset(objectParam(ObserverProbe::kXSpeed, s));
-  const double y = static_cast<double>(flooredCell(objectParam(kParamY, s))) + probeOffset(objectParam(ObserverProbe::kYSpeed, s));
+  const double x =
+      static_cast<double>(flooredCell(objectParam(kParamX, s))) + probeOffset(objectParam(ObserverProbe::kXSpeed, s));
+  const double y =
+      static_cast<double>(flooredCell(objectParam(kParamY, s))) + probeOffset(objectParam(ObserverProbe::kYSpeed, s));
   px = static_cast<int>(x < 2 ? 2 : (x > 10237 ? 10237 : x));
   py = static_cast<int>(y < 2 ? 2 : (y > 7165 ? 7165 : y));
 }

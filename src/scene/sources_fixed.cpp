@@ -32,7 +32,8 @@ void injectPointSource(int slot) {
   srcOffset = objectParam(PointSource::kOffset, slot);
   srcPolarity = roundToInt(objectParam(PointSource::kPolarity, slot));
   if (s.omega == 0) return;
-  driveSource(slot, 0, objectParam(PointSource::kTrigLevel, slot), lambda, objectParam(PointSource::kDuration, slot), true, s);
+  driveSource(slot, 0, objectParam(PointSource::kTrigLevel, slot), lambda, objectParam(PointSource::kDuration, slot),
+              true, s);
 }
 
 // Drives an offset source: its patch is held at the offset, from the start or from its trigger on.
@@ -130,7 +131,8 @@ void injectLineSource(int slot) {
   const int64_t h = static_cast<int64_t>(std::nearbyint(static_cast<double>(width) * 0.5));
   e.h = h < 0 ? -h : h;
   const float theta = objectParam(LineSource::kInclin, slot) * kDegrees;
-  const float lambda = objectParam(LineSource::kWavelength, slot), amplitude = objectParam(LineSource::kAmplitude, slot);
+  const float lambda = objectParam(LineSource::kWavelength, slot),
+              amplitude = objectParam(LineSource::kAmplitude, slot);
   srcWavelength = lambda;
   srcOffset = objectParam(LineSource::kOffset, slot);
   const int polarity = roundToInt(objectParam(LineSource::kPolarity, slot));

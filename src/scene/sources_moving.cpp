@@ -39,9 +39,11 @@ void injectRotatingSource(int slot) {
   srcWavelength = lambda;
   srcOffset = objectParam(RotatingSource::kOffset, slot);
   srcPolarity = roundToInt(objectParam(RotatingSource::kPolarity, slot));
-  SourceSignal s = sineSignal(lambda, objectParam(RotatingSource::kAmplitude, slot), objectParam(RotatingSource::kPhase, slot));
+  SourceSignal s =
+      sineSignal(lambda, objectParam(RotatingSource::kAmplitude, slot), objectParam(RotatingSource::kPhase, slot));
   if (s.omega == 0) return;
-  driveSource(slot, 0, objectParam(RotatingSource::kTrigLevel, slot), lambda, objectParam(RotatingSource::kDuration, slot), false, s);
+  driveSource(slot, 0, objectParam(RotatingSource::kTrigLevel, slot), lambda,
+              objectParam(RotatingSource::kDuration, slot), false, s);
 }
 
 // Drives a translating source: a sine from a point moving at constant speed.
@@ -54,9 +56,11 @@ void injectTranslatingSource(int slot) {
   srcWavelength = lambda;
   srcOffset = objectParam(TranslatingSource::kOffset, slot);
   srcPolarity = roundToInt(objectParam(TranslatingSource::kPolarity, slot));
-  SourceSignal s = sineSignal(lambda, objectParam(TranslatingSource::kAmplitude, slot), objectParam(TranslatingSource::kPhase, slot));
+  SourceSignal s = sineSignal(lambda, objectParam(TranslatingSource::kAmplitude, slot),
+                              objectParam(TranslatingSource::kPhase, slot));
   if (s.omega == 0) return;
-  driveSource(slot, 0, objectParam(TranslatingSource::kTrigLevel, slot), lambda, objectParam(TranslatingSource::kDuration, slot), false, s);
+  driveSource(slot, 0, objectParam(TranslatingSource::kTrigLevel, slot), lambda,
+              objectParam(TranslatingSource::kDuration, slot), false, s);
 }
 
 // Drives a circular source: N emitters spread over a turning arc of an ellipse.
@@ -76,7 +80,8 @@ void injectCircularSource(int slot) {
   srcPolarity = roundToInt(objectParam(CircularSource::kPolarity, slot));
   SourceSignal s = sineSignal(lambda, objectParam(CircularSource::kAmplitude, slot), 0);
   if (s.omega == 0) return;
-  const float level = objectParam(CircularSource::kTrigLevel, slot), periods = objectParam(CircularSource::kDuration, slot);
+  const float level = objectParam(CircularSource::kTrigLevel, slot),
+              periods = objectParam(CircularSource::kDuration, slot);
   float theta = 0;
   const int last = roundToInt(n - 1);
   for (int j = 0; j <= last; ++j) {
@@ -103,7 +108,8 @@ void injectAmSource(int slot) {
   s.depth = (high - low) / (low + high);
   s.amplitude = (high + low) / 2;
   if (s.omega == 0 || !std::isfinite(s.depth)) return;  // no carrier, or no defined depth
-  driveSource(slot, 0, objectParam(AmSource::kTrigLevel, slot), lambda, objectParam(AmSource::kDuration, slot), false, s);
+  driveSource(slot, 0, objectParam(AmSource::kTrigLevel, slot), lambda, objectParam(AmSource::kDuration, slot), false,
+              s);
 }
 
 // Drives an FM source: a sine whose frequency sweeps between two wavelengths'.

@@ -95,20 +95,24 @@ SurfaceRule surfaceRule(int slot) {
   if (typeIs(slot, kSurfaces[1].type.typeName)) return {true, true, false};  // the mirror writes 0
   const bool circle = typeIs(slot, kSurfaces[0].type.typeName), plane = typeIs(slot, kSurfaces[2].type.typeName);
   if (circle || plane) {
-    const float a = clampedIndex(objectParam(CircularSurface::kInsideIndex, slot)), b = clampedIndex(objectParam(CircularSurface::kOutsideIndex, slot));
+    const float a = clampedIndex(objectParam(CircularSurface::kInsideIndex, slot)),
+                b = clampedIndex(objectParam(CircularSurface::kOutsideIndex, slot));
     const int priority = roundedChoice(objectParam(CircularSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
     // Profiles stay between a and b up to f = 1; only a circle's outermost
     // ring can go past it, where an index falling towards b may overshoot.
     bool within = true;
     if (circle) {
-      const float rx = atLeastOne(objectParam(CircularSurface::kXRadius, slot)), ry = atLeastOne(objectParam(CircularSurface::kYRadius, slot));
+      const float rx = atLeastOne(objectParam(CircularSurface::kXRadius, slot)),
+                  ry = atLeastOne(objectParam(CircularSurface::kYRadius, slot));
       const float m = ry < rx ? rx : ry;
       within = b >= a || roundedSize(m) <= m;
     }
     return {true, priority == kPriorityOff, within && surelyPositive(std::min(a, b))};
   }
   if (typeIs(slot, kSurfaces[3].type.typeName))
-    return {true, roundedChoice(objectParam(TriangularSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater) == kPriorityOff,
+    return {true,
+            roundedChoice(objectParam(TriangularSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater) ==
+                kPriorityOff,
             surelyPositive(clampedIndex(objectParam(TriangularSurface::kIndex, slot)))};
   return {false, false, true};
 }
@@ -194,7 +198,8 @@ static const RingAngles& ringAngles() {
 void drawCircularSurface(int slot) {
   float rx = objectParam(CircularSurface::kXRadius, slot), ry = objectParam(CircularSurface::kYRadius, slot);
   setRasterFrame(slot, objectParam(CircularSurface::kInclin, slot) + 90.0f);
-  const float a = clampedIndex(objectParam(CircularSurface::kInsideIndex, slot)), b = clampedIndex(objectParam(CircularSurface::kOutsideIndex, slot));
+  const float a = clampedIndex(objectParam(CircularSurface::kInsideIndex, slot)),
+              b = clampedIndex(objectParam(CircularSurface::kOutsideIndex, slot));
   const int variation = roundedChoice(objectParam(CircularSurface::kVariation, slot), kProfileSinus, kProfileExp);
   priorityMode = roundedChoice(objectParam(CircularSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
   const int half = roundedChoice(objectParam(CircularSurface::kHalfCircle, slot), -1000, 1000);
@@ -223,7 +228,8 @@ void drawCircularSurface(int slot) {
 // Draws a layer of hl lines on the -v side, graded from a at the face to b.
 void drawPlaneSurface(int slot) {
   setRasterFrame(slot, objectParam(PlaneSurface::kInclin, slot));
-  const float a = clampedIndex(objectParam(PlaneSurface::kInsideIndex, slot)), b = clampedIndex(objectParam(PlaneSurface::kOutsideIndex, slot));
+  const float a = clampedIndex(objectParam(PlaneSurface::kInsideIndex, slot)),
+              b = clampedIndex(objectParam(PlaneSurface::kOutsideIndex, slot));
   const int variation = roundedChoice(objectParam(PlaneSurface::kVariation, slot), kProfileSinus, kProfileExp);
   priorityMode = roundedChoice(objectParam(PlaneSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
   const float hw = static_cast<float>(roundedSize(0.5 * objectParam(PlaneSurface::kWidth, slot)));

@@ -56,8 +56,8 @@ void redrawPanel() {
 // Returns 0 when not clicked, 1 when edited with no change, 2 when the text changed.
 int editField(int k, int slot) {
   PanelField& f = panelFields[k];
-  checkFieldHover(f.textColumn, f.textRow, f.width, kPanelBackground, pointer.mouseX, pointer.mouseY, pointer.mouseButtons, f.clicked,
-                  f.hover);
+  checkFieldHover(f.textColumn, f.textRow, f.width, kPanelBackground, pointer.mouseX, pointer.mouseY,
+                  pointer.mouseButtons, f.clicked, f.hover);
   if (f.clicked == 0) return 0;
   f.text = fieldValueText(k, slot);
   const std::string old = f.text;
@@ -70,8 +70,8 @@ int editField(int k, int slot) {
 // Opens the choice list of a surface's choice field k, below its label, and writes a picked value.
 void editChoiceField(int k, const ChoiceList& list, int slot) {
   PanelField& f = panelFields[k];
-  checkFieldHover(f.textColumn, f.textRow, f.width, kPanelBackground, pointer.mouseX, pointer.mouseY, pointer.mouseButtons, f.clicked,
-                  f.hover);
+  checkFieldHover(f.textColumn, f.textRow, f.width, kPanelBackground, pointer.mouseX, pointer.mouseY,
+                  pointer.mouseButtons, f.clicked, f.hover);
   if (f.clicked == 0) return;
   const int column = panelColumnOf(k) + 12, row = panelRowOf(k);
   const float value = objectParam(k, slot);

@@ -73,12 +73,12 @@ bool trackMouseDelta() {
 }
 
 // Tests the pointer cell against a handle; the radius is 13 screen pixels in cells.
-void isNearHandle(double handleColumn, double handleRow) {
+bool isNearHandle(double handleColumn, double handleRow) {
   double radius = 13.0;
   if (scene.zoomLevel == 1) radius = 6.5;
   if (scene.zoomLevel == -1) radius = 26.0;
   const double dx = mouseCellX - handleColumn, dy = mouseCellY - handleRow;
-  hotSpotHit = std::sqrt(dx * dx + dy * dy) < radius ? 1 : 0;
+  return std::sqrt(dx * dx + dy * dy) < radius;
 }
 
 // Builds the readout of the pointer cell: position from the grid centre, index and damping.
@@ -110,8 +110,8 @@ static void hoverObject(int slot) {
 static void checkHandles() {
   overHandle = 0;
   for (int i = 1; i <= scene.objectCount; ++i) {
-    isNearHandle(std::nearbyint(objectParam(kParamX, i)), std::nearbyint(objectParam(kParamY, i)));
-    if (hotSpotHit == 1) hoverObject(i);
+    if (isNearHandle(std::nearbyint(objectParam(kParamX, i)), std::nearbyint(objectParam(kParamY, i))))
+      hoverObject(i);
   }
 }
 

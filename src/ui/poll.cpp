@@ -22,7 +22,6 @@ namespace kelp {
 
 int lastMouseWheel = 0;
 int viewEntryCount = 0;
-int hotSpotHit = 0;
 
 // Moves the view origin after a zoom change so the pointer or the centre stays put.
 static void followZoom(int oldLevel) {
@@ -44,10 +43,10 @@ static void applyWheel() {
   lastMouseWheel = pointer.mouseWheel;
 }
 
-// Sets hotSpotHit when the pointer is near a point.
-void isNearPoint(int cx, int cy) {
+// Whether the pointer is near a point.
+bool isNearPoint(int cx, int cy) {
   int dx = pointer.mouseX - cx, dy = pointer.mouseY - cy;
-  hotSpotHit = std::sqrt(static_cast<double>(dx * dx + dy * dy)) < 13 ? 1 : 0;
+  return std::sqrt(static_cast<double>(dx * dx + dy * dy)) < 13;
 }
 
 // Hands the pointer to the toolbar, the panel or the view.
@@ -96,8 +95,7 @@ void pollInput() {
   applyWheel();
   handleAreas();
   if (statusText.empty()) printHoverStatus();
-  isNearPoint(1269, 8);
-  if (hotSpotHit == 1) exitHotSpot();
+  if (isNearPoint(1269, 8)) exitHotSpot();
   handleKeys();
 }
 

@@ -220,8 +220,7 @@ void checkToolbarButton(ToolbarButton& button, int px, int py, int buttons) {
 
 // Runs the round hot spot of a brightness button.
 static void checkSpot(int i) {
-  isNearPoint(24 * i + 28, kSpotCentreY);
-  if (hotSpotHit == 1) kButtons[i].command();
+  if (isNearPoint(24 * i + 28, kSpotCentreY)) kButtons[i].command();
 }
 
 // Checks one framed button: tooltip while hovered, command when clicked.

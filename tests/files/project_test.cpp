@@ -80,7 +80,8 @@ TEST_F(FilesTest, RoundTripRestoresEverySettingAndTheTable) {
   scene.dopplerVc = 1.25f, scene.dopplerSpeed = 0.6262f;
   for (int m = 0; m < 5; ++m) scene.brightness[m] = 100.5f + float(m);
   scene.multicolourVariant = 2, scene.colourMode = 3, scene.drawObjects = 1, scene.renderEveryStep = 0;
-  scene.observerSlot = 12, scene.observerEnabled = 1, scene.zoomLevel = -1, scene.lastZoomLevel = -1, scene.gridShown = 1;
+  scene.observerSlot = 12, scene.observerEnabled = 1, scene.zoomLevel = -1, scene.lastZoomLevel = -1,
+  scene.gridShown = 1;
   std::vector<float> params(&scene.objectParams[0][0], &scene.objectParams[0][0] + kParamCount * kSlotCount);
   saveAs("demo");
   resetDefaults();

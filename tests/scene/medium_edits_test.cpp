@@ -52,14 +52,6 @@ Maps freshRebuild() {
   return hashMaps();
 }
 
-int put(const char* type, const char* kind, float x, float y, const std::vector<float>& params) {
-  const int slot = placeObject(type, kind, x, y);
-  int k = 2;
-  for (float p : params) objectParam(k++, slot) = p;
-  scene.objectLastParam[slot] = k - 1;
-  return slot;
-}
-
 class MediumEdits : public ::testing::Test {
  protected:
   // A plane wider than the view under an overlapping circle, a long attenuation band and a source.
@@ -71,10 +63,10 @@ class MediumEdits : public ::testing::Test {
     lastMouseWheel = 0;
     headlessSetClockTick(0.001);
     loadToolbar();
-    put("surface plane", "objet", 5100, 3580, {3000, 800, 0, 0.25f, 1, 0, 0});
-    put("surface circulaire", "objet", 5300, 3600, {256, 256, 0, 0.5f, 1, 3, 0, 0});
-    put("attenuateur", "attenuateur", 5000, 3400, {3000, 0});
-    put("source ponctuelle", "source", 5600, 3500, {32, 1, 0, 0, 0, 0, 10000});
+    putObject(kPlaneSurfaceType, 5100, 3580, {{PlaneSurface::kWidth, 3000}, {PlaneSurface::kLength, 800}});
+    putObject(kCircularSurfaceType, 5300, 3600, {{CircularSurface::kInsideIndex, 0.5f}});
+    putObject(kAttenuationAreaType, 5000, 3400, {{AttenuationArea::kWidth, 3000}});
+    putObject(kPointSourceType, 5600, 3500);
     before = freshRebuild();
   }
   void TearDown() override {
@@ -207,7 +199,7 @@ TEST_F(MediumEdits, BandLongerThanTheGridIsHeldToIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.inclination);
     freshProgram();
-    put("attenuateur", "attenuateur", 5000, 3400, {30000, c.inclination});
+    putObject(kAttenuationAreaType, 5000, 3400, {{AttenuationArea::kWidth, 30000}, {AttenuationArea::kInclin, c.inclination}});
     const bool alongColumns = c.zeroCol < 0;
     std::vector<size_t> outside;
     if (alongColumns) {

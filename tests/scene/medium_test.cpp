@@ -250,7 +250,8 @@ void rebuildOneAtATime() {
   char names[kSlotCount][kNameBytes];
   std::memcpy(names, scene.objectTypeName, sizeof names);
   for (int slot = 1; slot <= scene.objectCount; ++slot) {
-    for (int other = 1; other <= scene.objectCount; ++other) scene.objectTypeName[other][0] = other == slot ? names[other][0] : '\0';
+    for (int other = 1; other <= scene.objectCount; ++other)
+      scene.objectTypeName[other][0] = other == slot ? names[other][0] : '\0';
     rebuildMedium();
   }
   std::memcpy(scene.objectTypeName, names, sizeof names);

@@ -59,7 +59,8 @@ class PropertyEditors : public ::testing::Test {
     pointer.mouseX = panelFields[k].textColumn * 8 + 8;
     pointer.mouseY = panelFields[k].textRow * 8 - 4;
     pointer.mouseButtons = 1;
-    headlessScript({at(pointer.mouseX, pointer.mouseY, 0), at(pointer.mouseX, pointer.mouseY, 0, typed), at(pointer.mouseX, pointer.mouseY, 0, "\r")});
+    headlessScript({at(pointer.mouseX, pointer.mouseY, 0), at(pointer.mouseX, pointer.mouseY, 0, typed),
+                    at(pointer.mouseX, pointer.mouseY, 0, "\r")});
     editProperties();
   }
 };
