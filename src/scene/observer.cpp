@@ -15,6 +15,7 @@
 #include "scene/medium.h"
 #include "scene/object_types.h"
 #include "scene/objects.h"
+#include "scene/observer_spectrum.h"
 #include "scene/panel.h"
 #include "scene/probe_history.h"
 
@@ -180,6 +181,7 @@ void drawObserver() {
   if (!amplitude.empty()) printAt(86, 21, amplitude);
   const std::string frequency = observerFrequencyText();
   if (!frequency.empty()) printAt(87, 4, "Freq " + frequency + " cycles/step");
+  drawObserverSpectrum();
   if (scene.objectCount >= 1) markProbe();
 }
 
