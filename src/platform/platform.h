@@ -129,8 +129,12 @@ const uint8_t* glyphOf(unsigned char c);
 bool keyHeld(int scanCode);
 // Consumes the presses of the keys typed so far: a modal loop that has read
 // its keys calls it when it ends, so that none of them acts again as a
-// command. Ctrl, Alt and the Shifts stay as they are.
+// command. Ctrl, Alt and the Shifts still held stay held; their taps go.
 void consumeKeyPresses();
+// Forgets the taps of Ctrl, Alt and the Shifts, keeping those still held:
+// the poll calls it once it has read the keys, so a modifier counts only
+// while it is held or until the poll after its tap.
+void forgetModifierTaps();
 // Forgets the latched key presses and the typed keys not yet read; keys
 // still held stay held. The poll calls it while the pointer is outside.
 void forgetKeyTaps();

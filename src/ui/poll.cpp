@@ -139,6 +139,7 @@ void handleKeys() {
     waitKeyRepeat();
   }
   handleProbeKey();
+  forgetModifierTaps();
 }
 
 }  // namespace kelp
