@@ -39,9 +39,11 @@ static void followZoom(int oldLevel) {
 static void applyWheel() {
   if (mouseWheel < lastMouseWheel && zoomLevel > -1) --zoomLevel;
   if (mouseWheel > lastMouseWheel && zoomLevel < 1) ++zoomLevel;
-  if (zoomLevel != lastZoomLevel) followZoom(lastZoomLevel);
+  const bool follow = zoomLevel != lastZoomLevel;
+  if (follow) followZoom(lastZoomLevel);
   lastZoomLevel = zoomLevel;
   lastMouseWheel = mouseWheel;
+  if (follow) settleView();
 }
 
 // Sets hotSpotHit when the pointer is near a point.
