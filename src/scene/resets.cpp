@@ -8,6 +8,7 @@
 #include "core/loop.h"
 #include "engine/region.h"
 #include "render/view.h"
+#include "scene/probe_history.h"
 #include "scene/sources.h"
 
 namespace kelp {
@@ -45,6 +46,7 @@ void clearWholeField() {
   selectWholeGrid();
   clearField();
   armTriggers();
+  clearProbeHistory();  // a new run: the probe's record starts again with it
 }
 
 // Clears the field of the active region and arms the triggers.
@@ -52,6 +54,7 @@ void clearActiveField() {
   selectActiveArea();
   clearField();
   armTriggers();
+  clearProbeHistory();
 }
 
 // Rounds to the nearest integer, ties to even.
@@ -87,6 +90,7 @@ void resetAll() {
   fillAllPlanes();
   armTriggers();
   resetRun();
+  clearProbeHistory();
 }
 
 }  // namespace kelp
