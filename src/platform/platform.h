@@ -240,6 +240,9 @@ std::string textOfDouble(double value);
 // ignored; a number followed by other text gives the leading number
 // ("12abc" is 12), as a BASIC reader would.
 double numberOfText(const std::string& text);
+// Whether a text, blanks around it aside, is one number and nothing else
+// ("12" and " -1.5e3 " are, "12abc", "abc", "nan" and "" are not).
+bool isWholeNumberText(const std::string& text);
 
 // ---- backend ------------------------------------------------------------
 // Implemented once per backend (backend_sdl.cpp, backend_headless.cpp).

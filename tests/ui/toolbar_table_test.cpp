@@ -349,5 +349,31 @@ TEST_F(ToolbarTable, AShiftLetGoOfCountsNoLongerForCtrlZOrTheMovieButton) {
   }
 }
 
+TEST_F(ToolbarTable, APromptAnswerTakenOtherwiseThanTypedSaysWhatWasTakenAndWhy) {
+  struct Case {
+    int button;
+    const char* typed;
+    const char* said;  // the button's tooltip stays when the answer is taken as typed
+  };
+  const Case cases[] = {
+      {43, "5", "Attenuation coefficient 1 taken: 5 is outside 0 to 1"},
+      {43, "0.25", "Waves attenuation coefficient (now=1)"},
+      {43, "abc", "Attenuation coefficient 0 taken: \"abc\" is no number and counts as 0"},
+      {42, "0.5x", "Reaction coefficient 0.5 taken: only the number at the start of \"0.5x\" counts"},
+      {42, "1e308", "Reaction coefficient 1 taken: 1E+308 is outside 0.001 to 1"},
+      {44, "-7", "Doppler coefficient v/c -3 taken: -7 is outside -3 to 3"},
+      {47, "0", "Captures every 1000000 steps: 0 is not above 0"},
+      {47, "2.5", "Captures every 2 steps: the interval is a whole number of steps from 2 to 1000000000"},
+      {47, "500", "Auto-Captures"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.button) + " " + c.typed);
+    freshState();
+    const int x = 24 * c.button + 26;
+    poll({kelp::at(x, 34, 1), kelp::at(x, 34, 0), kelp::at(x, 34, 0, c.typed), kelp::at(x, 34, 0, "\r")});
+    EXPECT_EQ(statusShown, c.said);
+  }
+}
+
 }  // namespace
 }  // namespace kelp
