@@ -11,6 +11,7 @@
 #include "render/status.h"
 #include "scene/medium.h"
 #include "scene/resets.h"
+#include "scene/scene.h"
 #include "ui/editors.h"
 #include "ui/prompt.h"
 
@@ -41,22 +42,22 @@ static void tellTaken(const char* what, const std::string& typed, double lo, dou
 // Sets the IndexMap value of plain medium from a reaction coefficient.
 void applyReactionCoefficient(double value) {
   value = std::clamp(value, 0.001, 1.0);
-  indexFill = static_cast<float>(reactionBase * value);
+  scene.indexFill = static_cast<float>(scene.reactionBase * value);
   resetIndexMap();
   rebuildMedium();
 }
 
 // Sets the DampingMap value of plain medium.
 void applyAttenuationCoefficient(double value) {
-  dampingFill = static_cast<float>(std::clamp(value, 0.0, 1.0));
+  scene.dampingFill = static_cast<float>(std::clamp(value, 0.0, 1.0));
   resetDampingMap();
   rebuildDamping();
 }
 
 // Sets the Doppler drift of every source.
 void applyDopplerCoefficient(double value) {
-  dopplerVc = static_cast<float>(std::clamp(value, -3.0, 3.0));
-  dopplerSpeed = kDopplerScale * dopplerVc;
+  scene.dopplerVc = static_cast<float>(std::clamp(value, -3.0, 3.0));
+  scene.dopplerSpeed = kDopplerScale * scene.dopplerVc;
   clearActiveField();
   resetRegion();
   simTime = 0.0f;
@@ -75,7 +76,7 @@ void setAttenuationCoefficient() {
   std::string typed;
   if (!promptNumber("Enter a new attenuation coefficient between 0 and 1", v, typed)) return;
   applyAttenuationCoefficient(v);
-  tellTaken("Attenuation coefficient", typed, 0.0, 1.0, dampingFill);
+  tellTaken("Attenuation coefficient", typed, 0.0, 1.0, scene.dampingFill);
 }
 
 void setDopplerCoefficient() {
@@ -83,7 +84,7 @@ void setDopplerCoefficient() {
   std::string typed;
   if (!promptNumber("Enter a new coefficient v/c betwwen 0 and 3", v, typed)) return;
   applyDopplerCoefficient(v);
-  tellTaken("Doppler coefficient v/c", typed, -3.0, 3.0, dopplerVc);
+  tellTaken("Doppler coefficient v/c", typed, -3.0, 3.0, scene.dopplerVc);
 }
 
 }  // namespace kelp
