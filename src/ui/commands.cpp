@@ -27,6 +27,7 @@
 #include "scene/resets.h"
 #include "scene/scene.h"
 #include "ui/defaults.h"
+#include "ui/editors.h"
 #include "ui/file_list.h"
 #include "ui/poll.h"
 #include "ui/prompt.h"
@@ -122,8 +123,18 @@ long autoCaptureIntervalFor(const std::string& answer, long current) {
 void askAutoCaptureInterval() {
   statusText = "interval between 2 captures ?";
   if (!promptLine()) return;
-  loop.autoCaptureInterval = autoCaptureIntervalFor(statusText, loop.autoCaptureInterval);
+  const std::string typed = statusText;
+  loop.autoCaptureInterval = autoCaptureIntervalFor(typed, loop.autoCaptureInterval);
   renderView();
+  const double value = numberOfText(typed);
+  std::string why;
+  if (!startsWithNumber(typed)) why = "\"" + typed + "\" is no number";
+  else if (!(value > 0.0)) why = textOfDouble(value) + " is not above 0";
+  else if (!isWholeNumberText(typed)) why = "only the number at the start of \"" + typed + "\" counts";
+  if (why.empty() && value != static_cast<double>(loop.autoCaptureInterval))
+    why = "the interval is a whole number of steps from " + std::to_string(kMinCaptureInterval) + " to " +
+          std::to_string(kMaxCaptureInterval);
+  if (!why.empty()) showMessage("Captures every " + std::to_string(loop.autoCaptureInterval) + " steps: " + why);
 }
 
 // Whether a Shift key is held (left 42, right 54).

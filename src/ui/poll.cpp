@@ -39,9 +39,11 @@ static void followZoom(int oldLevel) {
 static void applyWheel() {
   if (pointer.mouseWheel < lastMouseWheel && scene.zoomLevel > -1) --scene.zoomLevel;
   if (pointer.mouseWheel > lastMouseWheel && scene.zoomLevel < 1) ++scene.zoomLevel;
-  if (scene.zoomLevel != scene.lastZoomLevel) followZoom(scene.lastZoomLevel);
+  const bool follow = scene.zoomLevel != scene.lastZoomLevel;
+  if (follow) followZoom(scene.lastZoomLevel);
   scene.lastZoomLevel = scene.zoomLevel;
   lastMouseWheel = pointer.mouseWheel;
+  if (follow) settleView();
 }
 
 // Whether the pointer is near a point.
@@ -159,6 +161,7 @@ void handleKeys() {
   }
   handleProbeKey();
   handleListenKey();
+  forgetModifierTaps();
 }
 
 }  // namespace kelp
