@@ -70,9 +70,10 @@ void startUp(int threads) {
   applyAbsorbingBorder();
   resetRegion();
   showProperties();
-  tidyLeftoverFiles();
+  const std::string untidy = tidyLeftoverFiles();
   statusText = "intro";
   loadNamedProject();
+  if (!untidy.empty()) showMessage(untidy);
 }
 
 // Repaints after the step as the scanning-rate switch says.
