@@ -75,8 +75,9 @@ void startUp(int threads) {
   applyAbsorbingBorder();
   resetRegion();
   showProperties();
-  tidyLeftoverFiles();
+  const std::string untidy = tidyLeftoverFiles();
   loadNamedProject("intro");
+  if (!untidy.empty()) showMessage(untidy);
 }
 
 static long shownStepCount = -1;  // the step count the status line shows
