@@ -14,17 +14,13 @@
 #include <cstring>
 #include <toml++/toml.h>
 
-#include "core/loop.h"
-#include "files/file_list.h"
-#include "files/file_names.h"
 #include "files/project.h"
 #include "files/project_settings.h"
 #include "platform/platform.h"
 #include "render/status.h"
-#include "render/view.h"
+#include "scene/object_types.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
-#include "ui/prompt.h"
 
 namespace kelp {
 
@@ -64,14 +60,28 @@ const std::vector<SettingName>& settingNames() {
   return names;
 }
 
-// The kind an object of a type has; "" for a type without a panel of its own.
-std::string kindOfType(const std::string& type) {
-  const std::vector<std::string> known = panelTypeNames();
-  if (std::find(known.begin(), known.end(), type) == known.end()) return "";
-  if (type == "attenuateur") return "attenuateur";
-  if (type == "observateur") return "observ";
-  return type.rfind("source", 0) == 0 ? "source" : "objet";
+// One field of a type's panel: its label (the blanks around it left out),
+// the choices of a choice field and the default of a new object's value.
+struct FieldInfo {
+  std::string label;
+  std::vector<std::string> choices;
+  float defaultValue = 0;
+};
+
+// The descriptor of a type name, bitmap objects' left aside; null for a name of no type.
+const ObjectType* namedType(const std::string& type) {
+  const ObjectType* t = type.empty() ? nullptr : objectTypeNamed(type.c_str());
+  return t == &kObjectTypes[kBitmapObjectType] ? nullptr : t;
 }
+
+// The kind an object of a type has; "" for a name of no type.
+std::string kindOfType(const std::string& type) {
+  const ObjectType* t = namedType(type);
+  return t != nullptr ? t->kind : "";
+}
+
+// The type names of the descriptors, bitmap objects' left aside, each quoted: "\"source ponctuelle\", ...".
+std::string typeNamesText();
 
 // Text of a double that reads back to the same double.
 std::string exactDoubleText(double value) {
@@ -80,9 +90,18 @@ std::string exactDoubleText(double value) {
   return std::string(text, result.ptr);
 }
 
-// The fields of the panel an object of this type and kind has.
-std::vector<PanelFieldInfo> fieldsOf(const std::string& type, const std::string& kind) {
-  return panelFieldsOfType(type, kind == "objetbmp");
+// The fields of the panel an object of this type and kind has, k = 0 on;
+// X and Y only for a type without a descriptor.
+std::vector<FieldInfo> fieldsOf(const std::string& type, const std::string& kind) {
+  const ObjectType* t = kind == "objetbmp" ? &kObjectTypes[kBitmapObjectType] : namedType(type);
+  std::vector<FieldInfo> fields{{"X", {}, 0}, {"Y", {}, 0}};
+  for (int k = kFirstTypeParam; t != nullptr && k <= t->lastParam; ++k) {
+    FieldInfo field{paramLabel(*t, k), {}, t->params[k].defaultValue};
+    if (const ChoiceList* list = t->params[k].choices)
+      for (int i = 0; i <= list->last; ++i) field.choices.push_back(list->entries[i]);
+    fields.push_back(field);
+  }
+  return fields;
 }
 
 // Text of a TOML string: quoted, with quotes, backslashes and control characters escaped.
@@ -103,8 +122,16 @@ std::string quoted(const std::string& text) {
   return out + "\"";
 }
 
+// The type names of the descriptors, bitmap objects' left aside, each quoted.
+std::string typeNamesText() {
+  std::string names;
+  for (const ObjectType& t : kObjectTypes)
+    if (&t != &kObjectTypes[kBitmapObjectType]) names += (names.empty() ? "" : ", ") + quoted(t.typeName);
+  return names;
+}
+
 // The text of a value of parameter k for an object of a type.
-std::string valueText(int k, float value, const std::vector<PanelFieldInfo>& fields) {
+std::string valueText(int k, float value, const std::vector<FieldInfo>& fields) {
   if (k == 0) return exactDoubleText(double(value) - kCentreX);
   if (k == 1) return exactDoubleText(double(value) - kCentreY);
   if (k < int(fields.size()))
@@ -116,7 +143,7 @@ std::string valueText(int k, float value, const std::vector<PanelFieldInfo>& fie
 // Writes one object of a slot as a [[object]] table.
 void writeObject(std::string& out, int slot) {
   const std::string type = scene.objectTypeName[slot], kind = scene.objectKind[slot];
-  const std::vector<PanelFieldInfo> fields = fieldsOf(type, kind);
+  const std::vector<FieldInfo> fields = fieldsOf(type, kind);
   out += "\n[[object]]  # slot " + std::to_string(slot) + "\n";
   out += "type = " + quoted(type) + "\n";
   if (kind != kindOfType(type) || type.empty()) out += "kind = " + quoted(kind) + "\n";
@@ -199,14 +226,14 @@ int paramNumberOf(const std::string& text) {
 }
 
 // The labels of the fields as "X, Y, Wavelength, ...".
-std::string labelsText(const std::vector<PanelFieldInfo>& fields) {
+std::string labelsText(const std::vector<FieldInfo>& fields) {
   std::string text;
-  for (const PanelFieldInfo& f : fields) text += (text.empty() ? "" : ", ") + f.label;
+  for (const FieldInfo& f : fields) text += (text.empty() ? "" : ", ") + f.label;
   return text;
 }
 
 // Reads the value of parameter k: a number, or for a choice one of its entries by text.
-bool readParam(Reader& reader, const toml::node& node, int k, const std::vector<PanelFieldInfo>& fields,
+bool readParam(Reader& reader, const toml::node& node, int k, const std::vector<FieldInfo>& fields,
                const std::string& label, float& value) {
   const std::vector<std::string> noChoices;
   const std::vector<std::string>& choices = k < int(fields.size()) ? fields[size_t(k)].choices : noChoices;
@@ -228,9 +255,7 @@ bool readParam(Reader& reader, const toml::node& node, int k, const std::vector<
 bool readObjectType(Reader& reader, const toml::table& table, TextSceneObject& object) {
   const toml::node* type = table.get("type");
   if (type == nullptr || !type->is_string()) {
-    std::string names;
-    for (const std::string& n : panelTypeNames()) names += (names.empty() ? "" : ", ") + quoted(n);
-    return reader.refuse(type != nullptr ? type->source() : table.source(), "expected type = one of " + names);
+    return reader.refuse(type != nullptr ? type->source() : table.source(), "expected type = one of " + typeNamesText());
   }
   object.type = *type->value<std::string>();
   object.kind = kindOfType(object.type);
@@ -260,7 +285,7 @@ bool readObjectType(Reader& reader, const toml::table& table, TextSceneObject& o
 // Reads one [[object]] table.
 bool readObject(Reader& reader, const toml::table& table, int slot, TextSceneObject& object) {
   if (!readObjectType(reader, table, object)) return false;
-  const std::vector<PanelFieldInfo> fields = fieldsOf(object.type, object.kind);
+  const std::vector<FieldInfo> fields = fieldsOf(object.type, object.kind);
   std::vector<bool> given(kParamCount, false);
   const std::string what = "slot " + std::to_string(slot) + " (" + object.type + ")";
   for (auto&& [key, node] : table) {
@@ -276,9 +301,11 @@ bool readObject(Reader& reader, const toml::table& table, int slot, TextSceneObj
     given[size_t(k)] = true;
     if (!readParam(reader, node, k, fields, name, object.params[size_t(k)])) return false;
   }
-  for (size_t k = 0; k < fields.size(); ++k)
-    if (!given[k] && !object.type.empty())
-      return reader.refuse(table.source(), what + ": expected a value for " + fields[k].label);
+  for (size_t k = 0; k < fields.size(); ++k) {
+    if (given[k] || object.type.empty()) continue;
+    if (k < size_t(kFirstTypeParam)) return reader.refuse(table.source(), what + ": expected a value for " + fields[k].label);
+    object.params[k] = fields[k].defaultValue;  // a field left out takes the value a new object gets
+  }
   return true;
 }
 
@@ -333,7 +360,7 @@ std::string sceneAsToml(const std::string& title) {
   std::string out = "# KELP scene: " + title + "\n";
   out += "# X and Y are cells from the grid's centre, as the panel shows them; wavelengths,\n"
          "# periods and durations are in steps. Fields are named by their panel labels (case\n"
-         "# and blanks do not matter); settings left out take their defaults.\n"
+         "# and blanks do not matter); settings and fields left out take their defaults.\n"
          "\n[settings]\n";
   for (const SettingName& s : settingNames()) {
     std::string value;
@@ -446,40 +473,6 @@ std::string writeTextSceneAt(const std::string& path, const std::string& title) 
     return "the file could not be written";
   }
   return "";
-}
-
-// Path of a text scene in the saves folder.
-static std::string textScenePath(const std::string& name) { return dataPath("datas/saves/" + name + ".toml"); }
-
-// Writes the scene as text under a name the user types.
-void exportTextScene() {
-  saveRequested = 0;
-  statusText = "Enter a file name without the extension, and press ENTER";
-  if (!promptLine()) {
-    showMessage("Text export cancelled");
-    return;
-  }
-  const std::string name = statusText;
-  std::string problem = fileNameProblem(name);
-  if (problem.empty()) problem = writeTextSceneAt(textScenePath(name), name);
-  showMessage(problem.empty() ? "Scene written as text to " + textScenePath(name)
-                              : "Text export refused for \"" + name + "\": " + problem);
-}
-
-// Loads a text scene the user picks from the saves folder.
-void importTextScene() {
-  loadRequested = 0;
-  constexpr int kListColumn = 3, kListRow = 9, kListWidth = 16;
-  std::vector<std::string> items = listedNames("datas/saves/*.toml", kListRow);
-  for (std::string& item : items)  // the listing leaves the point of ".toml"
-    if (!item.empty() && item.back() == '.') item.pop_back();
-  const int picked = pickListedName(items, 1, kListColumn, kListRow, kListWidth);
-  if (picked < 0 || items[size_t(picked)].empty()) {  // left without a pick: the scene stays
-    renderView();
-    return;
-  }
-  loadTextSceneAt(textScenePath(items[size_t(picked)]));
-  renderView();
 }
 
 }  // namespace kelp

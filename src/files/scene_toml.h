@@ -64,11 +64,4 @@ bool loadTextSceneAt(const std::string& path);
 // Writes the scene as it is now into a text scene file; "" when written, else why not.
 std::string writeTextSceneAt(const std::string& path, const std::string& title);
 
-// Writes the scene as text into the saves folder under a name the user
-// types (the main loop runs it when saveRequested is 2).
-void exportTextScene();
-// Loads a text scene the user picks from the saves folder (the main loop
-// runs it when loadRequested is 2); a refused file keeps the scene.
-void importTextScene();
-
 }  // namespace kelp

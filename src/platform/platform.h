@@ -123,14 +123,32 @@ const uint8_t* glyphOf(unsigned char c);
 
 // ---- keys and mouse -----------------------------------------------------
 
+// The PC set-1 scan codes of the keys the program reads. An extended typed
+// key ("\xFF" + code) carries the same codes: Up, Down, Left, Right, Home
+// (71), End (79), Insert (82), Delete.
+enum : int {
+  kKeyEscape = 1, kKeyT = 20, kKeyP = 25, kKeyCtrl = 29, kKeyLeftShift = 42, kKeyRightShift = 54, kKeyAlt = 56, kKeySpace = 57,
+  kKeyHome = 71, kKeyUp = 72, kKeyLeft = 75, kKeyRight = 77, kKeyEnd = 79, kKeyDown = 80, kKeyInsert = 82,
+  kKeyDelete = 83
+};
+// The typed control characters the program reads.
+enum : char {
+  kTypedCtrlC = 3, kTypedBackspace = 8, kTypedTab = 9, kTypedEnter = 13, kTypedCtrlV = 22, kTypedCtrlY = 25,
+  kTypedCtrlZ = 26, kTypedEscape = 27
+};
+
 // Whether the key of a PC set-1 scan code is held (a short tap is held
 // until one query has reported it). A press consumed by a modal loop
 // counts as up until the key is pressed again.
 bool keyHeld(int scanCode);
 // Consumes the presses of the keys typed so far: a modal loop that has read
 // its keys calls it when it ends, so that none of them acts again as a
-// command. Ctrl, Alt and the Shifts stay as they are.
+// command. Ctrl, Alt and the Shifts still held stay held; their taps go.
 void consumeKeyPresses();
+// Forgets the taps of Ctrl, Alt and the Shifts, keeping those still held:
+// the poll calls it once it has read the keys, so a modifier counts only
+// while it is held or until the poll after its tap.
+void forgetModifierTaps();
 // Forgets the latched key presses and the typed keys not yet read; keys
 // still held stay held. The poll calls it while the pointer is outside.
 void forgetKeyTaps();
@@ -161,6 +179,10 @@ void forgetCloseRequest();
 // seen, so the program ends from inside any modal loop; without one the
 // process simply ends with code 0.
 void setCloseHandler(void (*handler)());
+// Ends the program as a close of the window does: by the handed-over
+// procedure (which returns when the program could not yet leave), else
+// plainly with code 0.
+void endProgram();
 
 // ---- clock --------------------------------------------------------------
 
@@ -245,6 +267,9 @@ std::string textOfDouble(double value);
 // ignored; a number followed by other text gives the leading number
 // ("12abc" is 12), as a BASIC reader would.
 double numberOfText(const std::string& text);
+// Whether a text, blanks around it aside, is one number and nothing else
+// ("12" and " -1.5e3 " are, "12abc", "abc", "nan" and "" are not).
+bool isWholeNumberText(const std::string& text);
 
 // ---- backend ------------------------------------------------------------
 // Implemented once per backend (backend_sdl.cpp, backend_headless.cpp).

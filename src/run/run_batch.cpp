@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/defaults.h"
 #include "app/loop.h"
 #include "core/loop.h"
 #include "core/workers.h"
@@ -38,6 +37,7 @@
 #include "scene/observer.h"
 #include "scene/panel.h"
 #include "scene/sources.h"
+#include "ui/defaults.h"
 #include "ui/editors.h"
 
 namespace kelp {
@@ -76,22 +76,26 @@ int fail(int status, const std::string& message) {
 std::string findScene(BatchRun& run) {
   const std::string& scene = run.options.scene;
   const std::filesystem::path path(scene);
+  std::error_code ec;
+  const std::string folder = "unknown scene " + scene + ": it is a folder; give a project's name or its NAME.sv1 file";
   if (path.extension() == ".toml") {
     run.sceneName = path.stem().string();
     run.textScene = true;
     return readTextSceneFile(scene, run.scene);
   }
   if (path.extension() == ".sv1") {
-    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return folder;
     if (!std::filesystem::is_regular_file(path, ec)) return "unknown scene " + scene + ": there is no such file";
     run.sceneFile = std::filesystem::absolute(path, ec).string();
     run.sceneName = path.stem().string();
     return "";
   }
   run.sceneName = scene;
-  if (!isSafeFileName(scene) || !fileExists(projectPath(scene, 1)))
+  if (!isSafeFileName(scene) || !fileExists(projectPath(scene, 1))) {
+    if (std::filesystem::is_directory(path, ec)) return folder;
     return "unknown scene " + scene + ": no project of that name in " + dataPath("datas/saves") +
            " and no NAME.sv1 file";
+  }
   return "";
 }
 
@@ -126,7 +130,7 @@ void discardOutputs(BatchRun& run) {
   discardPendingFile(run.npy);
   discardPendingFile(run.wav);
   discardPendingFile(run.spectrum);
-  if (movieRecording == 1) endMovieFile();
+  if (loop.movieRecording == 1) endMovieFile();
   for (const std::string& name : run.movieFiles) fileRemove(name);
 }
 
@@ -177,6 +181,8 @@ std::string applySettings(const std::vector<FieldSetting>& settings) {
     if (k < 0)
       return "--set " + s.given + ": slot " + std::to_string(s.slot) + " (" + scene.objectTypeName[s.slot] +
              ") has no field " + s.field + "; its fields are " + labelsText(s.slot);
+    if (!isChoiceField(k, s.slot) && startsWithNumber(s.value) && !isWholeNumberText(s.value))
+      return "--set " + s.given + ": \"" + s.value + "\" is not wholly a number";
     const std::string problem = applyFieldText(k, s.slot, s.value);
     if (!problem.empty()) return "--set " + s.given + ": " + problem;
   }
@@ -225,17 +231,17 @@ std::string runStep(BatchRun& run) {
     renderView();
     addMovieFrame();
     if (movieFileName != run.movieFiles.back()) run.movieFiles.push_back(movieFileName);
-    if (movieRecording != 1) return "the movie " + movieFileName + " could not be written";
+    if (loop.movieRecording != 1) return "the movie " + movieFileName + " could not be written";
   }
   if (!run.options.probeOut.empty()) {
     appendPendingFile(run.csv, probeCsvRow(run.probes));
     if (run.csv.failed) return "--probe-out " + run.options.probeOut + ": the file could not be written";
   }
   if (run.recording) recordProbes(run.probes, run.record);
-  if (run.options.captureEvery > 0 && stepCount >= autoCaptureInterval + lastCaptureStep) {
+  if (run.options.captureEvery > 0 && loop.stepCount >= loop.autoCaptureInterval + loop.lastCaptureStep) {
     const CaptureFormat format = run.options.capturePng ? CaptureFormat::kPng : CaptureFormat::kBmp;
     captureView(format);
-    const std::string name = captureFileName(stepCount, captureLetter, format);
+    const std::string name = captureFileName(loop.stepCount, captureLetter, format);
     if (!fileExists(name)) return "the capture " + name + " could not be written";
     run.captures.push_back(name);
   }
@@ -308,7 +314,7 @@ std::string finishProbeOutputs(BatchRun& run) {
 std::string finishOutputs(BatchRun& run) {
   const RunOptions& o = run.options;
   if (!o.fieldOut.empty()) writeFieldNpy(run.npy);
-  if (movieRecording == 1 && !endMovieFile()) return "the movie " + movieFileName + " could not be completed";
+  if (loop.movieRecording == 1 && !endMovieFile()) return "the movie " + movieFileName + " could not be completed";
   const std::string csvProblem = "--probe-out " + o.probeOut + ": the file could not be written";
   const std::string npyProblem = "--field-out " + o.fieldOut + ": the file could not be written";
   if (!o.probeOut.empty() && !closePendingFile(run.csv)) return csvProblem;
@@ -405,7 +411,10 @@ std::string runStages(BatchRun& run) {
     problem = "--spectrum-out " + run.options.spectrumOut + ": the run has no probe (give --probe X,Y or use a scene with an observer)";
   run.recording = !run.probes.empty() && run.options.steps <= kMaxRecordedSteps;
   if (problem.empty()) {
-    if (run.options.captureEvery > 0) autoCaptureInterval = run.options.captureEvery;
+    if (run.options.captureEvery > 0) {  // counted from step 0, as when the program starts
+      loop.autoCaptureInterval = run.options.captureEvery;
+      loop.lastCaptureStep = 0;
+    }
     problem = startRecording(run);
   }
   if (problem.empty()) problem = runSteps(run);
@@ -438,6 +447,11 @@ int runBatch(const std::vector<std::string>& args) {
     return 0;
   }
   if (!run.options.replay.empty()) return replayRun(run.options.replay);
+  const int cores = usableCores();
+  if (cores > 0 && run.options.threads > cores) {
+    std::fprintf(stderr, "kelp-run: --threads %d: held to the %d CPUs this process may use\n", run.options.threads, cores);
+    run.options.threads = cores;
+  }
   problem = findScene(run);
   if (!problem.empty()) return fail(1, problem);
   if (run.options.describe) return describeScene(run);

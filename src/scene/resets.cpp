@@ -8,6 +8,7 @@
 #include "core/loop.h"
 #include "engine/region.h"
 #include "render/view.h"
+#include "scene/probe_history.h"
 #include "scene/scene.h"
 #include "scene/sources.h"
 
@@ -15,20 +16,20 @@ namespace kelp {
 
 // Recomputes the region from the sources' bounds sweep.
 void resetRegion() {
-  dopplerShift = 0.0f;
+  loop.dopplerShift = 0.0f;
   sourceBounds = SourceBounds{};
   boundsMode = 1;
-  simTime = 0.0f;
-  const float s = timeStep;
+  loop.simTime = 0.0f;
+  const float s = loop.timeStep;
   if (s > 0) {
-    while (simTime <= 100.0f) {
+    while (loop.simTime <= 100.0f) {
       injectSources();
-      simTime += s;
+      loop.simTime += s;
     }
   } else if (s < 0) {
-    while (simTime >= 100.0f) {
+    while (loop.simTime >= 100.0f) {
       injectSources();
-      simTime += s;
+      loop.simTime += s;
     }
   }
   boundsMode = 0;
@@ -37,7 +38,7 @@ void resetRegion() {
   activeRegion.colMax = b.colMax == -100000 ? 5150 : b.colMax + 128;
   activeRegion.rowMin = b.rowMin == 100000 ? 3550 : b.rowMin - 128;
   activeRegion.rowMax = b.rowMax == -100000 ? 3614 : b.rowMax + 128;
-  simTime = 0.0f;
+  loop.simTime = 0.0f;
   growRegion();
 }
 
@@ -46,6 +47,7 @@ void clearWholeField() {
   selectWholeGrid();
   clearField();
   armTriggers();
+  clearProbeHistory();  // a new run: the probe's record starts again with it
 }
 
 // Clears the field of the active region and arms the triggers.
@@ -53,6 +55,7 @@ void clearActiveField() {
   selectActiveArea();
   clearField();
   armTriggers();
+  clearProbeHistory();
 }
 
 // Rounds to the nearest integer, ties to even.
@@ -100,6 +103,7 @@ void resetAll() {
   fillAllPlanes(scene.indexFill, scene.dampingFill);
   armTriggers();
   resetRun();
+  clearProbeHistory();
 }
 
 }  // namespace kelp

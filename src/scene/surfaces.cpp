@@ -11,6 +11,7 @@
 #include "render/view.h"
 #include "scene/editing.h"
 #include "scene/medium.h"
+#include "scene/object_types.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
 #include "scene/resets.h"
@@ -18,19 +19,22 @@
 namespace kelp {
 
 struct SurfaceType {
-  const char* name;     // type name
-  int lastParam;        // last parameter index
-  float defaults[8];    // parameters 2..lastParam
+  const ObjectType& type;
   void (*draw)(int);    // drawing of one slot
 };
 
 // The surfaces in the order the rebuild compares their names.
 static const SurfaceType kSurfaces[] = {
-    {"surface circulaire", 9, {256, 256, 0, 0.25f, 1, 3, 0, 0}, drawCircularSurface},
-    {"surface parabolique", 4, {256, 128, 270}, drawParabolicMirror},
-    {"surface plane", 8, {1000, 500, 0, 0.25f, 1, 0, 0}, drawPlaneSurface},
-    {"surface triangulaire", 6, {800, 2400, 0, 0.5f, 1}, drawTriangularSurface},
+    {kObjectTypes[kCircularSurfaceType], drawCircularSurface},
+    {kObjectTypes[kParabolicMirrorType], drawParabolicMirror},
+    {kObjectTypes[kPlaneSurfaceType], drawPlaneSurface},
+    {kObjectTypes[kTriangularSurfaceType], drawTriangularSurface},
 };
+
+// A circle and a plane keep their indices and priority in the same parameters.
+static_assert(int(CircularSurface::kInsideIndex) == PlaneSurface::kInsideIndex &&
+              int(CircularSurface::kOutsideIndex) == PlaneSurface::kOutsideIndex &&
+              int(CircularSurface::kPriority) == PlaneSurface::kPriority);
 
 // Clamps an index parameter to 0..1 (NaN gives 0).
 static float clampedIndex(float v) {
@@ -43,11 +47,10 @@ static float atLeastOne(float v) { return v >= 1.0f ? v : 1.0f; }
 
 // Adds a surface of the given table entry with its defaults and shows it.
 static void addSurface(const SurfaceType& type) {
-  const int slot = addObject(type.name, "objet");
+  const int slot = addObject(type.type.typeName, type.type.kind);
   if (slot == 0) return;
   placeNewObject(slot);
-  for (int k = 2; k <= type.lastParam; ++k) objectParam(k, slot) = type.defaults[k - 2];
-  scene.objectLastParam[slot] = type.lastParam;
+  setTypeDefaults(slot, type.type);
   resetIndexMap();
   rebuildMedium();
   showNewObject(slot);
@@ -63,8 +66,57 @@ void addTriangularSurface() { addSurface(kSurfaces[3]); }
 // Rounds a size to a whole number of cells, ties to even (NaN gives 0).
 static double roundedSize(double v) { return std::isnan(v) ? 0.0 : std::nearbyint(v); }
 
-// The lines v = -j, j = 1..last, that can reach the grid; false when none can.
+// A surface of at most this many segments is drawn whole, every segment by
+// the held walk: one lying off the grid still draws along its border and as
+// far in as it is long. One of more (sizes far beyond the grid, up to the
+// largest a file holds) draws only the lines, rings or steps whose own
+// points can reach the grid, so that it stays quick.
+constexpr double kWholeSurfaceSegments = 4194304.0;
+
+// A surface of more segments than this claims its cells while it draws (see
+// beginClaims), in an order where the first write of a cell decides it.
+constexpr double kClaimingSegments = 65536.0;
+
+// The direction in which to draw the groups first..final (rings or lines,
+// whose values valueOf gives) so that the first write of a cell decides it:
+// -1 from the last, +1 from the first; 0 when no order does, and then the
+// groups are drawn from the first without claims. A write of 0 also puts the
+// field at rest, which no later write undoes, so 0 among other values keeps
+// the plain order.
+template <class ValueOf>
+static int claimingDirection(int64_t first, int64_t final, int mode, ValueOf valueOf) {
+  const float start = valueOf(first);
+  float prev = start;
+  bool rising = true, falling = true, zero = start == 0.0f, same = true;
+  for (int64_t j = first + 1; j <= final; ++j) {
+    const float v = valueOf(j);
+    rising = rising && v >= prev, falling = falling && v <= prev;
+    zero = zero || v == 0.0f, same = same && v == start;
+    prev = v;
+  }
+  if (zero && !same) return 0;
+  if (mode == kPriorityOff) return -1;
+  if (mode == kPriorityIfLower) return rising ? 1 : (falling ? -1 : 0);
+  return rising ? -1 : (falling ? 1 : 0);
+}
+
+// Starts claiming when a surface of this many segments has an order for it; returns the direction to draw in.
+template <class ValueOf>
+static int startDrawing(double segments, int64_t first, int64_t final, ValueOf valueOf) {
+  if (segments <= kClaimingSegments) return 1;
+  const int direction = claimingDirection(first, final, priorityMode, valueOf);
+  if (direction == 0) return 1;
+  beginClaims();
+  return direction;
+}
+
+// The lines v = -j, j = 1..last, to draw: all of them, or for a surface
+// past the limit those that can reach the grid; false when none.
 static bool linesOnGrid(double last, int64_t& first, int64_t& final) {
+  if (last >= 1.0 && last <= kWholeSurfaceSegments) {
+    first = 1, final = static_cast<int64_t>(last);
+    return true;
+  }
   double u[4], v[4];
   gridCornersInFrame(u, v);
   const double vMin = std::min({v[0], v[1], v[2], v[3]}), vMax = std::max({v[0], v[1], v[2], v[3]});
@@ -77,7 +129,7 @@ static bool linesOnGrid(double last, int64_t& first, int64_t& final) {
 // Draws the first surface whose type name matches the slot's.
 bool drawSurface(int slot) {
   for (const SurfaceType& type : kSurfaces)
-    if (typeIs(slot, type.name)) {
+    if (typeIs(slot, type.type.typeName)) {
       type.draw(slot);
       return true;
     }
@@ -89,35 +141,40 @@ static bool surelyPositive(float index) { return index >= 1e-6f && scene.reactio
 
 // The rule of a slot, from the same clamped and rounded copies its drawing uses.
 SurfaceRule surfaceRule(int slot) {
-  if (typeIs(slot, kSurfaces[1].name)) return {true, true, false};  // the mirror writes 0
-  const bool circle = typeIs(slot, kSurfaces[0].name), plane = typeIs(slot, kSurfaces[2].name);
+  if (typeIs(slot, kSurfaces[1].type.typeName)) return {true, true, false};  // the mirror writes 0
+  const bool circle = typeIs(slot, kSurfaces[0].type.typeName), plane = typeIs(slot, kSurfaces[2].type.typeName);
   if (circle || plane) {
-    const float a = clampedIndex(objectParam(5, slot)), b = clampedIndex(objectParam(6, slot));
-    const int priority = roundedChoice(objectParam(8, slot), kPriorityOff, kPriorityIfGreater);
+    const float a = clampedIndex(objectParam(CircularSurface::kInsideIndex, slot)),
+                b = clampedIndex(objectParam(CircularSurface::kOutsideIndex, slot));
+    const int priority = roundedChoice(objectParam(CircularSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
     // Profiles stay between a and b up to f = 1; only a circle's outermost
     // ring can go past it, where an index falling towards b may overshoot.
     bool within = true;
     if (circle) {
-      const float rx = atLeastOne(objectParam(2, slot)), ry = atLeastOne(objectParam(3, slot));
+      const float rx = atLeastOne(objectParam(CircularSurface::kXRadius, slot)),
+                  ry = atLeastOne(objectParam(CircularSurface::kYRadius, slot));
       const float m = ry < rx ? rx : ry;
       within = b >= a || roundedSize(m) <= m;
     }
     return {true, priority == kPriorityOff, within && surelyPositive(std::min(a, b))};
   }
-  if (typeIs(slot, kSurfaces[3].name))
-    return {true, roundedChoice(objectParam(6, slot), kPriorityOff, kPriorityIfGreater) == kPriorityOff,
-            surelyPositive(clampedIndex(objectParam(5, slot)))};
+  if (typeIs(slot, kSurfaces[3].type.typeName))
+    return {true,
+            roundedChoice(objectParam(TriangularSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater) ==
+                kPriorityOff,
+            surelyPositive(clampedIndex(objectParam(TriangularSurface::kIndex, slot)))};
   return {false, false, true};
 }
 
 // Draws v = q u^2 from u = -a to a, a fully reflecting line of index 0.
-// Only the unit steps whose columns of u can reach the grid are walked; t
-// keeps the fractional part of a, -a + k being exact in single precision.
+// Past the segment limit only the unit steps whose columns of u can reach
+// the grid are walked; t keeps the fractional part of a, -a + k being exact
+// in single precision.
 void drawParabolicMirror(int slot) {
-  const float a = atLeastOne(objectParam(2, slot));
-  float d = atLeastOne(objectParam(3, slot));
+  const float a = atLeastOne(objectParam(ParabolicMirror::kXRadius, slot));
+  float d = atLeastOne(objectParam(ParabolicMirror::kYRadius, slot));
   if (d > a) d = a;
-  setRasterFrame(slot, objectParam(4, slot));
+  setRasterFrame(slot, objectParam(ParabolicMirror::kInclin, slot));
   const float q = d / (a * a);
   rasterValue = 0.0f;
   priorityMode = kPriorityOff;
@@ -128,7 +185,10 @@ void drawParabolicMirror(int slot) {
   // the grid; from 2^24 on, a is a whole number and so is every t.
   const double ad = a;
   double tLo, tHi;
-  if (ad < 16777216.0) {
+  if (2.0 * ad < kWholeSurfaceSegments) {
+    tLo = -ad;
+    tHi = -ad + std::floor(2.0 * ad);
+  } else if (ad < 16777216.0) {
     tLo = -ad + std::max(0.0, std::ceil(uMin + ad));
     tHi = -ad + std::min(std::floor(2.0 * ad), std::floor(uMax + 1.0 + ad));
   } else {
@@ -137,12 +197,14 @@ void drawParabolicMirror(int slot) {
   }
   if (!(tLo <= tHi)) return;
   const int64_t count = static_cast<int64_t>(tHi - tLo);
+  startDrawing(static_cast<double>(count) + 1.0, 0, 0, [](int64_t) { return 0.0f; });  // one value
   for (int64_t i = 0; i <= count; ++i) {
     const double td = tLo + static_cast<double>(i);
     const float t = static_cast<float>(td);
     const float before = td == -ad ? t : static_cast<float>(td - 1.0);
     drawSegment(t - 1.0f, q * before * before, t, q * t * t);
   }
+  endClaims();
 }
 
 // The rings j of an ellipse of semi-axes (ru, rv) at j = m that can reach the
@@ -189,23 +251,28 @@ static const RingAngles& ringAngles() {
 
 // Draws the rings of an ellipse (or its half on the +v side) from the centre out.
 void drawCircularSurface(int slot) {
-  float rx = objectParam(2, slot), ry = objectParam(3, slot);
-  setRasterFrame(slot, objectParam(4, slot) + 90.0f);
-  const float a = clampedIndex(objectParam(5, slot)), b = clampedIndex(objectParam(6, slot));
-  const int variation = roundedChoice(objectParam(7, slot), kProfileSinus, kProfileExp);
-  priorityMode = roundedChoice(objectParam(8, slot), kPriorityOff, kPriorityIfGreater);
-  const int half = roundedChoice(objectParam(9, slot), -1000, 1000);
+  float rx = objectParam(CircularSurface::kXRadius, slot), ry = objectParam(CircularSurface::kYRadius, slot);
+  setRasterFrame(slot, objectParam(CircularSurface::kInclin, slot) + 90.0f);
+  const float a = clampedIndex(objectParam(CircularSurface::kInsideIndex, slot)),
+              b = clampedIndex(objectParam(CircularSurface::kOutsideIndex, slot));
+  const int variation = roundedChoice(objectParam(CircularSurface::kVariation, slot), kProfileSinus, kProfileExp);
+  priorityMode = roundedChoice(objectParam(CircularSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
+  const int half = roundedChoice(objectParam(CircularSurface::kHalfCircle, slot), -1000, 1000);
   ry = atLeastOne(ry);
   rx = atLeastOne(rx);
   const float bigRy = static_cast<float>(roundedSize(ry)), bigRx = static_cast<float>(roundedSize(rx));
   const float m = ry < rx ? rx : ry;
-  double first, final;
-  if (!ringsOnGrid(bigRy, bigRx, m, roundedSize(m), first, final)) return;
   const RingAngles& angles = ringAngles();
   const int points = half != 0 ? angles.halfCount : angles.count;
+  double first = 1.0, final = roundedSize(m);
+  if (final * points > kWholeSurfaceSegments && !ringsOnGrid(bigRy, bigRx, m, roundedSize(m), first, final)) return;
   const int64_t count = static_cast<int64_t>(final - first);
-  for (int64_t ring = 0; ring <= count; ++ring) {
-    const float f = static_cast<float>(first + static_cast<double>(ring)) / m;
+  auto fractionOf = [&](int64_t ring) { return static_cast<float>(first + static_cast<double>(ring)) / m; };
+  const int direction = startDrawing(static_cast<double>(count + 1) * points, 0, count,
+                                     [&](int64_t ring) { return profileIndex(fractionOf(ring), a, b, variation); });
+  for (int64_t i = 0; i <= count; ++i) {
+    const int64_t ring = direction < 0 ? count - i : i;
+    const float f = fractionOf(ring);
     rasterValue = profileIndex(f, a, b, variation);
     const float semiU = bigRy * f, semiV = bigRx * f;
     float prevU = semiU, prevV = 0.0f;
@@ -215,38 +282,45 @@ void drawCircularSurface(int slot) {
       prevU = u, prevV = v;
     }
   }
+  endClaims();
 }
 
 // Draws a layer of hl lines on the -v side, graded from a at the face to b.
 void drawPlaneSurface(int slot) {
-  setRasterFrame(slot, objectParam(4, slot));
-  const float a = clampedIndex(objectParam(5, slot)), b = clampedIndex(objectParam(6, slot));
-  const int variation = roundedChoice(objectParam(7, slot), kProfileSinus, kProfileExp);
-  priorityMode = roundedChoice(objectParam(8, slot), kPriorityOff, kPriorityIfGreater);
-  const float hw = static_cast<float>(roundedSize(0.5 * objectParam(2, slot)));
-  const double hl = roundedSize(0.5 * objectParam(3, slot));
+  setRasterFrame(slot, objectParam(PlaneSurface::kInclin, slot));
+  const float a = clampedIndex(objectParam(PlaneSurface::kInsideIndex, slot)),
+              b = clampedIndex(objectParam(PlaneSurface::kOutsideIndex, slot));
+  const int variation = roundedChoice(objectParam(PlaneSurface::kVariation, slot), kProfileSinus, kProfileExp);
+  priorityMode = roundedChoice(objectParam(PlaneSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
+  const float hw = static_cast<float>(roundedSize(0.5 * objectParam(PlaneSurface::kWidth, slot)));
+  const double hl = roundedSize(0.5 * objectParam(PlaneSurface::kLength, slot));
   int64_t first, final;
   if (!linesOnGrid(hl, first, final)) return;
-  for (int64_t j = first; j <= final; ++j) {
-    const float f = static_cast<float>(j) / static_cast<float>(hl);
-    rasterValue = profileIndex(f, a, b, variation);
+  auto valueOf = [&](int64_t j) { return profileIndex(static_cast<float>(j) / static_cast<float>(hl), a, b, variation); };
+  const int direction = startDrawing(static_cast<double>(final - first + 1), first, final, valueOf);
+  for (int64_t i = first; i <= final; ++i) {
+    const int64_t j = direction < 0 ? final - (i - first) : i;
+    rasterValue = valueOf(j);
     drawSegment(-hw, static_cast<float>(-j), hw, static_cast<float>(-j));
   }
+  endClaims();
 }
 
 // Draws an isosceles triangle of uniform index, base at the reference point, apex on the -v side.
 void drawTriangularSurface(int slot) {
-  setRasterFrame(slot, objectParam(4, slot));
-  rasterValue = clampedIndex(objectParam(5, slot));
-  priorityMode = roundedChoice(objectParam(6, slot), kPriorityOff, kPriorityIfGreater);
-  const float hw = static_cast<float>(roundedSize(0.5 * objectParam(2, slot)));
-  const double hl = roundedSize(0.5 * objectParam(3, slot));
+  setRasterFrame(slot, objectParam(TriangularSurface::kInclin, slot));
+  rasterValue = clampedIndex(objectParam(TriangularSurface::kIndex, slot));
+  priorityMode = roundedChoice(objectParam(TriangularSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
+  const float hw = static_cast<float>(roundedSize(0.5 * objectParam(TriangularSurface::kWidth, slot)));
+  const double hl = roundedSize(0.5 * objectParam(TriangularSurface::kLength, slot));
   int64_t first, final;
   if (!linesOnGrid(hl, first, final)) return;
+  startDrawing(static_cast<double>(final - first + 1), 0, 0, [](int64_t) { return 0.0f; });  // one value
   for (int64_t j = first; j <= final; ++j) {
     const float f = static_cast<float>(j) / static_cast<float>(hl);
     drawSegment(hw * (f - 1.0f), static_cast<float>(-j), hw * (1.0f - f), static_cast<float>(-j));
   }
+  endClaims();
 }
 
 }  // namespace kelp

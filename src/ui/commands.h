@@ -32,6 +32,14 @@ void askAutoCaptureInterval();
 void beginMovie();
 void stopMovie();
 void toggleAbout();
+// Writes the scene as text into the saves folder under a name the user
+// types (the main loop runs it when loop.saveRequested is 2).
+void exportTextScene();
+// Loads a text scene the user picks from the saves folder (the main loop
+// runs it when loop.loadRequested is 2); a refused file keeps the scene.
+void importTextScene();
+void importBitmapMask();
+void loadProject();
 
 // The interval an auto-capture answer gives: its number rounded to the
 // nearest step, at least 2; an answer that is no positive number keeps the

@@ -56,9 +56,9 @@ TEST_F(FilesTest, PngCaptureHoldsTheBmpsPixels) {
     scene.colourMode = mode;
     buildPalette();
     captureView(CaptureFormat::kBmp);
-    const std::string bmp = captureFileName(stepCount, captureLetter, CaptureFormat::kBmp);
+    const std::string bmp = captureFileName(loop.stepCount, captureLetter, CaptureFormat::kBmp);
     captureView(CaptureFormat::kPng);
-    const std::string png = captureFileName(stepCount, captureLetter, CaptureFormat::kPng);
+    const std::string png = captureFileName(loop.stepCount, captureLetter, CaptureFormat::kPng);
     EXPECT_EQ(png.substr(png.size() - 4), ".png");
     EXPECT_FALSE(std::filesystem::exists(at(png + ".tmp")));
     EXPECT_LT(sizeOf(png), sizeOf(bmp) / 10);
@@ -69,8 +69,8 @@ TEST_F(FilesTest, PngCaptureHoldsTheBmpsPixels) {
 TEST_F(FilesTest, ShiftWithTheCaptureButtonTakesAPng) {
   loadToolbar();
   scene.zoomLevel = -1;
-  paused = 1;
-  stepCount = 12;
+  loop.paused = 1;
+  loop.stepCount = 12;
   for (const bool shift : {false, true}) {
     headlessReset();
     ScriptStep press = kelp::at(24 * 46 + 24, 34, 1), release = kelp::at(24 * 46 + 24, 34, 0);
@@ -78,7 +78,7 @@ TEST_F(FilesTest, ShiftWithTheCaptureButtonTakesAPng) {
     headlessScript({press, release});
     mainLoopPass();
   }
-  paused = 0;
+  loop.paused = 0;
   EXPECT_EQ(sizeOf("c12a.BMP"), 73330758);
   EXPECT_GT(sizeOf("c12b.png"), 0);
 }

@@ -17,6 +17,7 @@
 #include "scene/probe_history.h"
 #include "scene/sources.h"
 #include "ui/commands.h"
+#include "ui/history.h"
 
 namespace kelp {
 namespace {
@@ -102,9 +103,9 @@ TEST_F(FilesTest, ProbeCsvGivesThePeriodOfAPointSource) {
 TEST_F(FilesTest, ProbeCsvHoldsTheRunSinceTheLastResetOncePerPress) {
   // Nothing sampled since the program started: no file, and the line says why.
   clearProbeHistory();
-  paused = 1;
+  loop.paused = 1;
   runThenPressP(2);
-  paused = 0;
+  loop.paused = 0;
   EXPECT_EQ(statusShown, "The probe has no samples since the last reset: switch the observer on and run");
   EXPECT_EQ(sizeOf("probe0.csv"), -1);
   // A Reset starts a new run; P held over several passes writes once.
@@ -128,6 +129,32 @@ TEST_F(FilesTest, ProbeCsvHoldsTheRunSinceTheLastResetOncePerPress) {
   EXPECT_EQ(readCsv(at("probe30_2.csv"), header).size(), 30u);
 }
 
+TEST_F(FilesTest, ProbeCsvAfterAnUndoThatRestartsTheRunHoldsOnlyTheNewRun) {
+  // Ctrl+Z of New project puts the scene back and starts a new run: P
+  // writes no sample of the run before under the new run's step.
+  sourceAndProbe();
+  runThenPressP(50);
+  ASSERT_GT(sizeOf("probe50.csv"), 0);
+  clearHistory();
+  runCommand(newProject);
+  loop.paused = 1;
+  headlessReset();
+  headlessScript({kelp::at(640, 400, 0, "\x1A")});
+  mainLoopPass();
+  ASSERT_EQ(statusShown, "Undo: new project");
+  ASSERT_EQ(loop.stepCount, 0);
+  runThenPressP(2);
+  EXPECT_EQ(statusShown, "The probe has no samples since the last reset: switch the observer on and run");
+  EXPECT_EQ(sizeOf("probe0.csv"), -1);
+  loop.paused = 0;
+  runThenPressP(20);
+  std::string header;
+  const std::vector<CsvRow> rows = readCsv(at("probe20.csv"), header);
+  ASSERT_EQ(rows.size(), 20u);
+  EXPECT_EQ(rows.front().step, 1);
+  EXPECT_EQ(rows.back().step, 20);
+}
+
 TEST_F(FilesTest, ProbeCsvLongerThanAWriteKeepsEveryRowAndGivesEveryFloatBack) {
   // A record of samples whose text is several times the size of one write,
   // with values from all over the floats: tiny, subnormal, huge, negative.
@@ -142,10 +169,10 @@ TEST_F(FilesTest, ProbeCsvLongerThanAWriteKeepsEveryRowAndGivesEveryFloatBack) {
     values.push_back(v);
     keepProbeSample(i + 1, float(i + 1), v);
   }
-  paused = 1;
-  stepCount = 6000;
+  loop.paused = 1;
+  loop.stepCount = 6000;
   runThenPressP(2);
-  paused = 0;
+  loop.paused = 0;
   ASSERT_EQ(statusShown, "The probe's 6000 samples since the last reset are in probe6000.csv");
   ASSERT_GT(sizeOf("probe6000.csv"), 2 << 16);  // more than two writes of 64 KiB
   std::ifstream in(at("probe6000.csv"));

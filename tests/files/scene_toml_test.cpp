@@ -10,11 +10,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/defaults.h"
+#include "ui/defaults.h"
 #include "core/loop.h"
 #include "engine/field.h"
 #include "engine/region.h"
-#include "files/file_list.h"
+#include "ui/file_list.h"
 #include "files_fixture.h"
 #include "files/project.h"
 #include "files/project_settings.h"
@@ -100,7 +100,7 @@ TEST(TextScene, NumbersReadBackAsTheSameSingle) {
 }
 
 // A short scene written by hand: names in other cases and without blanks,
-// a choice by its text, settings left out.
+// a choice by its text, settings and a field left out.
 const char* const kHandWritten = R"(# two sources and a lens
 [settings]
 COLOURMODE = 3      # power
@@ -116,7 +116,6 @@ phase = 0
 offset = 0
 "0 +- 1+ 2-" = 0
 TrigLevel = 0
-duration = 10000
 
 [[object]]
 type = "surface circulaire"
@@ -146,7 +145,7 @@ TEST_F(FilesTest, HandWrittenTextLoadsWithDefaultsForWhatItLeavesOut) {
   EXPECT_EQ(objectParam(0, 1), 5119.5f - 200);
   EXPECT_EQ(objectParam(1, 1), 3584.0f);
   EXPECT_EQ(objectParam(2, 1), 24.0f);
-  EXPECT_EQ(objectParam(8, 1), 10000.0f);
+  EXPECT_EQ(objectParam(8, 1), 10000.0f);  // Duration, left out: a new point source's
   EXPECT_STREQ(scene.objectKind[2], "objet");
   EXPECT_EQ(scene.objectLastParam[2], 9);
   EXPECT_EQ(objectParam(7, 2), 1.0f);  // Linear
@@ -180,14 +179,14 @@ TEST_F(FilesTest, RefusedTextSaysWhereAndWhatAndKeepsTheScene) {
       {with("wavelength = 24", "wavelenght = 24"), "line 10, column 1: slot 1 (source ponctuelle) has no field wavelenght; expected one of X, Y, Wavelength"},
       {with("wavelength = 24", "wavelength = \"long\""), "line 10, column 14: expected a finite number for wavelength"},
       {with("amplitude = 1", "amplitude = 1e300"), "line 11, column 13: expected a finite number for amplitude"},
-      {with("type = \"surface circulaire\"", "type = \"surface magique\""), "line 19, column 8: there is no type \"surface magique\""},
-      {with("duration = 10000\n", ""), "line 6, column 1: slot 1 (source ponctuelle): expected a value for Duration"},
+      {with("type = \"surface circulaire\"", "type = \"surface magique\""), "line 18, column 8: there is no type \"surface magique\""},
+      {with("x = -200\n", ""), "line 6, column 1: slot 1 (source ponctuelle): expected a value for X"},
       {with("zoomlevel = -1", "zoom = -1"), "line 4, column 1: no setting is named zoom; expected one of viewX, viewY, indexFill"},
       {with("zoomlevel = -1", "brightness = [1, 2, 3]"), "line 4, column 14: expected brightness as a list of 5 numbers"},
-      {with("variation = \"linear\"", "variation = \"wavy\""), "line 27, column 13: expected a finite number or one of \"Sinus\", \"Linear\""},
+      {with("variation = \"linear\"", "variation = \"wavy\""), "line 26, column 13: expected a finite number or one of \"Sinus\", \"Linear\""},
       {with("phase = 0", "phase = 0\nPHASE = 1"), "line 12, column 1: slot 1 (source ponctuelle): phase gives a field given before"},
       {with("[settings]", "colours = 3\n[settings]"), "line 2, column 1: expected a [settings] table or [[object]] tables"},
-      {with("type = \"source ponctuelle\"", "type = 7"), "line 7, column 8: expected type = one of \"source ponctuelle\""},
+      {with("type = \"source ponctuelle\"", "type = 7"), "line 7, column 8: expected type = one of \"source ponctuelle\", \"sources alignees\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);

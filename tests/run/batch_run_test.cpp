@@ -28,7 +28,6 @@
 #include "core/workers.h"
 #include "engine/field.h"
 #include "engine/region.h"
-#include "files/file_list.h"
 #include "files/project.h"
 #include "files/project_settings.h"
 #include "platform/headless.h"
@@ -40,6 +39,7 @@
 #include "scene/resets.h"
 #include "scene/sources.h"
 #include "ui/commands.h"
+#include "ui/file_list.h"
 
 namespace kelp {
 namespace {
@@ -62,9 +62,9 @@ class BatchRunTest : public ::testing::Test {
     std::filesystem::current_path(savedCwd);
     startWorkers(0);
   }
-  // Runs kelp-run with no progress line, and three workers unless the line says.
+  // Runs kelp-run with no progress line, and two workers (every machine has that many) unless the line says.
   int run(std::vector<std::string> args) {
-    if (std::find(args.begin(), args.end(), "--threads") == args.end()) args.insert(args.begin(), {"--threads", "3"});
+    if (std::find(args.begin(), args.end(), "--threads") == args.end()) args.insert(args.begin(), {"--threads", "2"});
     args.insert(args.begin(), "--quiet");
     return runBatch(args);
   }
@@ -125,14 +125,14 @@ TEST_F(BatchRunTest, RunMatchesTheWindowLoopBitForBit) {
     headlessScript(std::vector<ScriptStep>(64, ScriptStep{}));
     headlessScript({at(50, y, 0), at(50, y, 1), at(50, y, 0)});
     mainLoopPass();
-    ASSERT_EQ(stepCount, 0);  // the load restarted the run
+    ASSERT_EQ(loop.stepCount, 0);  // the load restarted the run
     headlessReset();
     for (int i = 0; i < 240; ++i) mainLoopPass();
     const auto window = fieldHashes();
     const ActiveRegion windowRegion = activeRegion;
 
     ASSERT_EQ(run({scene, "--steps", "240"}), 0);
-    EXPECT_EQ(stepCount, 240);
+    EXPECT_EQ(loop.stepCount, 240);
     EXPECT_EQ(fieldHashes(), window);
     EXPECT_EQ(activeRegion.colMin, windowRegion.colMin);
     EXPECT_EQ(activeRegion.rowMax, windowRegion.rowMax);
@@ -210,6 +210,24 @@ TEST_F(BatchRunTest, ProbesWriteOneRowPerStepWithTheSourcesPeriod) {
   EXPECT_FALSE(std::filesystem::exists(folder.file("results/p.csv.tmp")));
 }
 
+TEST_F(BatchRunTest, AProbeOnACellAtRestReadsZero) {
+  // Far from the waves a cell holds the tiny floor the resets leave; the CSV gives 0 there.
+  ASSERT_EQ(run({"waveguide", "--steps", "3", "--probe", "-5000,-3500", "--probe-out", "p.csv"}), 0);
+  const std::vector<std::string> csv = linesOf(folder.file("p.csv"));
+  ASSERT_EQ(csv.size(), 4u);
+  for (size_t row = 1; row < csv.size(); ++row) EXPECT_EQ(fieldsOf(csv[row])[2], "0") << csv[row];
+}
+
+TEST_F(BatchRunTest, MoreThreadsThanCpusAreHeldToTheCpusWithANote) {
+  const int cores = usableCores();
+  ::testing::internal::CaptureStderr();
+  const int status = run({"waveguide", "--steps", "2", "--threads", "1000"});
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(said, "kelp-run: --threads 1000: held to the " + std::to_string(cores) + " CPUs this process may use\n");
+  EXPECT_EQ(workerCount(), cores);
+}
+
 TEST_F(BatchRunTest, FieldOutIsANumpyArrayOfTheNewestPlane) {
   const std::string python = "/usr/bin/python3";
   if (!testing::haveTool(python + " -c 'import numpy'")) GTEST_SKIP() << "no Python with numpy";
@@ -260,15 +278,15 @@ TEST_F(BatchRunTest, AutomaticCapturesLandOnTheStepsOfTheWindows) {
   // The window: started on its first project, captures every 2 steps, three passes.
   std::filesystem::create_directory("window");
   std::filesystem::current_path("window");
-  lastCaptureStep = 0;  // as when the program starts: no capture taken yet
+  loop.lastCaptureStep = 0;  // as when the program starts: no capture taken yet
   startUp(3);
   headlessReset();
-  autoCaptureInterval = 2;
+  loop.autoCaptureInterval = 2;
   for (int i = 0; i < 3; ++i) mainLoopPass();
   std::filesystem::current_path("..");
   const std::vector<std::string> window = filesEndingIn("window", ".BMP");
   EXPECT_EQ(window, std::vector<std::string>{"c2a.BMP"});
-  lastCaptureStep = 0;  // kelp-run is a process of its own
+  loop.lastCaptureStep = 0;  // kelp-run is a process of its own
   ASSERT_EQ(run({"intro", "--steps", "3", "--capture-every", "2", "--out", "batch"}), 0);
   EXPECT_EQ(filesEndingIn("batch", ".BMP"), window);
 }
@@ -398,7 +416,7 @@ TEST_F(BatchRunTest, BadCommandLinesAreRefusedWithOneLineAndLeaveNothing) {
       {{"waveguide", "--set", "3Wavelength=4"}, 2, "--set 3Wavelength=4: expected SLOT.FIELD=VALUE"},
       {{"waveguide", "--set", "3.Wavelength"}, 2, "--set 3.Wavelength: expected SLOT.FIELD=VALUE"},
       {{"waveguide", "--set", "0.X=4"}, 2, "--set 0.X=4: the slot is no number from 1 to 1022"},
-      {{"waveguide", "--probe-out", "a.csv", "--field-out", "a.csv"}, 2, "two outputs share the file a.csv"},
+      {{"waveguide", "--probe-out", "a.npy", "--field-out", "a.npy"}, 2, "two outputs share the file a.npy"},
       {{"no_such_scene"}, 1, "unknown scene no_such_scene: no project of that name"},
       {{"../saves/intro"}, 1, "unknown scene ../saves/intro"},
       {{"/nowhere/intro.sv1"}, 1, "unknown scene /nowhere/intro.sv1: there is no such file"},
@@ -412,7 +430,11 @@ TEST_F(BatchRunTest, BadCommandLinesAreRefusedWithOneLineAndLeaveNothing) {
       {{"waveguide", "--set", "1.Variation=Cubic"}, 1, "\"Cubic\" is none of 0 Sinus, 1 Linear, 2 Square, 3 Exp"},
       {{"waveguide", "--set", "1.Priority=3"}, 1, "\"3\" is none of 0 Off, 1 If <, 2 If >"},
       {{"waveguide", "--probe", "5200,0", "--probe-out", "p.csv"}, 1, "--probe 5200,0: the point lies outside the grid"},
-      {{"waveguide", "--movie", "m.mov"}, 1, "--movie m.mov: movies are written as .avi or .mp4 files"},
+      {{"waveguide", "--movie", "m.mov"}, 2, "--movie m.mov: movies are written as .avi or .mp4 files"},
+      {{"waveguide", "--movie", "foo.txt"}, 2, "--movie foo.txt: movies are written as .avi or .mp4 files"},
+      {{"waveguide", "--field-out", "foo.txt"}, 2, "--field-out foo.txt: the field is written as a .npy file"},
+      {{std::string(KELP_RUNTIME_DIR) + "/datas"}, 1, "/datas: it is a folder; give a project's name or its NAME.sv1 file"},
+      {{"waveguide", "--set", "3.Wavelength=20x"}, 1, "--set 3.Wavelength=20x: \"20x\" is not wholly a number"},
       {{"waveguide", "--probe-out", "/nowhere/p.csv"}, 1, "--probe-out /nowhere/p.csv: the file cannot be written"},
       {{"waveguide", "--out", "/proc/kelp"}, 1, "--out /proc/kelp: the folder cannot be made or entered"},
       {{"waveguide", "--steps", "20", "--probe", "0,0", "--probe-out", "p.csv", "--field-out", "f.npy"}, 1,
@@ -487,7 +509,6 @@ TEST_F(BatchRunTest, TextSceneRunsAsItsProjectAndDescribeGivesSettableFields) {
 }
 
 TEST_F(BatchRunTest, CaptureFormatPngWritesPngCaptures) {
-  lastCaptureStep = 0;  // as at the program's start: earlier cases captured too
   ASSERT_EQ(run({"waveguide", "--steps", "4", "--capture-every", "2", "--capture-format", "png"}), 0);
   for (const char* name : {"c2a.png", "c4a.png"}) {
     std::vector<uint8_t> head;
@@ -515,7 +536,7 @@ TEST_F(BatchRunTest, RunRecordSaysWhatMadeTheOutputsAndReplayComparesThem) {
     std::filesystem::copy_file(saves + std::to_string(file), sceneFiles.back());
   }
   ASSERT_EQ(run({scenes.file("guide.sv1"), "--steps", "30", "--set", "3.wavelength=20", "--probe", "-1380,0",
-                 "--probe-out", "p.csv", "--field-out", "f.npy", "--out", "res"}),
+                 "--probe-out", "p.csv", "--capture-every", "30", "--capture-format", "png", "--out", "res"}),
             0);
   RunRecord record;
   ASSERT_EQ(parseRunRecord(wholeFile(folder.file("res/run.json")), record), "");
@@ -525,7 +546,7 @@ TEST_F(BatchRunTest, RunRecordSaysWhatMadeTheOutputsAndReplayComparesThem) {
   EXPECT_EQ(record.settings, std::vector<std::string>{"3.wavelength=20"});
   EXPECT_EQ(record.steps, 30);
   EXPECT_EQ(record.stepsDone, 30);
-  EXPECT_EQ(record.threads, 3);
+  EXPECT_EQ(record.threads, workerCount());
   EXPECT_EQ(record.start.size(), 20u);
   // The hashes are the ones sha256sum gives.
   const std::string scenesum = testing::runOutput("cat " + scenes.file("guide.sv?") + " | sha256sum");
@@ -557,7 +578,7 @@ TEST_F(BatchRunTest, RunRecordSaysWhatMadeTheOutputsAndReplayComparesThem) {
          json.replace(json.find(record.outputs[0].sha256), 64, std::string(64, '0'));
          std::ofstream(folder.file("res/run.json")) << json;
        },
-       1, "kelp-run: p.csv: differs\nkelp-run: f.npy: the same, bit for bit\n"},
+       1, "kelp-run: p.csv: differs\nkelp-run: c30a.png: the same, bit for bit\n"},
       {[&] { std::ofstream(sceneFiles[4], std::ios::app) << "x"; }, 1, "has changed since the run"},
   };
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/pointer.h"
 #include "scene/resets.h"
 #include "script.h"
 #include "../support.h"
@@ -22,6 +23,7 @@
 #include "scene/objects.h"
 #include "scene/panel.h"
 #include "scene/sources.h"
+#include "render/status.h"
 #include "ui/poll.h"
 
 namespace kelp {
@@ -55,10 +57,11 @@ class PropertyEditors : public ::testing::Test {
   }
   // Clicks field k and types a text followed by Enter.
   void typeIntoField(int k, const std::string& typed) {
-    mouseX = panelFields[k].textColumn * 8 + 8;
-    mouseY = panelFields[k].textRow * 8 - 4;
-    mouseButtons = 1;
-    headlessScript({at(mouseX, mouseY, 0), at(mouseX, mouseY, 0, typed), at(mouseX, mouseY, 0, "\r")});
+    pointer.mouseX = panelFields[k].textColumn * 8 + 8;
+    pointer.mouseY = panelFields[k].textRow * 8 - 4;
+    pointer.mouseButtons = 1;
+    headlessScript({at(pointer.mouseX, pointer.mouseY, 0), at(pointer.mouseX, pointer.mouseY, 0, typed),
+                    at(pointer.mouseX, pointer.mouseY, 0, "\r")});
     editProperties();
   }
 };
@@ -72,31 +75,43 @@ TEST_F(PropertyEditors, FieldsSitInPairsOfColumns) {
 }
 
 TEST_F(PropertyEditors, TypedValuesAreWrittenOrRefused) {
+  // A refusal, or a text that holds more than the number taken, says on the
+  // status line what the field holds now and why; a plain number says nothing.
   struct Case {
     int k;
     const char* typed;
     float expected;  // the parameter afterwards
+    const char* said;
   };
   const Case cases[] = {
-      {2, "12", 12},          {2, "-7.5", -7.5f},      {2, "12abc", 12},
-      {2, "abc", 1},          {2, "1e999", 1},         {2, "1e39", 1},  // refused: not finite as stored
-      {0, "10", 5129.5f},     {1, "-3.5", 3580},       {0, "x", 5119.5f},
+      {2, "12", 12, ""},
+      {2, "-7.5", -7.5f, ""},
+      {2, "12abc", 12, "Wavelength took 12: only the number at the start of \"12abc\" counts"},
+      {2, "abc", 1, "\"abc\" is not a finite number: Wavelength stays 1"},
+      {2, "nan", 1, "\"nan\" is not a finite number: Wavelength stays 1"},
+      {2, "1e308", 1, "\"1e308\" is not a finite number: Wavelength stays 1"},  // refused: not finite as stored
+      {2, "1e999", 1, "\"1e999\" is not a finite number: Wavelength stays 1"},
+      {0, "10", 5129.5f, ""},
+      {1, "-3.5", 3580, ""},
+      {0, "x", 5119.5f, "\"x\" is not a finite number: X stays 0"},
   };
   for (const Case& c : cases) {
     freshProgram();
     initPanelFields();
     const int slot = addCurrent("source ponctuelle", "source", 8);
+    statusShown = "";
     typeIntoField(c.k, c.typed);
     EXPECT_EQ(objectParam(c.k, slot), c.expected) << c.typed;
     EXPECT_EQ(panelObject, slot);
+    EXPECT_EQ(statusShown, c.said) << c.typed;
   }
 }
 
 TEST_F(PropertyEditors, EditingASourceRestartsTheField) {
   addCurrent("source ponctuelle", "source", 8);
-  stepCount = 40;
+  loop.stepCount = 40;
   typeIntoField(3, "5");
-  EXPECT_EQ(stepCount, 0);
+  EXPECT_EQ(loop.stepCount, 0);
 }
 
 // A trigger level typed into a new source's panel: one that the resting
@@ -194,7 +209,7 @@ TEST_F(PropertyEditors, FarOffSourcesWriteOnlyOnTheBandAndTheRunGoesOn) {
       }
       headlessReset();
       for (int i = 0; i < kPasses; ++i) mainLoopPass();
-      EXPECT_EQ(stepCount, kPasses) << what;
+      EXPECT_EQ(loop.stepCount, kPasses) << what;
       EXPECT_EQ(outside(), untouched) << what;
     }
   }
@@ -202,21 +217,21 @@ TEST_F(PropertyEditors, FarOffSourcesWriteOnlyOnTheBandAndTheRunGoesOn) {
 
 TEST_F(PropertyEditors, UnchangedTextWritesNothing) {
   const int slot = addCurrent("source ponctuelle", "source", 8);
-  stepCount = 40;
-  mouseX = panelFields[4].textColumn * 8 + 8;
-  mouseY = panelFields[4].textRow * 8 - 4;
-  mouseButtons = 1;
-  headlessScript({at(mouseX, mouseY, 0), at(600, 400, 1)});
+  loop.stepCount = 40;
+  pointer.mouseX = panelFields[4].textColumn * 8 + 8;
+  pointer.mouseY = panelFields[4].textRow * 8 - 4;
+  pointer.mouseButtons = 1;
+  headlessScript({at(pointer.mouseX, pointer.mouseY, 0), at(600, 400, 1)});
   editProperties();
   EXPECT_EQ(objectParam(4, slot), 3);
-  EXPECT_EQ(stepCount, 40);
+  EXPECT_EQ(loop.stepCount, 40);
 }
 
 TEST_F(PropertyEditors, NoObjectNoReaction) {
   scene.currentObject = 0;
-  mouseX = 60;
-  mouseY = 788;
-  mouseButtons = 1;
+  pointer.mouseX = 60;
+  pointer.mouseY = 788;
+  pointer.mouseButtons = 1;
   editProperties();
   EXPECT_EQ(headlessMouseQueries(), 0);
 }
@@ -232,16 +247,16 @@ TEST_F(PropertyEditors, SurfaceChoicePicksOrKeeps) {
   resetIndexMap();
   rebuildMedium();
   const uint64_t before = mediumHash();
-  mouseX = 650;
-  mouseY = 800;
-  mouseButtons = 1;
+  pointer.mouseX = 650;
+  pointer.mouseY = 800;
+  pointer.mouseButtons = 1;
   headlessScript({at(650, 800, 0), at(650, 8 * 97 - 5, 0), at(650, 8 * 97 - 5, 1), at(650, 8 * 97 - 5, 0)});
   editProperties();
   EXPECT_EQ(objectParam(7, slot), 1);  // "Linear"
   EXPECT_NE(mediumHash(), before) << "the circle is drawn again with its new profile";
   EXPECT_TRUE(mediumAsRebuilt());
   const uint64_t linear = mediumHash();
-  mouseButtons = 1;
+  pointer.mouseButtons = 1;
   headlessScript({at(650, 800, 0), at(300, 300, 1), at(300, 300, 0)});
   editProperties();
   EXPECT_EQ(objectParam(7, slot), 1);  // closed without a pick: unchanged

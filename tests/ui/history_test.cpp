@@ -15,7 +15,6 @@
 #include "script.h"
 #include "../support.h"
 #include "../files/files_fixture.h"
-#include "app/defaults.h"
 #include "app/loop.h"
 #include "core/defaults.h"
 #include "core/loop.h"
@@ -34,6 +33,7 @@
 #include "scene/resets.h"
 #include "scene/sources.h"
 #include "scene/surfaces.h"
+#include "ui/defaults.h"
 #include "ui/editors.h"
 #include "ui/poll.h"
 #include "ui/toolbar.h"
@@ -167,7 +167,7 @@ void loadOther() {
   clickButton(1);
   headlessReset();
   headlessScript({ScriptStep{}, at(50, 83, 0), at(50, 83, 1), at(50, 83, 0)});
-  rowsPerPoll = 1 << 30;  // no poll inside this step's sweep
+  sweep.rowsPerPoll = 1 << 30;  // no poll inside this step's sweep
   mainLoopPass();
 }
 
@@ -234,6 +234,7 @@ TEST_F(History, EveryEditUndoesAndRedoesInOneStep) {
     if (c.prepare != nullptr) c.prepare();
     const Scene before = sceneNow();
     c.edit();
+    typeKey("");  // the next poll: after New project or a load it follows the zoom they left
     const Scene after = sceneNow();
     ASSERT_FALSE(after == before) << "the edit changed nothing";
     EXPECT_EQ(stepsToUndo(), 1);
@@ -275,9 +276,9 @@ bool fieldAtRestAroundTheSource() {
 // Runs the loop until the source's waves have spread a little.
 void runAWhile() {
   headlessReset();
-  paused = 0;
+  loop.paused = 0;
   for (int i = 0; i < 12; ++i) mainLoopPass();
-  ASSERT_GT(stepCount, 0);
+  ASSERT_GT(loop.stepCount, 0);
   ASSERT_FALSE(fieldAtRestAroundTheSource());
 }
 
@@ -294,14 +295,14 @@ TEST_F(History, UndoAndRedoRestartTheRunAsTheEditItselfDid) {
     buildScene(c.current);
     runAWhile();
     c.edit();
-    ASSERT_EQ(stepCount, 0) << "the edit restarted the run";
-    ASSERT_EQ(simTime, 0.0f);
+    ASSERT_EQ(loop.stepCount, 0) << "the edit restarted the run";
+    ASSERT_EQ(loop.simTime, 0.0f);
     ASSERT_TRUE(fieldAtRestAroundTheSource());
     for (const char* key : {"\x1A", "\x19"}) {  // Ctrl+Z, then Ctrl+Y
       runAWhile();
       typeKey(key);
-      EXPECT_EQ(stepCount, 0) << int(key[0]);
-      EXPECT_EQ(simTime, 0.0f) << int(key[0]);
+      EXPECT_EQ(loop.stepCount, 0) << int(key[0]);
+      EXPECT_EQ(loop.simTime, 0.0f) << int(key[0]);
       EXPECT_TRUE(fieldAtRestAroundTheSource()) << int(key[0]);
     }
   }
@@ -439,7 +440,7 @@ TEST_F(History, LeavingSavesTheSceneAsAutosaveByEveryWayOut) {
     headlessReset();
     // "autosave" is the first of the two names: pick the first row of the list.
     headlessScript({ScriptStep{}, kelp::at(40, 8 * 11 - 4, 0), kelp::at(40, 8 * 11 - 4, 1), kelp::at(40, 8 * 11 - 4, 0)});
-    rowsPerPoll = 1 << 30;
+    sweep.rowsPerPoll = 1 << 30;
     mainLoopPass();
     EXPECT_EQ(scene.objectCount, 4);
     EXPECT_EQ(objectParam(2, 4), 77);
@@ -492,10 +493,35 @@ TEST_F(History, TheUsersSaveCannotTakeTheAutosaveName) {
   clickButton(2);  // "Save the project"
   headlessReset();
   headlessScript({ScriptStep{}, kelp::at(300, 300, 0, "autosave"), kelp::at(300, 300, 0, "\r")});
-  rowsPerPoll = 1 << 30;
+  sweep.rowsPerPoll = 1 << 30;
   mainLoopPass();
   EXPECT_FALSE(fileExists(projectPath("autosave", 1)));
   EXPECT_NE(statusShown.find("Save refused"), std::string::npos) << statusShown;
+}
+
+TEST_F(History, RedoOfNewProjectGivesBackTheViewAfterIt) {
+  // New project leaves the zoom for the next poll to follow about the
+  // pointer; the view it settles on is the one undo and redo give back,
+  // wherever the pointer is when they are typed.
+  buildScene(1);
+  newProjectIt();
+  typeKey("");  // the first poll in the view follows the zoom
+  const float x = scene.viewX, y = scene.viewY;
+  const int zoom = scene.zoomLevel;
+  ASSERT_NE(x, 0.0f);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    typeKey("\x1A");
+    EXPECT_EQ(scene.objectCount, 3);
+    poll({kelp::at(700, 300 + 50 * round, 0)});
+    typeKey("\x19");
+    EXPECT_EQ(statusShown, "Redo: new project");
+    poll({kelp::at(900 - 100 * round, 200, 0)});
+    EXPECT_EQ(scene.viewX, x);
+    EXPECT_EQ(scene.viewY, y);
+    EXPECT_EQ(scene.zoomLevel, zoom);
+    EXPECT_EQ(scene.objectCount, 0);
+  }
 }
 
 }  // namespace
