@@ -7,6 +7,7 @@
 // the loops take turns round by round and medians are printed, since the
 // machine is shared and noisy. Then the repaint, and the medium rebuild of
 // the largest surfaces ("kelp_bench N rebuild" times the rebuild alone,
+// "kelp_bench N table" the full table alone with each thread count,
 // "kelp_bench N step" the plain-medium step alone).
 #include <algorithm>
 #include <chrono>
@@ -229,8 +230,8 @@ int main(int argc, char** argv) {
 
   const int counts[3] = {cores, 2, 1};
   // "kelp_bench N rebuild" times the medium rebuild alone.
-  if (argc > 2 && std::string(argv[2]) == "rebuild") {
-    benchRebuild(rounds, counts);
+  if (argc > 2 && (std::string(argv[2]) == "rebuild" || std::string(argv[2]) == "table")) {
+    benchRebuild(rounds, counts, std::string(argv[2]) == "table");
     return 0;
   }
   std::printf("KELP benchmark: full-grid step (%d x %d cells), %d cores, median of %d rounds\n",
