@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/workers.h"
@@ -138,6 +139,21 @@ void plotBlock(int x, int y) {
   }
 }
 
+// The segment this thread drew last during a rebuild; forgotten whenever
+// its parts of the grid or the kind of drawing change.
+struct LastSegment {
+  int xa, ya, xb, yb;
+  float value;
+  int rule;
+  bool valid = false;
+  // Whether another segment writes exactly what this one wrote.
+  bool repeatedBy(const LastSegment& o) const {
+    return xa == o.xa && ya == o.ya && xb == o.xb && yb == o.yb && rule == o.rule &&
+           std::memcmp(&value, &o.value, sizeof value) == 0;
+  }
+};
+static thread_local LastSegment lastSegment;
+
 // Records a changed cell rectangle (held to this thread's clip).
 static void markDrawn(int rowMin, int rowMax, int colMin, int colMax) {
   rowMin = std::max(rowMin, clipRowLow), rowMax = std::min(rowMax, clipRowHigh);
@@ -160,6 +176,7 @@ static void clipTo(const BandPart& part) {
 
 // Sets the parts this thread draws into; the clip becomes the first.
 static void drawInto(const BandPart* parts, int count) {
+  lastSegment.valid = false;
   clipPartCount = count;
   clipPartsRow0 = kGridRows, clipPartsRow1 = -1;
   for (int i = 0; i < count; ++i) {
@@ -168,6 +185,10 @@ static void drawInto(const BandPart* parts, int count) {
   }
   if (count > 0) clipTo(parts[0]);
 }
+
+// The rows this thread's drawing can reach: the rows of its parts during a
+// rebuild, else the whole grid (first > last when it reaches none).
+void rowsDrawnInto(int& first, int& last) { first = clipPartsRow0, last = clipPartsRow1; }
 
 // Holds a walk position to the block range, so a walk off the grid follows its border.
 static int heldColumn(int x) { return x < 2 ? 2 : (x > 10237 ? 10237 : x); }
@@ -210,19 +231,62 @@ static int64_t firstWhere(int64_t lo, int64_t hi, Condition holds) {
   return end;
 }
 
+// Plots the blocks (a..b, fixed) of a run along a row, or (fixed, a..b) of
+// one along a column, as one span of cells per row: a cell that several
+// blocks of the run cover is written once, which under any priority rule
+// leaves what writing it again with the same value would.
+static void plotRun(bool alongRow, int fixed, int a, int b) {
+  if (a > b) std::swap(a, b);
+  const int r0 = std::max(alongRow ? fixed : a, clipRowLow), r1 = std::min(alongRow ? fixed + 1 : b + 1, clipRowHigh);
+  const int c0 = alongRow ? a : fixed, c1 = alongRow ? b + 1 : fixed + 1;
+  if (coveringOnly) {
+    coverBlocks += b - a + 1;
+    for (int r = r0; r <= r1; ++r) {
+      uint64_t* row = coverage.data() + static_cast<size_t>(r - coverRow0) * kCoverWords;
+      for (int c = c0; c <= c1; ++c) row[c >> 6] |= uint64_t{1} << (c & 63);
+    }
+    return;
+  }
+  const float w = rasterValue * scene.reactionBase;
+  const int lo = std::max(c0, clipColLow), hi = std::min(c1, clipColHigh);
+  const int mode = priorityMode;
+  for (int r = r0; r <= r1; ++r) {
+    const size_t base = cellIndex(r, 0);
+    float* row = indexMap + base;
+    for (int c = lo; c <= hi; ++c) {
+      const float v = row[c];
+      const float put = mode == kPriorityIfLower ? (w < v ? w : v) : (mode == kPriorityIfGreater ? (w > v ? w : v) : w);
+      row[c] = put;
+      if (put == 0.0f) fieldA[base + c] = fieldB[base + c] = kFieldFloor;
+    }
+  }
+}
+
 // Plots the blocks of the walk's first part (steps ka..kb of m) and returns
-// the last block plotted; the state at step ka follows from its number.
+// the last block plotted; the state at step ka follows from its number. Once
+// n reaches the border it stays held there, and the rest is one run along it.
 static void walkSteps(const Walk& w, int64_t ka, int64_t kb, int& m, int& n) {
   auto plot = [&](int mm, int nn) { w.alongX ? plotBlock(mm, nn) : plotBlock(nn, mm); };
-  const int nHi = w.nHi;
-  int64_t q = movesAfter(w, ka), e = w.e0 + ka * w.minor - q * w.major;
-  m = static_cast<int>(w.m0 + w.sm * ka), n = otherAt(w, ka);
-  plot(m, n);
-  for (int64_t k = ka; k < kb; ++k) {
-    m += w.sm;
-    e += w.minor;
-    if (e >= w.major) e -= w.major, n = n + w.sn < 2 ? 2 : (n + w.sn > nHi ? nHi : n + w.sn);
+  const int nHi = w.nHi, edge = w.sn > 0 ? nHi : 2;
+  auto held = [&](int64_t k) {
+    const int64_t free = w.n0 + w.sn * movesAfter(w, k);
+    return w.sn > 0 ? free >= edge : free <= edge;
+  };
+  const int64_t kHeld = held(kb) ? firstWhere(ka, kb, held) : kb + 1;
+  if (kHeld > ka) {
+    int64_t q = movesAfter(w, ka), e = w.e0 + ka * w.minor - q * w.major;
+    m = static_cast<int>(w.m0 + w.sm * ka), n = otherAt(w, ka);
     plot(m, n);
+    for (int64_t k = ka; k + 1 < kHeld; ++k) {
+      m += w.sm;
+      e += w.minor;
+      if (e >= w.major) e -= w.major, n = n + w.sn < 2 ? 2 : (n + w.sn > nHi ? nHi : n + w.sn);
+      plot(m, n);
+    }
+  }
+  if (kHeld <= kb) {
+    m = static_cast<int>(w.m0 + w.sm * kb), n = edge;
+    plotRun(w.alongX, edge, static_cast<int>(w.m0 + w.sm * kHeld), m);
   }
 }
 // Sets up the walk from (xa, ya) to (xb, yb), its start held to the grid.
@@ -283,11 +347,8 @@ static bool walkBorder(const Walk& w, int& m, int& nFirst, int& nLast) {
   else
     i0 = std::max<int64_t>(i0, nK - nHi), i1 = std::min<int64_t>(i1, nK - nLo);
   if (i0 > i1) return false;
-  for (int64_t i = i0; i <= i1; ++i) {
-    const int n = nK + w.sn * static_cast<int>(i);
-    w.alongX ? plotBlock(m, n) : plotBlock(n, m);
-  }
   nFirst = nK + w.sn * static_cast<int>(i0), nLast = nK + w.sn * static_cast<int>(i1);
+  plotRun(!w.alongX, m, nFirst, nLast);
   return true;
 }
 
@@ -317,8 +378,13 @@ static void walkInClip(const Walk& w) {
 // Draws one local segment with the running walk held to the grid. A segment
 // whose box misses the grid is left out. Once the walk's leading coordinate
 // is held at the border it no longer moves, so the rest of the walk only
-// runs the other coordinate along the border, one block per cell. Only the
-// steps whose blocks reach this thread's parts of the grid are taken.
+// runs the other coordinate along the border, drawn as one run. Only the
+// steps whose blocks reach this thread's parts of the grid are taken. During
+// a rebuild a segment that repeats the one this thread drew last, with the
+// same value and rule and nothing written in between, is left out: drawing
+// it again would write every cell it covers with what it holds already.
+// (The lines of a surface far larger than the grid all end at the far-off
+// limit, so they repeat one another.)
 void drawSegment(float uA, float vA, float uB, float vB) {
   const int ya = nearestCell(rasterOriginY - uA * rasterSin + vA * rasterCos);
   const int yb = nearestCell(rasterOriginY - uB * rasterSin + vB * rasterCos);
@@ -330,6 +396,10 @@ void drawSegment(float uA, float vA, float uB, float vB) {
   const int xa = nearestCell(rasterOriginX + uA * rasterCos + vA * rasterSin);
   const int xb = nearestCell(rasterOriginX + uB * rasterCos + vB * rasterSin);
   if (std::max(xa, xb) < 2 || std::min(xa, xb) > 10237 || std::max(ya, yb) < 2 || std::min(ya, yb) > 7165) return;
+  const LastSegment drawn{xa, ya, xb, yb, rasterValue, priorityMode};
+  if (gatheringMarks && lastSegment.valid && lastSegment.repeatedBy(drawn)) return;
+  lastSegment = drawn;
+  lastSegment.valid = gatheringMarks;
   const int64_t run = static_cast<int64_t>(xb) - xa, side = heldColumn(xa);
   const int64_t colLow = std::min(side, side + run), colHigh = std::max(side, side + run) + 1;
   bool walked = false;
@@ -387,19 +457,40 @@ static void markAboveZero(int r0, int r1) {
 }
 
 
+// Whether a word of a row of the band holds a cell not covered, or not above 0.
+static bool wordUncovered(int r, int w) {
+  const uint64_t mask = w == 0 ? ~uint64_t{0} << 2 : (w == kCoverWords - 1 ? ~uint64_t{0} >> 1 : ~uint64_t{0});
+  const size_t i = static_cast<size_t>(r) * kCoverWords + w;
+  return (coverage[i] & aboveZero[i] & mask) != mask;
+}
+
+// Whether most words of a row of the band hold uncovered cells.
+static bool rowMostlyUncovered(int r) {
+  int n = 0;
+  for (int w = 0; w < kCoverWords; ++w) n += wordUncovered(r, w);
+  return 2 * n > kCoverWords;
+}
+
 // Gathers the cells of rows r0..r1 (columns 2..10238) not covered, or not
 // above 0, into at most kMaxParts rectangles of whole 64-column words,
-// joining the nearest ones. Returns how many, or -1 when they hold over a
-// quarter of the cells.
+// joining the nearest ones. Rows at the top or bottom of the band that are
+// mostly uncovered (as the block overhang row below the border is, by an
+// object that reaches it only in places) each side make one part across the
+// band, so the holes above them are not joined to them. Returns how many, or
+// -1 when they hold over a quarter of the cells.
 static int uncoveredParts(int r0, int r1, BandPart* parts) {
-  BandPart found[kCoverWords];
-  int count = 0;
+  BandPart found[kCoverWords + 2];
+  int count = 0, top = 0, bottom = r1 - r0;
+  while (top <= bottom && rowMostlyUncovered(top)) ++top;
+  while (bottom >= top && rowMostlyUncovered(bottom)) --bottom;
+  BandPart edges[2];
+  int edgeCount = 0;
+  if (top > 0) edges[edgeCount++] = {r0, r0 + top - 1, 0, kCoverWords * 64 - 1};
+  if (bottom < r1 - r0 && bottom >= top - 1) edges[edgeCount++] = {r0 + bottom + 1, r1, 0, kCoverWords * 64 - 1};
   for (int w = 0; w < kCoverWords; ++w) {
-    const uint64_t mask = w == 0 ? ~uint64_t{0} << 2 : (w == kCoverWords - 1 ? ~uint64_t{0} >> 1 : ~uint64_t{0});
     int low = -1, high = -1;
-    for (int r = 0; r <= r1 - r0; ++r)
-      if ((coverage[static_cast<size_t>(r) * kCoverWords + w] & aboveZero[static_cast<size_t>(r) * kCoverWords + w] & mask) != mask)
-        high = r, low = low < 0 ? r : low;
+    for (int r = top; r <= bottom; ++r)
+      if (wordUncovered(r, w)) high = r, low = low < 0 ? r : low;
     if (high < 0) continue;
     if (count > 0 && found[count - 1].col1 == w * 64 - 1) {
       BandPart& p = found[count - 1];
@@ -408,7 +499,7 @@ static int uncoveredParts(int r0, int r1, BandPart* parts) {
       found[count++] = {r0 + low, r0 + high, w * 64, w * 64 + 63};
     }
   }
-  for (; count > kMaxParts; --count) {
+  for (; count > kMaxParts - edgeCount; --count) {
     int join = 0;
     for (int i = 1; i + 1 < count; ++i)
       if (found[i + 1].col0 - found[i].col1 < found[join + 1].col0 - found[join].col1) join = i;
@@ -416,6 +507,7 @@ static int uncoveredParts(int r0, int r1, BandPart* parts) {
     p.col1 = found[join + 1].col1, p.row0 = std::min(p.row0, found[join + 1].row0), p.row1 = std::max(p.row1, found[join + 1].row1);
     std::copy(found + join + 2, found + count, found + join + 1);
   }
+  for (int i = 0; i < edgeCount; ++i) found[count++] = edges[i];
   long cells = 0;
   for (int i = 0; i < count; ++i)
     cells += static_cast<long>(found[i].row1 - found[i].row0 + 1) * (found[i].col1 - found[i].col0 + 1);
@@ -430,8 +522,10 @@ static int partsLeftBy(int slot, int r0, int r1, BandPart* parts) {
   coverage.assign(static_cast<size_t>(r1 - r0 + 1) * kCoverWords, 0);
   coverRow0 = r0;
   coveringOnly = true;
+  lastSegment.valid = false;
   drawSurface(slot);
   coveringOnly = false;
+  lastSegment.valid = false;
   return uncoveredParts(r0, r1, parts);
 }
 
