@@ -10,5 +10,8 @@ void benchRepaint(int rounds, const int threadCounts[3], const double fullStepSe
 // thread count and a full table of them with the first (or, with tableOnly,
 // only the full table, with each thread count).
 void benchRebuild(int rounds, const int threadCounts[3], bool tableOnly = false);
+// Times what listening to the probe and its spectrum add to a pass, against
+// the full-grid step with all threads.
+void benchListening(int rounds, double fullStepSeconds);
 
 }  // namespace kelp

@@ -5,6 +5,7 @@
 #include "app/loop.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "app/defaults.h"
 #include "core/loop.h"
@@ -17,10 +18,13 @@
 #include "files/movie.h"
 #include "files/movie_formats.h"
 #include "files/project.h"
+#include "platform/audio_loop.h"
 #include "platform/platform.h"
 #include "render/status.h"
 #include "render/view.h"
+#include "scene/listening.h"
 #include "scene/observer.h"
+#include "scene/observer_spectrum.h"
 #include "scene/panel.h"
 #include "scene/resets.h"
 #include "scene/scene.h"
@@ -37,6 +41,7 @@ static void preparePictures() {
   setDrawPage(2);
   clearPage(0x103020);
   grabImage(observerBackdrop, 0, 0, 256, 96);
+  grabImage(spectrumBackdrop, 0, 0, 141, 96);
   loadPictureImage(dataPath("datas/about.bml"), aboutImage);
   setDrawPage(0);
   setVisiblePage(0);
@@ -69,10 +74,13 @@ void startUp(int threads) {
   applyAbsorbingBorder();
   resetRegion();
   showProperties();
-  tidyLeftoverFiles();
+  const std::string untidy = tidyLeftoverFiles();
   statusText = "intro";
   loadNamedProject();
+  if (!untidy.empty()) showMessage(untidy);
 }
+
+static long shownStepCount = -1;  // the step count the status line shows
 
 // Repaints after the step as the scanning-rate switch says.
 static void repaintAfterStep() {
@@ -114,9 +122,11 @@ void mainLoopPass() {
     pollInput();
     renderView();
     carryOutRequests();
+    if (stepCount != shownStepCount) showStepStatus();  // a Reset or a load while paused
     return;
   }
   advanceOneStep();
+  feedListening();
   pollInput();
   repaintAfterStep();
   showStepStatus();
@@ -139,26 +149,52 @@ std::string signedNumberText(long value) {
 
 // Prints the step counter and the elapsed seconds.
 void showStepStatus() {
+  shownStepCount = stepCount;
   setTextColours(0xFFFFFF, 0x230000);
   printAt(2, 141, std::string(17, ' '));
   long seconds = std::lrint(clockSeconds() - runStartTime);
   printAt(2, 141, signedNumberText(stepCount) + " -" + signedNumberText(seconds) + "s");
 }
 
-// Saves the scene as "autosave", finishes a movie, closes the files and ends the program.
+// Clock seconds of the last leave that stayed because the autosave failed; -1 none.
+static double gLeaveHeldAt = -1.0;
+constexpr double kLeaveAgainSeconds = 60.0;  // a leave within this long after goes without the autosave
+
+// Saves the scene as "autosave", finishes a movie, closes the files and
+// ends the program. When the autosave cannot be written the program stays
+// and says why; leaving again within a minute goes without it.
 void finishAndExit() {
-  saveAutosave();
+  const std::string problem = saveAutosave();
+  if (!problem.empty()) {
+    const double now = clockSeconds();
+    const bool again = gLeaveHeldAt >= 0 && now >= gLeaveHeldAt && now - gLeaveHeldAt < kLeaveAgainSeconds;
+    if (!again) {
+      gLeaveHeldAt = now;
+      std::fprintf(stderr, "kelp: the scene could not be saved on leaving: %s\n", problem.c_str());
+      forgetCloseRequest();
+      consumeKeyPresses();  // Esc held on counts only when pressed again
+      showMessage("The scene could not be saved on leaving: " + problem + "; Esc again leaves without it");
+      return;
+    }
+    gLeaveHeldAt = -1.0;
+    std::fprintf(stderr, "kelp: left without saving the scene: %s\n", problem.c_str());
+  }
   if (movieRecording == 1) endMovieFile();
+  closeAudio();
   closeAllFiles();
   exitProcess(0);
 }
 
-// Shows the exit hint and ends the program when a mouse button is down.
+// Shows the exit hint and ends the program when a mouse button is down. A
+// leave that stayed waits for the button to come up before the next one.
 void exitProgram() {
+  static bool waitForRelease = false;
   statusText = "Exit the program";
   printHoverStatus();
-  if (mouseButtons <= 0) return;
+  if (mouseButtons <= 0) waitForRelease = false;
+  if (mouseButtons <= 0 || waitForRelease) return;
   finishAndExit();
+  waitForRelease = true;  // reached only when the program stayed
 }
 
 }  // namespace kelp

@@ -129,8 +129,12 @@ const uint8_t* glyphOf(unsigned char c);
 bool keyHeld(int scanCode);
 // Consumes the presses of the keys typed so far: a modal loop that has read
 // its keys calls it when it ends, so that none of them acts again as a
-// command. Ctrl, Alt and the Shifts stay as they are.
+// command. Ctrl, Alt and the Shifts still held stay held; their taps go.
 void consumeKeyPresses();
+// Forgets the taps of Ctrl, Alt and the Shifts, keeping those still held:
+// the poll calls it once it has read the keys, so a modifier counts only
+// while it is held or until the poll after its tap.
+void forgetModifierTaps();
 // Forgets the latched key presses and the typed keys not yet read; keys
 // still held stay held. The poll calls it while the pointer is outside.
 void forgetKeyTaps();
@@ -154,6 +158,8 @@ MouseState queryMouse();
 
 // Whether the user asked the window manager to close the window.
 bool windowCloseRequested();
+// Forgets a close request: the program stays after all.
+void forgetCloseRequest();
 // Hands over the procedure that ends the program when the window has been
 // closed. Every mouse query and typed-key read runs it once a close was
 // seen, so the program ends from inside any modal loop; without one the
@@ -218,6 +224,13 @@ bool fileExists(const std::string& path);
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
 // Reads at most maxBytes from the start of a file; false when missing.
 bool readFilePrefix(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes);
+// Reads a block file whose size is exactly 5 bytes more than its header's
+// count, keeping at most maxBytes of its data; "" when read, else what is
+// wrong with it ("is missing", "is cut short: ...", ...).
+std::string readExactBlockFile(const std::string& path, std::vector<uint8_t>& data, uint64_t maxBytes);
+// What the system said about the last file operation that failed
+// ("No space left on device", ...).
+std::string lastFileError();
 // Makes the n-th write from now fail (0 = never); tests use it.
 void failNthWrite(int n);
 // Kills the process (SIGKILL) just before the n-th rename from now
@@ -236,6 +249,9 @@ std::string textOfDouble(double value);
 // ignored; a number followed by other text gives the leading number
 // ("12abc" is 12), as a BASIC reader would.
 double numberOfText(const std::string& text);
+// Whether a text, blanks around it aside, is one number and nothing else
+// ("12" and " -1.5e3 " are, "12abc", "abc", "nan" and "" are not).
+bool isWholeNumberText(const std::string& text);
 
 // ---- backend ------------------------------------------------------------
 // Implemented once per backend (backend_sdl.cpp, backend_headless.cpp).
@@ -248,6 +264,8 @@ void backendPresent(const uint32_t* pixels, int width, int height);
 // Pumps window events into the input state (platform/input.h); true once
 // the window was closed.
 bool backendPump();
+// Forgets that the window was closed.
+void backendForgetClose();
 // The pointer's position and wheel count, or x = -1 outside the window;
 // the buttons come from the input state.
 MouseState backendMouse();

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "core/workers.h"
@@ -115,44 +114,151 @@ void restIfStill(size_t cell) {
   if (indexMap[cell] == 0.0f) fieldA[cell] = fieldB[cell] = kFieldFloor;
 }
 
+// Claims. A large surface draws its rings or lines in an order where the
+// first write a cell gets is the one that decides it (the last one drawn
+// under "Off", the smallest or greatest value under "If <" and "If >"), so
+// while claiming, a cell once written by the surface is not written again:
+// the many walks that run along the border then cost a word of 64 cells,
+// not 64 writes. A bit per cell of this thread's band; the four side
+// columns are kept by row, so a run down a side skips 64 rows at a time.
+static thread_local bool claiming = false;
+static thread_local int claimRow0 = 0, claimSideWords = 0;
+static thread_local std::vector<uint64_t> claimedCells;  // kCoverWords a row, rows from claimRow0
+static thread_local std::vector<uint64_t> claimedSides;  // columns 2, 3, 10237, 10238, claimSideWords each
+
+// Starts claiming over this thread's band for the surface about to be drawn.
+void beginClaims() {
+  claimRow0 = bandRowLow;
+  const int rows = bandRowHigh - bandRowLow + 1;
+  claimSideWords = (rows + 63) / 64;
+  claimedCells.assign(static_cast<size_t>(rows) * kCoverWords, 0);
+  claimedSides.assign(static_cast<size_t>(4) * claimSideWords, 0);
+  claiming = true;
+}
+
+// Ends claiming.
+void endClaims() { claiming = false; }
+
+// Which side column a column is (0..3), or -1.
+static inline int sideOf(int c) { return c == 2 ? 0 : c == 3 ? 1 : c == 10237 ? 2 : c == 10238 ? 3 : -1; }
+
+// The word and bit of a cell's claim.
+static inline uint64_t* claimWord(int r, int c, uint64_t& bit) {
+  const int rr = r - claimRow0, side = sideOf(c);
+  if (side >= 0) {
+    bit = uint64_t{1} << (rr & 63);
+    return &claimedSides[static_cast<size_t>(side) * claimSideWords + (rr >> 6)];
+  }
+  bit = uint64_t{1} << (c & 63);
+  return &claimedCells[static_cast<size_t>(rr) * kCoverWords + (c >> 6)];
+}
+
+// Writes one cell of this thread's clip: its coverage bit while measuring,
+// else the value under the priority rule.
+static inline void touchCell(int r, int c, float w) {
+  if (coveringOnly) {
+    coverage[static_cast<size_t>(r - coverRow0) * kCoverWords + (c >> 6)] |= uint64_t{1} << (c & 63);
+    return;
+  }
+  const size_t cell = cellIndex(r, c);
+  plotCell(indexMap + cell, w);
+  restIfStill(cell);
+}
+
+// Writes one cell unless it is claimed, and claims it.
+static inline void touchUnclaimed(int r, int c, float w) {
+  if (claiming) {
+    uint64_t bit;
+    uint64_t* word = claimWord(r, c, bit);
+    if (*word & bit) return;
+    *word |= bit;
+  }
+  touchCell(r, c, w);
+}
+
 // Writes a 2 x 2 block clamped to columns 2..10237 and rows 2..7165; only
 // its cells inside this thread's clip.
 void plotBlock(int x, int y) {
   x = x < 2 ? 2 : (x > 10237 ? 10237 : x);
   y = y < 2 ? 2 : (y > 7165 ? 7165 : y);
-  if (coveringOnly) {
-    ++coverBlocks;
-    for (int r = std::max(y, clipRowLow); r <= y + 1 && r <= clipRowHigh; ++r) {
-      uint64_t* row = coverage.data() + static_cast<size_t>(r - coverRow0) * kCoverWords;
-      row[x >> 6] |= uint64_t{1} << (x & 63);
-      row[(x + 1) >> 6] |= uint64_t{1} << ((x + 1) & 63);
-    }
-    return;
-  }
+  if (coveringOnly) ++coverBlocks;
   const float w = rasterValue * scene.reactionBase;
   const bool left = x >= clipColLow && x <= clipColHigh, right = x + 1 >= clipColLow && x + 1 <= clipColHigh;
   for (int r = y; r <= y + 1; ++r) {
     if (r < clipRowLow || r > clipRowHigh) continue;
-    const size_t cell = cellIndex(r, x);
-    if (left) plotCell(indexMap + cell, w), restIfStill(cell);
-    if (right) plotCell(indexMap + cell + 1, w), restIfStill(cell + 1);
+    if (left) touchUnclaimed(r, x, w);
+    if (right) touchUnclaimed(r, x + 1, w);
   }
 }
 
-// The segment this thread drew last during a rebuild; forgotten whenever
-// its parts of the grid or the kind of drawing change.
-struct LastSegment {
-  int xa, ya, xb, yb;
-  float value;
-  int rule;
-  bool valid = false;
-  // Whether another segment writes exactly what this one wrote.
-  bool repeatedBy(const LastSegment& o) const {
-    return xa == o.xa && ya == o.ya && xb == o.xb && yb == o.yb && rule == o.rule &&
-           std::memcmp(&value, &o.value, sizeof value) == 0;
+// Writes the cells c0..c1 of row r, skipping the claimed ones a word at a time.
+static void touchRowSpan(int r, int c0, int c1, float w) {
+  if (!claiming) {
+    for (int c = c0; c <= c1; ++c) touchCell(r, c, w);
+    return;
   }
-};
-static thread_local LastSegment lastSegment;
+  int c = c0;
+  for (; c <= c1 && sideOf(c) >= 0; ++c) touchUnclaimed(r, c, w);  // columns 2 and 3
+  int end = c1;
+  while (end >= c && sideOf(end) >= 0) --end;  // columns 10237 and 10238 come after
+  uint64_t* row = claimedCells.data() + static_cast<size_t>(r - claimRow0) * kCoverWords;
+  while (c <= end) {
+    const int last = std::min(end, (c | 63));
+    const uint64_t span = (last - (c & ~63) == 63 ? ~uint64_t{0} : ((uint64_t{1} << (last - (c & ~63) + 1)) - 1)) &
+                          (~uint64_t{0} << (c & 63));
+    uint64_t todo = span & ~row[c >> 6];
+    row[c >> 6] |= span;
+    while (todo != 0) {
+      touchCell(r, (c & ~63) + __builtin_ctzll(todo), w);
+      todo &= todo - 1;
+    }
+    c = last + 1;
+  }
+  for (c = std::max(c, end + 1); c <= c1; ++c) touchUnclaimed(r, c, w);
+}
+
+// Writes the rows r0..r1 of a side column, skipping the claimed ones a word at a time.
+static void touchSideSpan(int side, int c, int r0, int r1, float w) {
+  uint64_t* words = claimedSides.data() + static_cast<size_t>(side) * claimSideWords;
+  int r = r0;
+  while (r <= r1) {
+    const int rr = r - claimRow0, last = std::min(r1, claimRow0 + (rr | 63));
+    const int lo = rr & 63, hi = last - claimRow0 - (rr & ~63);
+    const uint64_t span = (hi == 63 ? ~uint64_t{0} : ((uint64_t{1} << (hi + 1)) - 1)) & (~uint64_t{0} << lo);
+    uint64_t todo = span & ~words[rr >> 6];
+    words[rr >> 6] |= span;
+    while (todo != 0) {
+      touchCell(claimRow0 + (rr & ~63) + __builtin_ctzll(todo), c, w);
+      todo &= todo - 1;
+    }
+    r = last + 1;
+  }
+}
+
+// Plots the blocks at positions p0..p1 (either order) along a line of
+// blocks: row `line` when the run is along the columns, else column `line`.
+// Each block covers its position and the next, on the line and the next.
+static void plotRun(bool alongColumns, int line, int p0, int p1) {
+  if (p0 > p1) std::swap(p0, p1);
+  if (coveringOnly) coverBlocks += p1 - p0 + 1;
+  const float w = rasterValue * scene.reactionBase;
+  if (alongColumns) {
+    const int c0 = std::max(p0, clipColLow), c1 = std::min(p1 + 1, clipColHigh);
+    for (int r = std::max(line, clipRowLow); r <= line + 1 && r <= clipRowHigh; ++r)
+      if (c0 <= c1) touchRowSpan(r, c0, c1, w);
+    return;
+  }
+  const int r0 = std::max(p0, clipRowLow), r1 = std::min(p1 + 1, clipRowHigh);
+  if (r0 > r1) return;
+  for (int c = std::max(line, clipColLow); c <= line + 1 && c <= clipColHigh; ++c) {
+    const int side = sideOf(c);
+    if (claiming && side >= 0) {
+      touchSideSpan(side, c, r0, r1, w);
+    } else {
+      for (int r = r0; r <= r1; ++r) touchUnclaimed(r, c, w);
+    }
+  }
+}
 
 // Records a changed cell rectangle (held to this thread's clip).
 static void markDrawn(int rowMin, int rowMax, int colMin, int colMax) {
@@ -176,7 +282,6 @@ static void clipTo(const BandPart& part) {
 
 // Sets the parts this thread draws into; the clip becomes the first.
 static void drawInto(const BandPart* parts, int count) {
-  lastSegment.valid = false;
   clipPartCount = count;
   clipPartsRow0 = kGridRows, clipPartsRow1 = -1;
   for (int i = 0; i < count; ++i) {
@@ -185,10 +290,6 @@ static void drawInto(const BandPart* parts, int count) {
   }
   if (count > 0) clipTo(parts[0]);
 }
-
-// The rows this thread's drawing can reach: the rows of its parts during a
-// rebuild, else the whole grid (first > last when it reaches none).
-void rowsDrawnInto(int& first, int& last) { first = clipPartsRow0, last = clipPartsRow1; }
 
 // Holds a walk position to the block range, so a walk off the grid follows its border.
 static int heldColumn(int x) { return x < 2 ? 2 : (x > 10237 ? 10237 : x); }
@@ -231,63 +332,32 @@ static int64_t firstWhere(int64_t lo, int64_t hi, Condition holds) {
   return end;
 }
 
-// Plots the blocks (a..b, fixed) of a run along a row, or (fixed, a..b) of
-// one along a column, as one span of cells per row: a cell that several
-// blocks of the run cover is written once, which under any priority rule
-// leaves what writing it again with the same value would.
-static void plotRun(bool alongRow, int fixed, int a, int b) {
-  if (a > b) std::swap(a, b);
-  const int r0 = std::max(alongRow ? fixed : a, clipRowLow), r1 = std::min(alongRow ? fixed + 1 : b + 1, clipRowHigh);
-  const int c0 = alongRow ? a : fixed, c1 = alongRow ? b + 1 : fixed + 1;
-  if (coveringOnly) {
-    coverBlocks += b - a + 1;
-    for (int r = r0; r <= r1; ++r) {
-      uint64_t* row = coverage.data() + static_cast<size_t>(r - coverRow0) * kCoverWords;
-      for (int c = c0; c <= c1; ++c) row[c >> 6] |= uint64_t{1} << (c & 63);
-    }
-    return;
-  }
-  const float w = rasterValue * scene.reactionBase;
-  const int lo = std::max(c0, clipColLow), hi = std::min(c1, clipColHigh);
-  const int mode = priorityMode;
-  for (int r = r0; r <= r1; ++r) {
-    const size_t base = cellIndex(r, 0);
-    float* row = indexMap + base;
-    for (int c = lo; c <= hi; ++c) {
-      const float v = row[c];
-      const float put = mode == kPriorityIfLower ? (w < v ? w : v) : (mode == kPriorityIfGreater ? (w > v ? w : v) : w);
-      row[c] = put;
-      if (put == 0.0f) fieldA[base + c] = fieldB[base + c] = kFieldFloor;
-    }
-  }
-}
-
 // Plots the blocks of the walk's first part (steps ka..kb of m) and returns
-// the last block plotted; the state at step ka follows from its number. Once
-// n reaches the border it stays held there, and the rest is one run along it.
+// the last block plotted; the state at step ka follows from its number.
 static void walkSteps(const Walk& w, int64_t ka, int64_t kb, int& m, int& n) {
-  auto plot = [&](int mm, int nn) { w.alongX ? plotBlock(mm, nn) : plotBlock(nn, mm); };
-  const int nHi = w.nHi, edge = w.sn > 0 ? nHi : 2;
-  auto held = [&](int64_t k) {
-    const int64_t free = w.n0 + w.sn * movesAfter(w, k);
-    return w.sn > 0 ? free >= edge : free <= edge;
-  };
-  const int64_t kHeld = held(kb) ? firstWhere(ka, kb, held) : kb + 1;
-  if (kHeld > ka) {
-    int64_t q = movesAfter(w, ka), e = w.e0 + ka * w.minor - q * w.major;
-    m = static_cast<int>(w.m0 + w.sm * ka), n = otherAt(w, ka);
-    plot(m, n);
-    for (int64_t k = ka; k + 1 < kHeld; ++k) {
-      m += w.sm;
-      e += w.minor;
-      if (e >= w.major) e -= w.major, n = n + w.sn < 2 ? 2 : (n + w.sn > nHi ? nHi : n + w.sn);
-      plot(m, n);
+  const int nHi = w.nHi;
+  int64_t q = movesAfter(w, ka), e = w.e0 + ka * w.minor - q * w.major;
+  m = static_cast<int>(w.m0 + w.sm * ka), n = otherAt(w, ka);
+  // The blocks between two moves of n lie in a row (or column): each such
+  // stretch is plotted as one run, and so is all the rest once n is held at
+  // the border it moves towards.
+  int runStart = m;
+  int64_t left = kb - ka;
+  while (left > 0) {
+    const bool held = (w.sn < 0 && n == 2) || (w.sn > 0 && n == nHi);
+    const int64_t t = held || w.minor == 0 ? left + 1 : (w.major - e + w.minor - 1) / w.minor;  // steps to n's next move
+    if (t > left) {
+      m = static_cast<int>(m + w.sm * left);
+      break;
     }
+    plotRun(w.alongX, n, runStart, static_cast<int>(m + w.sm * (t - 1)));
+    m = static_cast<int>(m + w.sm * t);
+    e += t * w.minor - w.major;
+    n = n + w.sn < 2 ? 2 : (n + w.sn > nHi ? nHi : n + w.sn);
+    runStart = m;
+    left -= t;
   }
-  if (kHeld <= kb) {
-    m = static_cast<int>(w.m0 + w.sm * kb), n = edge;
-    plotRun(w.alongX, edge, static_cast<int>(w.m0 + w.sm * kHeld), m);
-  }
+  plotRun(w.alongX, n, runStart, m);
 }
 // Sets up the walk from (xa, ya) to (xb, yb), its start held to the grid.
 static Walk walkBetween(int xa, int ya, int xb, int yb) {
@@ -347,8 +417,8 @@ static bool walkBorder(const Walk& w, int& m, int& nFirst, int& nLast) {
   else
     i0 = std::max<int64_t>(i0, nK - nHi), i1 = std::min<int64_t>(i1, nK - nLo);
   if (i0 > i1) return false;
+  plotRun(!w.alongX, m, nK + w.sn * static_cast<int>(i0), nK + w.sn * static_cast<int>(i1));
   nFirst = nK + w.sn * static_cast<int>(i0), nLast = nK + w.sn * static_cast<int>(i1);
-  plotRun(!w.alongX, m, nFirst, nLast);
   return true;
 }
 
@@ -375,16 +445,14 @@ static void walkInClip(const Walk& w) {
   markDrawn(std::min(y0, y1), std::max(y0, y1) + 1, std::min(x0, x1), std::max(x0, x1) + 1);
 }
 
-// Draws one local segment with the running walk held to the grid. A segment
-// whose box misses the grid is left out. Once the walk's leading coordinate
-// is held at the border it no longer moves, so the rest of the walk only
-// runs the other coordinate along the border, drawn as one run. Only the
-// steps whose blocks reach this thread's parts of the grid are taken. During
-// a rebuild a segment that repeats the one this thread drew last, with the
-// same value and rule and nothing written in between, is left out: drawing
-// it again would write every cell it covers with what it holds already.
-// (The lines of a surface far larger than the grid all end at the far-off
-// limit, so they repeat one another.)
+// Draws one local segment with the running walk held to the grid: a walk
+// that starts off the grid starts at its border and keeps its number of
+// steps, so even a segment lying wholly off the grid draws along the border
+// and as far inside as it is long. Once the walk's leading coordinate is
+// held at the border it no longer moves, so the rest of the walk only runs
+// the other coordinate along the border, one block per cell. Only the steps
+// whose blocks reach this thread's parts of the grid are taken, found from
+// their numbers without walking the others.
 void drawSegment(float uA, float vA, float uB, float vB) {
   const int ya = nearestCell(rasterOriginY - uA * rasterSin + vA * rasterCos);
   const int yb = nearestCell(rasterOriginY - uB * rasterSin + vB * rasterCos);
@@ -395,11 +463,6 @@ void drawSegment(float uA, float vA, float uB, float vB) {
   if (rowHigh < clipPartsRow0 || rowLow > clipPartsRow1) return;
   const int xa = nearestCell(rasterOriginX + uA * rasterCos + vA * rasterSin);
   const int xb = nearestCell(rasterOriginX + uB * rasterCos + vB * rasterSin);
-  if (std::max(xa, xb) < 2 || std::min(xa, xb) > 10237 || std::max(ya, yb) < 2 || std::min(ya, yb) > 7165) return;
-  const LastSegment drawn{xa, ya, xb, yb, rasterValue, priorityMode};
-  if (gatheringMarks && lastSegment.valid && lastSegment.repeatedBy(drawn)) return;
-  lastSegment = drawn;
-  lastSegment.valid = gatheringMarks;
   const int64_t run = static_cast<int64_t>(xb) - xa, side = heldColumn(xa);
   const int64_t colLow = std::min(side, side + run), colHigh = std::max(side, side + run) + 1;
   bool walked = false;
@@ -457,40 +520,19 @@ static void markAboveZero(int r0, int r1) {
 }
 
 
-// Whether a word of a row of the band holds a cell not covered, or not above 0.
-static bool wordUncovered(int r, int w) {
-  const uint64_t mask = w == 0 ? ~uint64_t{0} << 2 : (w == kCoverWords - 1 ? ~uint64_t{0} >> 1 : ~uint64_t{0});
-  const size_t i = static_cast<size_t>(r) * kCoverWords + w;
-  return (coverage[i] & aboveZero[i] & mask) != mask;
-}
-
-// Whether most words of a row of the band hold uncovered cells.
-static bool rowMostlyUncovered(int r) {
-  int n = 0;
-  for (int w = 0; w < kCoverWords; ++w) n += wordUncovered(r, w);
-  return 2 * n > kCoverWords;
-}
-
 // Gathers the cells of rows r0..r1 (columns 2..10238) not covered, or not
 // above 0, into at most kMaxParts rectangles of whole 64-column words,
-// joining the nearest ones. Rows at the top or bottom of the band that are
-// mostly uncovered (as the block overhang row below the border is, by an
-// object that reaches it only in places) each side make one part across the
-// band, so the holes above them are not joined to them. Returns how many, or
-// -1 when they hold over a quarter of the cells.
+// joining the nearest ones. Returns how many, or -1 when they hold over a
+// quarter of the cells.
 static int uncoveredParts(int r0, int r1, BandPart* parts) {
-  BandPart found[kCoverWords + 2];
-  int count = 0, top = 0, bottom = r1 - r0;
-  while (top <= bottom && rowMostlyUncovered(top)) ++top;
-  while (bottom >= top && rowMostlyUncovered(bottom)) --bottom;
-  BandPart edges[2];
-  int edgeCount = 0;
-  if (top > 0) edges[edgeCount++] = {r0, r0 + top - 1, 0, kCoverWords * 64 - 1};
-  if (bottom < r1 - r0 && bottom >= top - 1) edges[edgeCount++] = {r0 + bottom + 1, r1, 0, kCoverWords * 64 - 1};
+  BandPart found[kCoverWords];
+  int count = 0;
   for (int w = 0; w < kCoverWords; ++w) {
+    const uint64_t mask = w == 0 ? ~uint64_t{0} << 2 : (w == kCoverWords - 1 ? ~uint64_t{0} >> 1 : ~uint64_t{0});
     int low = -1, high = -1;
-    for (int r = top; r <= bottom; ++r)
-      if (wordUncovered(r, w)) high = r, low = low < 0 ? r : low;
+    for (int r = 0; r <= r1 - r0; ++r)
+      if ((coverage[static_cast<size_t>(r) * kCoverWords + w] & aboveZero[static_cast<size_t>(r) * kCoverWords + w] & mask) != mask)
+        high = r, low = low < 0 ? r : low;
     if (high < 0) continue;
     if (count > 0 && found[count - 1].col1 == w * 64 - 1) {
       BandPart& p = found[count - 1];
@@ -499,7 +541,7 @@ static int uncoveredParts(int r0, int r1, BandPart* parts) {
       found[count++] = {r0 + low, r0 + high, w * 64, w * 64 + 63};
     }
   }
-  for (; count > kMaxParts - edgeCount; --count) {
+  for (; count > kMaxParts; --count) {
     int join = 0;
     for (int i = 1; i + 1 < count; ++i)
       if (found[i + 1].col0 - found[i].col1 < found[join + 1].col0 - found[join].col1) join = i;
@@ -507,7 +549,6 @@ static int uncoveredParts(int r0, int r1, BandPart* parts) {
     p.col1 = found[join + 1].col1, p.row0 = std::min(p.row0, found[join + 1].row0), p.row1 = std::max(p.row1, found[join + 1].row1);
     std::copy(found + join + 2, found + count, found + join + 1);
   }
-  for (int i = 0; i < edgeCount; ++i) found[count++] = edges[i];
   long cells = 0;
   for (int i = 0; i < count; ++i)
     cells += static_cast<long>(found[i].row1 - found[i].row0 + 1) * (found[i].col1 - found[i].col0 + 1);
@@ -522,10 +563,8 @@ static int partsLeftBy(int slot, int r0, int r1, BandPart* parts) {
   coverage.assign(static_cast<size_t>(r1 - r0 + 1) * kCoverWords, 0);
   coverRow0 = r0;
   coveringOnly = true;
-  lastSegment.valid = false;
   drawSurface(slot);
   coveringOnly = false;
-  lastSegment.valid = false;
   return uncoveredParts(r0, r1, parts);
 }
 

@@ -38,14 +38,15 @@ void placeNewObject(int slot);
 
 // Sets the origin from an object's reference point and the frame from an angle in degrees.
 void setRasterFrame(int slot, float degrees);
-// The rows the drawing of this thread can reach: its band's parts during a
-// rebuild, else the whole grid; first > last when none.
-void rowsDrawnInto(int& first, int& last);
 // Draws a segment given in the local frame with rasterValue and priorityMode.
 void drawSegment(float uA, float vA, float uB, float vB);
 // Writes one 2 x 2 block at (x, y), clamped to the grid, under the priority
 // rule; only its cells in this thread's band of rows (all rows outside a rebuild).
 void plotBlock(int x, int y);
+// While a surface is drawn in an order where the first write of each cell
+// is the one that decides it, a cell once written is not written again.
+void beginClaims();
+void endClaims();
 // Index at fraction f between a and b for a variation profile (nearest valid profile outside 0..3).
 float profileIndex(float f, float a, float b, int variation);
 // Rounds a stored choice to the nearest integer, held to lo..hi (lo for NaN).

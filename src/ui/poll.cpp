@@ -11,6 +11,7 @@
 #include "render/status.h"
 #include "render/view.h"
 #include "scene/editing.h"
+#include "scene/listening.h"
 #include "scene/scene.h"
 #include "ui/commands.h"
 #include "ui/editors.h"
@@ -39,9 +40,11 @@ static void followZoom(int oldLevel) {
 static void applyWheel() {
   if (mouseWheel < lastMouseWheel && scene.zoomLevel > -1) --scene.zoomLevel;
   if (mouseWheel > lastMouseWheel && scene.zoomLevel < 1) ++scene.zoomLevel;
-  if (scene.zoomLevel != scene.lastZoomLevel) followZoom(scene.lastZoomLevel);
+  const bool follow = scene.zoomLevel != scene.lastZoomLevel;
+  if (follow) followZoom(scene.lastZoomLevel);
   scene.lastZoomLevel = scene.zoomLevel;
   lastMouseWheel = mouseWheel;
+  if (follow) settleView();
 }
 
 // Sets hotSpotHit when the pointer is near a point.
@@ -118,6 +121,17 @@ static void handleProbeKey() {
   wasHeld = held;
 }
 
+// Switches listening on or off once per press of L (scan code 38).
+static void handleListenKey() {
+  static bool wasHeld = false;
+  const bool held = keyHeld(38);
+  if (held && !wasHeld) {
+    releaseMessage();
+    toggleListening();
+  }
+  wasHeld = held;
+}
+
 // Handles the held keys in their fixed order; each held key acts, then waits for the repeat.
 void handleKeys() {
   struct KeyAction {
@@ -139,6 +153,8 @@ void handleKeys() {
     waitKeyRepeat();
   }
   handleProbeKey();
+  handleListenKey();
+  forgetModifierTaps();
 }
 
 }  // namespace kelp

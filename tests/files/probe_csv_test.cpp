@@ -2,6 +2,8 @@
 // the CSV read back gives the period of a point source, holds only the
 // samples since the last Reset, and is written once a press.
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -15,6 +17,7 @@
 #include "scene/probe_history.h"
 #include "scene/sources.h"
 #include "ui/commands.h"
+#include "ui/history.h"
 
 namespace kelp {
 namespace {
@@ -124,6 +127,68 @@ TEST_F(FilesTest, ProbeCsvHoldsTheRunSinceTheLastResetOncePerPress) {
   EXPECT_EQ(statusShown, "The probe's 30 samples since the last reset are in probe30_2.csv");
   EXPECT_EQ(readCsv(at("probe30.csv"), header).size(), 30u);
   EXPECT_EQ(readCsv(at("probe30_2.csv"), header).size(), 30u);
+}
+
+TEST_F(FilesTest, ProbeCsvAfterAnUndoThatRestartsTheRunHoldsOnlyTheNewRun) {
+  // Ctrl+Z of New project puts the scene back and starts a new run: P
+  // writes no sample of the run before under the new run's step.
+  sourceAndProbe();
+  runThenPressP(50);
+  ASSERT_GT(sizeOf("probe50.csv"), 0);
+  clearHistory();
+  runCommand(newProject);
+  paused = 1;
+  headlessReset();
+  headlessScript({kelp::at(640, 400, 0, "\x1A")});
+  mainLoopPass();
+  ASSERT_EQ(statusShown, "Undo: new project");
+  ASSERT_EQ(stepCount, 0);
+  runThenPressP(2);
+  EXPECT_EQ(statusShown, "The probe has no samples since the last reset: switch the observer on and run");
+  EXPECT_EQ(sizeOf("probe0.csv"), -1);
+  paused = 0;
+  runThenPressP(20);
+  std::string header;
+  const std::vector<CsvRow> rows = readCsv(at("probe20.csv"), header);
+  ASSERT_EQ(rows.size(), 20u);
+  EXPECT_EQ(rows.front().step, 1);
+  EXPECT_EQ(rows.back().step, 20);
+}
+
+TEST_F(FilesTest, ProbeCsvLongerThanAWriteKeepsEveryRowAndGivesEveryFloatBack) {
+  // A record of samples whose text is several times the size of one write,
+  // with values from all over the floats: tiny, subnormal, huge, negative.
+  clearProbeHistory();
+  std::vector<float> values;
+  uint32_t bits = 12345;
+  for (int i = 0; i < 6000; ++i) {
+    bits = bits * 1664525u + 1013904223u;
+    float v;
+    const uint32_t finite = (bits & 0x807FFFFFu) | ((bits >> 8) % 255u) << 23;  // any exponent but Inf/NaN's
+    std::memcpy(&v, &finite, 4);
+    values.push_back(v);
+    keepProbeSample(i + 1, float(i + 1), v);
+  }
+  paused = 1;
+  stepCount = 6000;
+  runThenPressP(2);
+  paused = 0;
+  ASSERT_EQ(statusShown, "The probe's 6000 samples since the last reset are in probe6000.csv");
+  ASSERT_GT(sizeOf("probe6000.csv"), 2 << 16);  // more than two writes of 64 KiB
+  std::ifstream in(at("probe6000.csv"));
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "step,time,value");
+  size_t n = 0;
+  while (std::getline(in, line)) {
+    ASSERT_LT(n, values.size()) << "more rows than samples";
+    const size_t second = line.rfind(',');
+    ASSERT_EQ(line.substr(0, line.find(',')), std::to_string(n + 1));
+    const float got = std::strtof(line.c_str() + second + 1, nullptr);
+    ASSERT_EQ(std::memcmp(&got, &values[n], 4), 0) << "row " << n + 1 << ": " << line;
+    ++n;
+  }
+  EXPECT_EQ(n, values.size());
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 // CSV, the field as a NumPy array, and the refusals of bad command lines.
 #include "run/run_batch.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -54,9 +59,9 @@ class BatchRunTest : public ::testing::Test {
     std::filesystem::current_path(savedCwd);
     startWorkers(0);
   }
-  // Runs kelp-run with no progress line, and three workers unless the line says.
+  // Runs kelp-run with no progress line, and two workers (every machine has that many) unless the line says.
   int run(std::vector<std::string> args) {
-    if (std::find(args.begin(), args.end(), "--threads") == args.end()) args.insert(args.begin(), {"--threads", "3"});
+    if (std::find(args.begin(), args.end(), "--threads") == args.end()) args.insert(args.begin(), {"--threads", "2"});
     args.insert(args.begin(), "--quiet");
     return runBatch(args);
   }
@@ -200,6 +205,24 @@ TEST_F(BatchRunTest, ProbesWriteOneRowPerStepWithTheSourcesPeriod) {
   EXPECT_FALSE(std::filesystem::exists(folder.file("results/p.csv.tmp")));
 }
 
+TEST_F(BatchRunTest, AProbeOnACellAtRestReadsZero) {
+  // Far from the waves a cell holds the tiny floor the resets leave; the CSV gives 0 there.
+  ASSERT_EQ(run({"waveguide", "--steps", "3", "--probe", "-5000,-3500", "--probe-out", "p.csv"}), 0);
+  const std::vector<std::string> csv = linesOf(folder.file("p.csv"));
+  ASSERT_EQ(csv.size(), 4u);
+  for (size_t row = 1; row < csv.size(); ++row) EXPECT_EQ(fieldsOf(csv[row])[2], "0") << csv[row];
+}
+
+TEST_F(BatchRunTest, MoreThreadsThanCpusAreHeldToTheCpusWithANote) {
+  const int cores = usableCores();
+  ::testing::internal::CaptureStderr();
+  const int status = run({"waveguide", "--steps", "2", "--threads", "1000"});
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(said, "kelp-run: --threads 1000: held to the " + std::to_string(cores) + " CPUs this process may use\n");
+  EXPECT_EQ(workerCount(), cores);
+}
+
 TEST_F(BatchRunTest, FieldOutIsANumpyArrayOfTheNewestPlane) {
   const std::string python = "/usr/bin/python3";
   if (!testing::haveTool(python + " -c 'import numpy'")) GTEST_SKIP() << "no Python with numpy";
@@ -237,6 +260,130 @@ TEST_F(BatchRunTest, MovieWriterIsChosenByTheFileExtension) {
   }
 }
 
+// Names of the files of a folder that end with an extension, sorted.
+std::vector<std::string> filesEndingIn(const std::filesystem::path& folder, const std::string& extension) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == extension) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(BatchRunTest, AutomaticCapturesLandOnTheStepsOfTheWindows) {
+  // The window: started on its first project, captures every 2 steps, three passes.
+  std::filesystem::create_directory("window");
+  std::filesystem::current_path("window");
+  lastCaptureStep = 0;  // as when the program starts: no capture taken yet
+  startUp(3);
+  headlessReset();
+  autoCaptureInterval = 2;
+  for (int i = 0; i < 3; ++i) mainLoopPass();
+  std::filesystem::current_path("..");
+  const std::vector<std::string> window = filesEndingIn("window", ".BMP");
+  EXPECT_EQ(window, std::vector<std::string>{"c2a.BMP"});
+  lastCaptureStep = 0;  // kelp-run is a process of its own
+  ASSERT_EQ(run({"intro", "--steps", "3", "--capture-every", "2", "--out", "batch"}), 0);
+  EXPECT_EQ(filesEndingIn("batch", ".BMP"), window);
+}
+
+TEST_F(BatchRunTest, ATakenMovieNameIsReportedWithTheNameUsedInstead) {
+  const struct {
+    const char* says;  // on the last line, "" for nothing
+    const char* made;
+  } runs[] = {{"", "m.avi"}, {"kelp-run: m.avi was taken; the movie is m_2.avi\n", "m_2.avi"},
+              {"kelp-run: m.avi was taken; the movie is m_3.avi\n", "m_3.avi"}};
+  for (const auto& r : runs) {
+    ::testing::internal::CaptureStdout();
+    const int status = run({"intro", "--steps", "1", "--movie", "m.avi"});
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0) << r.made;
+    EXPECT_TRUE(std::filesystem::is_regular_file(r.made)) << r.made;
+    const bool said = out.find("was taken") != std::string::npos;
+    if (*r.says == '\0') {
+      EXPECT_FALSE(said) << out;
+    } else {
+      EXPECT_EQ(out.substr(out.size() - std::min(out.size(), std::strlen(r.says))), r.says);
+    }
+  }
+}
+
+TEST_F(BatchRunTest, ProbeValuesGiveTheFieldBackExactly) {
+  // Probes on a square of cells beside the intro's first source (cell 4300, 3476), where the wave is.
+  std::vector<std::string> args{"intro", "--steps", "60", "--probe-out", "p.csv"};
+  std::vector<std::pair<int, int>> cells;  // column, row
+  for (int dy = 1; dy <= 16; ++dy)
+    for (int dx = 3; dx <= 18; ++dx) {
+      args.insert(args.end(), {"--probe", std::to_string(dx - 819.5) + "," + std::to_string(dy - 107.5)});
+      cells.push_back({4300 + dx, 3476 + dy});
+    }
+  ASSERT_EQ(run(args), 0);
+  const std::vector<std::string> lines = linesOf("p.csv");
+  ASSERT_EQ(lines.size(), 61u);
+  const std::vector<std::string> last = fieldsOf(lines.back());
+  ASSERT_EQ(last.size(), 2 + cells.size());
+  int moving = 0;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const float want = newestPlane()[cellIndex(cells[i].second, cells[i].first)];  // as the run left it
+    const float got = std::strtof(last[2 + i].c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&got, &want, 4), 0) << last[2 + i] << " for " << want;
+    moving += want != kFieldFloor;
+  }
+  EXPECT_GT(moving, 200) << "the probes see the wave";
+}
+
+TEST_F(BatchRunTest, ASecondStopSignalEndsTheProgramAtOnce) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      runStopSignal = 0;
+      installStopHandlers();
+      ::raise(signal);  // the first asks the run to stop, and the program goes on
+      if (runStopSignal != signal) ::_exit(3);
+      ::raise(signal);  // the second ends it
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+        << "signal " << signal << ": " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  }
+}
+
+TEST_F(BatchRunTest, CutOrDamagedSceneIsRefusedWithExitOne) {
+  struct Case {
+    int file;             // the .svN damaged
+    const char* damage;   // "cut", "padded", "fifo"
+    const char* says;
+  };
+  const Case cases[] = {
+      {3, "cut", "the scene w.sv1 was refused: w.sv3 is cut short: it holds 33796 bytes where its header gives 33797"},
+      {1, "padded", "w.sv1 is longer than its header says: it holds 131082 bytes where its header gives 131081"},
+      {2, "fifo", "the scene w.sv1 was refused: w.sv2 is no regular file"},
+  };
+  const std::string saves = std::string(KELP_RUNTIME_DIR) + "/datas/saves/waveguide.sv";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    for (int g = 1; g <= 5; ++g)
+      std::filesystem::copy_file(saves + std::to_string(g), "w.sv" + std::to_string(g),
+                                 std::filesystem::copy_options::overwrite_existing);
+    const std::string damaged = "w.sv" + std::to_string(c.file);
+    const auto size = std::filesystem::file_size(damaged);
+    if (std::string(c.damage) == "cut") std::filesystem::resize_file(damaged, size - 1);
+    if (std::string(c.damage) == "padded") std::filesystem::resize_file(damaged, size + 1);
+    if (std::string(c.damage) == "fifo") {
+      std::filesystem::remove(damaged);
+      ASSERT_EQ(::mkfifo(damaged.c_str(), 0644), 0);
+    }
+    ::testing::internal::CaptureStderr();
+    const int status = run({"w.sv1", "--steps", "2"});
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    std::filesystem::remove(damaged);
+  }
+}
+
 // One bad command line, or one output that fails, and what kelp-run says.
 struct BadRun {
   std::vector<std::string> args;
@@ -258,11 +405,11 @@ TEST_F(BatchRunTest, BadCommandLinesAreRefusedWithOneLineAndLeaveNothing) {
       {{"waveguide", "--steps", "5", "--steps", "6"}, 2, "--steps given twice"},
       {{"waveguide", "--probe", "1", "--probe-out", "p.csv"}, 2, "--probe 1: expected two numbers X,Y"},
       {{"waveguide", "--probe", "1,inf", "--probe-out", "p.csv"}, 2, "--probe 1,inf: expected two numbers X,Y"},
-      {{"waveguide", "--probe", "1,2"}, 2, "--probe needs --probe-out FILE.csv"},
+      {{"waveguide", "--probe", "1,2"}, 2, "--probe needs --probe-out FILE.csv, --probe-wav FILE.wav or --spectrum-out FILE.csv"},
       {{"waveguide", "--set", "3Wavelength=4"}, 2, "--set 3Wavelength=4: expected SLOT.FIELD=VALUE"},
       {{"waveguide", "--set", "3.Wavelength"}, 2, "--set 3.Wavelength: expected SLOT.FIELD=VALUE"},
       {{"waveguide", "--set", "0.X=4"}, 2, "--set 0.X=4: the slot is no number from 1 to 1022"},
-      {{"waveguide", "--probe-out", "a.csv", "--field-out", "a.csv"}, 2, "two outputs share the file a.csv"},
+      {{"waveguide", "--probe-out", "a.npy", "--field-out", "a.npy"}, 2, "two outputs share the file a.npy"},
       {{"no_such_scene"}, 1, "unknown scene no_such_scene: no project of that name"},
       {{"../saves/intro"}, 1, "unknown scene ../saves/intro"},
       {{"/nowhere/intro.sv1"}, 1, "unknown scene /nowhere/intro.sv1: there is no such file"},
@@ -276,7 +423,11 @@ TEST_F(BatchRunTest, BadCommandLinesAreRefusedWithOneLineAndLeaveNothing) {
       {{"waveguide", "--set", "1.Variation=Cubic"}, 1, "\"Cubic\" is none of 0 Sinus, 1 Linear, 2 Square, 3 Exp"},
       {{"waveguide", "--set", "1.Priority=3"}, 1, "\"3\" is none of 0 Off, 1 If <, 2 If >"},
       {{"waveguide", "--probe", "5200,0", "--probe-out", "p.csv"}, 1, "--probe 5200,0: the point lies outside the grid"},
-      {{"waveguide", "--movie", "m.mov"}, 1, "--movie m.mov: movies are written as .avi or .mp4 files"},
+      {{"waveguide", "--movie", "m.mov"}, 2, "--movie m.mov: movies are written as .avi or .mp4 files"},
+      {{"waveguide", "--movie", "foo.txt"}, 2, "--movie foo.txt: movies are written as .avi or .mp4 files"},
+      {{"waveguide", "--field-out", "foo.txt"}, 2, "--field-out foo.txt: the field is written as a .npy file"},
+      {{std::string(KELP_RUNTIME_DIR) + "/datas"}, 1, "/datas: it is a folder; give a project's name or its NAME.sv1 file"},
+      {{"waveguide", "--set", "3.Wavelength=20x"}, 1, "--set 3.Wavelength=20x: \"20x\" is not wholly a number"},
       {{"waveguide", "--probe-out", "/nowhere/p.csv"}, 1, "--probe-out /nowhere/p.csv: the file cannot be written"},
       {{"waveguide", "--out", "/proc/kelp"}, 1, "--out /proc/kelp: the folder cannot be made or entered"},
       {{"waveguide", "--steps", "20", "--probe", "0,0", "--probe-out", "p.csv", "--field-out", "f.npy"}, 1,

@@ -1,5 +1,7 @@
 // Bitmap objects: the object file, the drawing in four orientations, the
 // last mask row, and the names and files that must not be used.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <fstream>
 #include <vector>
@@ -112,6 +114,14 @@ TEST_F(FilesTest, LastMaskRowComesFromTheFileItself) {
   for (int c : {0, 1, 2, 400, 799}) EXPECT_EQ(indexAt(3399, 2600 + c), 0.2f * scene.reactionBase) << c;
 }
 
+TEST_F(FilesTest, ObjectFileWithoutValuesReadsAsABlackMask) {
+  ASSERT_TRUE(writeBlockFile(at("datas/objs/empty.obj"), nullptr, 0));
+  maskBuffer[0] = maskBuffer[kMaskSide * kMaskDrawn - 1] = 0.5f;
+  ASSERT_TRUE(readMaskFile("datas/objs/empty.obj"));
+  EXPECT_EQ(maskBuffer[0], 0.0f);
+  EXPECT_EQ(maskBuffer[kMaskSide * kMaskDrawn - 1], 0.0f);
+}
+
 TEST_F(FilesTest, BlackPixelsPutTheFieldUnderThemAtRest) {
   writeGreyBmp(at("imagesbmp/dark.bmp"), 800, 800, [](int, int y) { return y >= 700 ? 51 : 0; });
   ASSERT_TRUE(sampleMask("imagesbmp/dark.bmp", "datas/objs/dark.obj"));
@@ -159,6 +169,14 @@ TEST_F(FilesTest, MissingOrUnsafeMaskDrawsNothing) {
   }
   EXPECT_FALSE(sampleMask("imagesbmp/absent.bmp", "datas/objs/absent.obj"));
   EXPECT_FALSE(std::filesystem::exists(at("datas/objs/absent.obj")));
+  // A FIFO as the mask or the object file is never waited on.
+  for (const char* fifo : {"imagesbmp/pipe.bmp", "datas/objs/pipe.obj"}) ASSERT_EQ(::mkfifo(at(fifo).c_str(), 0644), 0);
+  scene.objectCount = 0;
+  const int slot = addBitmap("pipe", 3000, 3000, 0);
+  convertBitmapMasks();
+  drawBitmapObject(slot);
+  EXPECT_EQ(indexAt(3000, 3000), scene.indexFill);
+  EXPECT_FALSE(sampleMask("imagesbmp/pipe.bmp", "datas/objs/other.obj"));
 }
 
 TEST_F(FilesTest, ImportAddsThePickedMask) {

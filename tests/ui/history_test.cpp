@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "script.h"
+#include "../support.h"
 #include "../files/files_fixture.h"
 #include "app/defaults.h"
 #include "app/loop.h"
@@ -233,6 +234,7 @@ TEST_F(History, EveryEditUndoesAndRedoesInOneStep) {
     if (c.prepare != nullptr) c.prepare();
     const Scene before = sceneNow();
     c.edit();
+    typeKey("");  // the next poll: after New project or a load it follows the zoom they left
     const Scene after = sceneNow();
     ASSERT_FALSE(after == before) << "the edit changed nothing";
     EXPECT_EQ(stepsToUndo(), 1);
@@ -260,6 +262,49 @@ TEST_F(History, EveryEditUndoesAndRedoesInOneStep) {
     typeKey("\x19");
     EXPECT_EQ(statusShown, "Nothing to redo");
     EXPECT_EQ(sceneNow().table, edited.table);
+  }
+}
+
+// Whether the field around the source is as a reset leaves it.
+bool fieldAtRestAroundTheSource() {
+  for (int r = int(kSourceY) - 40; r <= int(kSourceY) + 40; ++r)
+    for (int c = int(kSourceX) - 40; c <= int(kSourceX) + 40; ++c)
+      if (fieldA[cellIndex(r, c)] != kFieldFloor || fieldB[cellIndex(r, c)] != kFieldFloor) return false;
+  return true;
+}
+
+// Runs the loop until the source's waves have spread a little.
+void runAWhile() {
+  headlessReset();
+  paused = 0;
+  for (int i = 0; i < 12; ++i) mainLoopPass();
+  ASSERT_GT(stepCount, 0);
+  ASSERT_FALSE(fieldAtRestAroundTheSource());
+}
+
+TEST_F(History, UndoAndRedoRestartTheRunAsTheEditItselfDid) {
+  struct Case {
+    const char* label;
+    int current;
+    void (*edit)();
+  };
+  // Each of these edits restarts the run: step 0, time 0, the field at rest.
+  const Case cases[] = {{"delete", 2, pressDelete}, {"Doppler", 1, doppler}, {"copy", 3, copyIt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    buildScene(c.current);
+    runAWhile();
+    c.edit();
+    ASSERT_EQ(stepCount, 0) << "the edit restarted the run";
+    ASSERT_EQ(simTime, 0.0f);
+    ASSERT_TRUE(fieldAtRestAroundTheSource());
+    for (const char* key : {"\x1A", "\x19"}) {  // Ctrl+Z, then Ctrl+Y
+      runAWhile();
+      typeKey(key);
+      EXPECT_EQ(stepCount, 0) << int(key[0]);
+      EXPECT_EQ(simTime, 0.0f) << int(key[0]);
+      EXPECT_TRUE(fieldAtRestAroundTheSource()) << int(key[0]);
+    }
   }
 }
 
@@ -403,6 +448,46 @@ TEST_F(History, LeavingSavesTheSceneAsAutosaveByEveryWayOut) {
   }
 }
 
+TEST_F(History, LeavingWhenTheAutosaveCannotBeWrittenStaysSaysWhyAndLeavesTheSecondTime) {
+  ScriptStep escape = kelp::at(100, 700, 0);
+  escape.keysHeld = {1};
+  struct Case {
+    const char* way;
+    std::vector<ScriptStep> steps;
+    bool closeWindow;
+  };
+  const Case cases[] = {
+      {"Esc", {escape}, false},
+      {"close button", {kelp::at(100, 700, 0)}, true},
+      {"exit mark", {kelp::at(1269, 8, 1)}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    for (int file = 1; file <= 5; ++file) std::filesystem::remove(projectPath("autosave", file));
+    buildScene(2);
+    int first = 0, second = 0;
+    std::string said;
+    runWithFileSizeLimit(1000, [&] {  // as on a full disk
+      ::testing::internal::CaptureStderr();
+      first = leaveBy(c.steps, c.closeWindow);
+      EXPECT_EQ(statusShown, "The scene could not be saved on leaving: the files could not be written (File too "
+                             "large); Esc again leaves without it");
+      EXPECT_GT(messageHeldUntil, 0.0);
+      EXPECT_EQ(leaveBy({kelp::at(100, 700, 0)}, false), -1) << "a pass with no leave stays";
+      leaveBy({kelp::at(1269, 8, 0)}, false);  // over the exit mark, no button
+      second = leaveBy(c.steps, c.closeWindow);
+      said = ::testing::internal::GetCapturedStderr();
+    });
+    EXPECT_EQ(first, -1) << "the program stays";
+    EXPECT_EQ(scene.objectCount, 3);
+    EXPECT_EQ(second, 0);
+    EXPECT_NE(said.find("kelp: the scene could not be saved on leaving: the files could not be written"),
+              std::string::npos) << said;
+    EXPECT_NE(said.find("kelp: left without saving the scene: "), std::string::npos) << said;
+    EXPECT_FALSE(fileExists(projectPath("autosave", 1)));
+  }
+}
+
 TEST_F(History, TheUsersSaveCannotTakeTheAutosaveName) {
   buildScene(1);
   clickButton(2);  // "Save the project"
@@ -412,6 +497,31 @@ TEST_F(History, TheUsersSaveCannotTakeTheAutosaveName) {
   mainLoopPass();
   EXPECT_FALSE(fileExists(projectPath("autosave", 1)));
   EXPECT_NE(statusShown.find("Save refused"), std::string::npos) << statusShown;
+}
+
+TEST_F(History, RedoOfNewProjectGivesBackTheViewAfterIt) {
+  // New project leaves the zoom for the next poll to follow about the
+  // pointer; the view it settles on is the one undo and redo give back,
+  // wherever the pointer is when they are typed.
+  buildScene(1);
+  newProjectIt();
+  typeKey("");  // the first poll in the view follows the zoom
+  const float x = scene.viewX, y = scene.viewY;
+  const int zoom = scene.zoomLevel;
+  ASSERT_NE(x, 0.0f);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    typeKey("\x1A");
+    EXPECT_EQ(scene.objectCount, 3);
+    poll({kelp::at(700, 300 + 50 * round, 0)});
+    typeKey("\x19");
+    EXPECT_EQ(statusShown, "Redo: new project");
+    poll({kelp::at(900 - 100 * round, 200, 0)});
+    EXPECT_EQ(scene.viewX, x);
+    EXPECT_EQ(scene.viewY, y);
+    EXPECT_EQ(scene.zoomLevel, zoom);
+    EXPECT_EQ(scene.objectCount, 0);
+  }
 }
 
 }  // namespace
