@@ -42,10 +42,10 @@ int drawnCells(int r0, int r1, int c0, int c1) {
 
 TEST(MediumRaster, EmptyTableLeavesTheFillAndAsksForARedraw) {
   freshProgram();
-  redrawAll = 0;
+  view.redrawAll = 0;
   const uint64_t before = hashPlane(indexMap, 3000, 3100, 5000, 5100);
   rebuildMedium();
-  EXPECT_EQ(redrawAll, 1);
+  EXPECT_EQ(view.redrawAll, 1);
   EXPECT_EQ(hashPlane(indexMap, 3000, 3100, 5000, 5100), before);
 }
 
@@ -253,7 +253,6 @@ struct RebuildResult {
 // ones before it left and outside a rebuild, so none can leave out what a
 // later one replaces, a chord that misses a band, or a line that repeats the one before.
 void rebuildOneAtATime() {
-  redrawAll = 1;
   for (int slot = 1; slot <= scene.objectCount; ++slot) drawSurface(slot);
 }
 
