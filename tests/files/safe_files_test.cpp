@@ -120,8 +120,10 @@ TEST_F(FilesTest, NoMovieOrCaptureReplacesWhatHasItsName) {
 
 TEST_F(FilesTest, TemporariesAreNeverWrittenThroughALink) {
   writeText(at("target.txt"), "kept");
-  for (const char* temporary : {"c3a.BMP.tmp", "datas/saves/demo.sv2.tmp", "datas/saves/demo.commit.tmp"})
-    fs::create_symlink(at("target.txt"), at(temporary));
+  writeText(at("linked.txt"), "kept");
+  for (const char* file : {"c3a.BMP", "datas/saves/demo.sv2", "datas/saves/demo.commit"})
+    fs::create_symlink(at("target.txt"), temporaryPathOf(at(file)));
+  fs::create_hard_link(at("linked.txt"), temporaryPathOf(at("datas/saves/demo.sv4")));
   stepCount = 3;
   lastCaptureStep = 0;
   scene.zoomLevel = -1;
@@ -130,6 +132,7 @@ TEST_F(FilesTest, TemporariesAreNeverWrittenThroughALink) {
   EXPECT_EQ(writeProject("demo"), "");
   EXPECT_EQ(sizeOf("datas/saves/demo.sv2"), 33797);
   EXPECT_EQ(readText(at("target.txt")), "kept");
+  EXPECT_EQ(readText(at("linked.txt")), "kept");
   fs::remove(at("c3a.BMP"));
 }
 
@@ -179,21 +182,46 @@ TEST_F(FilesTest, SaveKilledBetweenItsRenamesLoadsOneWholeProject) {
   }
 }
 
-TEST_F(FilesTest, StartUpFinishesACutOffSaveAndRemovesLeftoverTemporaries) {
+// Id of a process that has ended.
+long endedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return long(child);
+}
+
+TEST_F(FilesTest, StartUpFinishesACutOffSaveAndRemovesOnlyItsOwnLeftovers) {
   sceneOfSave(1);
   ASSERT_EQ(writeProject("demo"), "");
   sceneOfSave(2);
   saveKilledAtRename("demo", 4);
-  for (const char* leftover : {"c9a.BMP.tmp", "datas/saves/other.sv3.tmp", "datas/saves/x.commit.tmp",
-                               "datas/objs/m.obj.tmp"})
-    writeText(at(leftover), "left by a crash");
-  for (const char* mine : {"c9a.BMP", "notes.tmp", "datas/saves/readme.txt"}) writeText(at(mine), "the user's");
+  const pid_t running = ::fork();  // another program, still writing
+  if (running == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  const std::string ended = "." + std::to_string(endedProcess()), runs = "." + std::to_string(long(running));
+  const std::vector<std::string> leftovers = {
+      "c9a.BMP" + ended + ".tmp", "c-4zb.BMP" + ended + ".tmp", "v12.avi" + ended + ".tmp",
+      "v12_3.mp4" + ended + "b.tmp", "datas/saves/other.sv3" + ended + ".tmp",
+      "datas/saves/x.commit" + ended + ".tmp", "datas/objs/m.obj" + ended + ".tmp", "datas/saves/lone.lock"};
+  const std::vector<std::string> kept = {
+      "c9a.BMP", "notes.tmp", "datas/saves/readme.txt", "vacation.mp4.tmp", "Cat.bmp.tmp",
+      "vacation.mp4" + ended + ".tmp", "c9a.bmp" + ended + ".tmp", "C9a.BMP" + ended + ".tmp",
+      "c9A.BMP" + ended + ".tmp", "v1.avi.tmp", "v1.avi.x" + ended + ".tmp", "c9a.BMP" + ended + ".TMP",
+      "c9a.BMP" + runs + ".tmp", "v12.avi" + runs + ".tmp", "datas/saves/other.sv3" + runs + ".tmp",
+      "datas/saves/other.sv6" + ended + ".tmp", "datas/objs/m.bmp" + ended + ".tmp"};
+  for (const std::string& name : leftovers) writeText(at(name), "left by a crash");
+  for (const std::string& name : kept) writeText(at(name), "the user's");
+  const int held = fileLock(at("datas/saves/held.lock"));
   startUp();
-  for (const char* leftover : {"c9a.BMP.tmp", "datas/saves/other.sv3.tmp", "datas/saves/x.commit.tmp",
-                               "datas/objs/m.obj.tmp", "datas/saves/demo.commit", "datas/saves/demo.sv5.tmp"})
-    EXPECT_FALSE(fs::exists(at(leftover))) << leftover;
-  for (const char* mine : {"c9a.BMP", "notes.tmp", "datas/saves/readme.txt"})
-    EXPECT_EQ(readText(at(mine)), "the user's") << mine;
+  for (const std::string& name : leftovers) EXPECT_FALSE(fs::exists(at(name))) << name;
+  for (const char* name : {"datas/saves/demo.commit", "datas/saves/demo.lock"}) EXPECT_FALSE(fs::exists(at(name))) << name;
+  for (const std::string& name : kept) EXPECT_EQ(readText(at(name)), "the user's") << name;
+  EXPECT_TRUE(fs::exists(at("datas/saves/held.lock"))) << "a lock held by a running save stays";
+  fileUnlock(held, at("datas/saves/held.lock"));
+  ::kill(running, SIGKILL);
+  ::waitpid(running, nullptr, 0);
   statusText = "demo";
   loadNamedProject();
   EXPECT_EQ(scene.objectCount, 2) << "the cut-off save was finished";
