@@ -282,7 +282,11 @@ bool readProjectState(const std::string& name) {
   finishInterruptedSave(name);
   ProjectBlocks blocks;
   const std::string base = savedBase(name);
-  if (base.empty() || !readProjectBlocks(base, blocks).empty()) return false;
+  if (base.empty()) return false;
+  const int lock = fileLock(lockPathOf(base));  // no save of it runs meanwhile
+  const std::string problem = readProjectBlocks(base, blocks);
+  fileUnlock(lock, lockPathOf(base));
+  if (!problem.empty()) return false;
   applyProjectBlocks(blocks);
   sanitiseObjectTable(scene);
   applyProjectSettings(scene);

@@ -42,19 +42,30 @@ std::string gExeFolder;               // "" until first asked or set
 std::vector<std::string> gListing;    // names of the last listFirst, sorted
 size_t gListingNext = 0;              // next name listNext returns
 int gWritesUntilFailure = 0;          // the write that makes this 1 fails; 0 never
+bool gFillsDisk = false;              // that write and every one after fail, as on a full disk
+bool gDiskFull = false;               // every write to the system fails
 int gRenamesUntilCrash = 0;           // the rename that makes this 1 kills the process; 0 never
 
 // Counts one write; true when it is the write chosen to fail (as an
 // input/output error of the system would).
 bool writeShouldFail() {
+  if (gDiskFull) {
+    errno = ENOSPC;
+    return true;
+  }
   if (gWritesUntilFailure <= 0) return false;
   if (--gWritesUntilFailure != 0) return false;
-  errno = EIO;
+  gDiskFull = gFillsDisk;
+  errno = gFillsDisk ? ENOSPC : EIO;
   return true;
 }
 
 // Writes bytes at a position, all of them; false on failure.
 bool writeAt(int fd, uint64_t position, const uint8_t* data, size_t size) {
+  if (gDiskFull) {
+    errno = ENOSPC;
+    return false;
+  }
   while (size > 0) {
     const ssize_t n = ::pwrite(fd, data, size, off_t(position));
     if (n <= 0) return false;
@@ -504,7 +515,16 @@ bool writeBlockFile(const std::string& path, const void* data, uint32_t size) {
 std::string lastFileError() { return std::strerror(errno); }
 
 // Makes the n-th write from now fail (0 = never).
-void failNthWrite(int n) { gWritesUntilFailure = std::max(n, 0); }
+void failNthWrite(int n) {
+  gWritesUntilFailure = std::max(n, 0);
+  gFillsDisk = gDiskFull = false;
+}
+
+// Makes the n-th write from now and every later one fail as on a full disk (0 = never).
+void fillDiskAtNthWrite(int n) {
+  failNthWrite(n);
+  gFillsDisk = n > 0;
+}
 
 // Makes the process die by SIGKILL at the n-th rename from now (0 = never).
 void crashAtNthRename(int n) { gRenamesUntilCrash = std::max(n, 0); }

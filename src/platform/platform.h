@@ -260,6 +260,9 @@ std::string readExactBlockFile(const std::string& path, std::vector<uint8_t>& da
 std::string lastFileError();
 // Makes the n-th write from now fail (0 = never); tests use it.
 void failNthWrite(int n);
+// Makes the n-th write from now and every one after it fail as on a full
+// disk, including the gathered bytes sent out later (0 = never; failNthWrite(0) ends it).
+void fillDiskAtNthWrite(int n);
 // Kills the process (SIGKILL) just before the n-th rename from now
 // (0 = never); tests use it in a child process to stand for a crash.
 void crashAtNthRename(int n);

@@ -88,6 +88,7 @@ std::string openOutputs(BatchRun& run) {
   }
   if (!o.movie.empty() && !movieFormatProblem(o.movie).empty())
     return "--movie " + o.movie + ": " + movieFormatProblem(o.movie);
+  if (!o.movie.empty()) removeDeadTemporariesOf(o.movie);  // what a killed run of this name left
   if (!o.probeOut.empty() && !openPendingFile(run.csv, o.probeOut))
     return "--probe-out " + o.probeOut + ": the file cannot be written";
   if (!o.fieldOut.empty() && !openPendingFile(run.npy, o.fieldOut))

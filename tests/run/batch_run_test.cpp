@@ -280,6 +280,7 @@ struct BadRun {
   int status;
   const char* says;
   int failingWrite = 0;  // the n-th write from the start fails, 0 = none
+  bool diskFills = false;  // that write and all later ones fail, as on a full disk
 };
 
 TEST_F(BatchRunTest, BadCommandLinesAreRefusedWithOneLineAndLeaveNothing) {
@@ -323,12 +324,20 @@ TEST_F(BatchRunTest, BadCommandLinesAreRefusedWithOneLineAndLeaveNothing) {
       {{"waveguide", "--steps", "3", "--movie", "m.avi", "--probe", "0,0", "--probe-out", "p.csv"}, 1,
        "the movie m.avi could not be written", 5},
       {{"waveguide", "--steps", "80", "--movie", "m.mp4"}, 1, "the movie m.mp4 could not be written", 3},
+      // The field file fills the disk: it is the one named, not the CSV whose last rows were still gathered.
+      {{"waveguide", "--steps", "3", "--probe", "0,0", "--probe-out", "p.csv", "--field-out", "f.npy"}, 1,
+       "--field-out f.npy: the file could not be written (No space left on device)", 5, true},
+      {{"waveguide", "--steps", "1000000", "--movie", "m.avi"}, 1,
+       "no room for the outputs: they need 2764825 MB and the working folder has "},
+      {{"waveguide", "--steps", "100000", "--capture-every", "2"}, 1,
+       "no room for the outputs: they need 3666538 MB and the working folder has "},
   };
   for (const BadRun& c : cases) {
     std::string line;
     for (const std::string& a : c.args) line += a + " ";
     SCOPED_TRACE(line);
-    failNthWrite(c.failingWrite);
+    if (c.diskFills) fillDiskAtNthWrite(c.failingWrite);
+    else failNthWrite(c.failingWrite);
     ::testing::internal::CaptureStderr();
     const int status = run(c.args);
     const std::string said = ::testing::internal::GetCapturedStderr();
