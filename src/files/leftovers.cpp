@@ -96,24 +96,40 @@ static void removeDeadTemporaries(const std::string& folder, bool (*isOwnName)(c
   }
 }
 
-// Finishes the marked saves, removes the temporaries of ended saves, then the locks no save holds.
-static void tidySaves(const std::string& saves) {
-  std::string stem;
-  for (const std::string& name : namesIn(saves))
-    if (splitTail(name, ".commit", stem) && isSafeFileName(stem)) finishInterruptedSave(stem);
-  removeDeadTemporaries(saves, isSaveName);
+// Finishes the marked saves, removes the temporaries of ended saves (those
+// of a marked save that could not be finished stay for the next try), then
+// the locks no save holds; what could not be finished, or "".
+static std::string tidySaves(const std::string& saves) {
+  std::string stem, problem;
+  std::vector<std::string> unfinished;  // projects whose new files must stay
+  for (const std::string& name : namesIn(saves)) {
+    if (!splitTail(name, ".commit", stem) || !isSafeFileName(stem) || finishInterruptedSave(stem)) continue;
+    unfinished.push_back(stem);
+    problem = unfinishedSaveMessage(stem);
+  }
+  for (const std::string& name : namesIn(saves)) {
+    std::string stands;
+    const long writer = temporaryOwner(name, stands);
+    if (writer <= 0 || !isSaveName(stands) || processRuns(writer)) continue;
+    bool kept = false;
+    for (const std::string& project : unfinished) kept |= stands.rfind(project + ".sv", 0) == 0 && stands.size() == project.size() + 4;
+    if (!kept) fileRemove(saves + "/" + name);
+  }
   for (const std::string& name : namesIn(saves)) {
     if (!splitTail(name, ".lock", stem) || !isSafeFileName(stem)) continue;
     const int lock = fileLock(saves + "/" + name, false);
     if (lock >= 0) fileUnlock(lock, saves + "/" + name);
   }
+  return problem;
 }
 
-// Finishes the marked saves and removes the program's leftover temporaries.
-void tidyLeftoverFiles() {
-  tidySaves(dataPath("datas/saves"));
+// Finishes the marked saves and removes the program's leftover temporaries;
+// returns what could not be done, or "".
+std::string tidyLeftoverFiles() {
+  const std::string problem = tidySaves(dataPath("datas/saves"));
   removeDeadTemporaries(dataPath("datas/objs"), isObjectName);
   removeDeadTemporaries(".", isPictureOrMovieName);
+  return problem;
 }
 
 }  // namespace kelp

@@ -136,6 +136,11 @@ bool finishInterruptedSave(const std::string& name) {
   return done;
 }
 
+// What the status line says when a marked save could not be finished.
+std::string unfinishedSaveMessage(const std::string& name) {
+  return "The last save of " + name + " could not be completed: its files could not be renamed";
+}
+
 // Writes the five files of a project, its lock held; "" when written, else why not.
 static std::string writeProjectLocked(const std::string& name) {
   if (fileExists(saveMarkPath(name)) && !finishMarkedSave(name)) return "an earlier save could not be completed";
@@ -279,7 +284,7 @@ static std::string savedBase(const std::string& name) {
 // held to its range; false when they could not all be read whole, and then
 // nothing was changed.
 bool readProjectState(const std::string& name) {
-  finishInterruptedSave(name);
+  if (!finishInterruptedSave(name)) return false;
   ProjectBlocks blocks;
   const std::string base = savedBase(name);
   if (base.empty()) return false;
@@ -298,6 +303,14 @@ static std::string refusalText(const std::string& name, const std::string& probl
   if (problem == "missing")
     return name == "intro" ? "No intro project was found" : "No project named \"" + name + "\" was found";
   return "The project " + name + " was refused: " + problem;
+}
+
+// Says that a project whose files are of two saves (a marked save whose
+// renames fail) is not loaded, and returns the message; the scene stays.
+static std::string refuseUnfinishedSave(const std::string& name) {
+  const std::string message = unfinishedSaveMessage(name);
+  showMessage(message);
+  return message;
 }
 
 // Loads the files at a base path under a name, rebuilds the grid and the
@@ -339,7 +352,7 @@ bool loadNamedProject() {
 // Loads a saved project by name; "" when loaded, else the message shown.
 std::string loadSavedProject(const std::string& name) {
   if (name == "intro") aboutShown = 1;
-  finishInterruptedSave(name);
+  if (!finishInterruptedSave(name)) return refuseUnfinishedSave(name);
   return loadProjectFrom(name, savedBase(name), false);
 }
 
@@ -365,7 +378,11 @@ void loadProject() {
     return;
   }
   const std::string name = items[size_t(picked)];
-  finishInterruptedSave(name);
+  if (!finishInterruptedSave(name)) {
+    refuseUnfinishedSave(name);
+    renderView();
+    return;
+  }
   if (!loadProjectFrom(name, savedBase(name), true).empty()) renderView();
 }
 
