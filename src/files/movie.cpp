@@ -98,7 +98,7 @@ static bool openMovieFile() {
 
 // Opens movieFileName (or the next free name of its step) and reserves its header.
 void startMovie() {
-  movieRecording = 1;
+  loop.movieRecording = 1;
   movieFilesNamed.clear();
   movieX = std::abs(movieX);
   movieY = std::abs(movieY);
@@ -107,7 +107,7 @@ void startMovie() {
   movieOutOfScreen = movieX + movieWidth > screenWidth() || movieY + movieHeight > screenHeight() ? 1 : 0;
   movieFrameBytes = movieHeight * movieWidth * 3;
   if (!openMovieFile()) {
-    movieRecording = 0;
+    loop.movieRecording = 0;
     eraseRecordingIndicator();
     showMessage("The movie " + movieFileName + " could not be created");
   }
@@ -189,7 +189,7 @@ static uint64_t sizeWithNextFrame() {
 // Completes the open file and continues the recording in a new one.
 static bool continueInNewFile() {
   if (!completeMovieFile()) return false;
-  movieFileName = movieNameForStep(stepCount);
+  movieFileName = movieNameForStep(loop.stepCount);
   return openMovieFile();
 }
 
@@ -198,7 +198,7 @@ static void stopAfterWriteError() {
   if (gMovieFile >= 0) completeMovieFile();
   const std::string name = movieFileName;  // the name it took
   gMovieFile = -1;
-  movieRecording = 0;
+  loop.movieRecording = 0;
   eraseRecordingIndicator();
   showMessage("The movie was stopped: " + name + " could not be written; it keeps " +
               std::to_string(movieFrameCount) + " whole frames");
@@ -206,7 +206,7 @@ static void stopAfterWriteError() {
 
 // Adds the visible view as a frame.
 void recordMovieFrame() {
-  if (movieRecording != 1 || movieOutOfScreen == 1 || gMovieFile < 0) return;
+  if (loop.movieRecording != 1 || movieOutOfScreen == 1 || gMovieFile < 0) return;
   if (movieFrameCount > 0 && sizeWithNextFrame() > movieByteLimit && !continueInNewFile()) {
     stopAfterWriteError();
     return;
@@ -242,7 +242,7 @@ void abandonMovie() {
     fileRemove(gMovieTemporary);
   }
   gMovieFile = -1;
-  movieRecording = 0;
+  loop.movieRecording = 0;
   eraseRecordingIndicator();
 }
 
@@ -251,7 +251,7 @@ bool finishMovie() {
   presentScreen();
   const bool complete = gMovieFile >= 0 && completeMovieFile();
   gMovieFile = -1;
-  movieRecording = 0;
+  loop.movieRecording = 0;
   eraseRecordingIndicator();
   if (!complete) showMessage("The movie " + movieFileName + " could not be completed");
   return complete;

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/defaults.h"
 #include "app/loop.h"
 #include "core/loop.h"
 #include "core/workers.h"
@@ -35,6 +34,7 @@
 #include "scene/observer.h"
 #include "scene/panel.h"
 #include "scene/sources.h"
+#include "ui/defaults.h"
 #include "ui/editors.h"
 
 namespace kelp {
@@ -206,16 +206,16 @@ std::string runStep(BatchRun& run) {
   if (!run.options.movie.empty()) {
     renderView();
     addMovieFrame();
-    if (movieRecording != 1) return "the movie " + movieFileName + " could not be written";
+    if (loop.movieRecording != 1) return "the movie " + movieFileName + " could not be written";
   }
   if (!run.options.probeOut.empty()) {
     appendPendingFile(run.csv, probeCsvRow(run.probes));
     if (run.csv.failed) return "--probe-out " + run.options.probeOut + ": the file could not be written";
   }
   if (run.recording) recordProbes(run.probes, run.record);
-  if (run.options.captureEvery > 0 && stepCount >= autoCaptureInterval + lastCaptureStep) {
+  if (run.options.captureEvery > 0 && loop.stepCount >= loop.autoCaptureInterval + loop.lastCaptureStep) {
     captureView();
-    const std::string name = captureFileName(stepCount, captureLetter);
+    const std::string name = captureFileName(loop.stepCount, captureLetter);
     if (!fileExists(name)) return "the capture " + name + " could not be written";
   }
   growRegion();
@@ -292,7 +292,7 @@ std::string finishOutputs(BatchRun& run) {
   if (!o.probeOut.empty() && !closePendingFile(run.csv)) return csvProblem + " (" + lastFileError() + ")";
   if (!o.fieldOut.empty()) writeFieldNpy(run.npy);
   if (!o.fieldOut.empty() && !closePendingFile(run.npy)) return npyProblem + " (" + lastFileError() + ")";
-  if (movieRecording == 1 && !endMovieFile()) return "the movie " + movieFileName + " could not be completed";
+  if (loop.movieRecording == 1 && !endMovieFile()) return "the movie " + movieFileName + " could not be completed";
   if (!o.probeOut.empty() && !commitPendingFile(run.csv)) return csvProblem;
   if (!o.fieldOut.empty() && !commitPendingFile(run.npy)) return npyProblem;
   return finishProbeOutputs(run);
@@ -340,7 +340,7 @@ std::string runStages(BatchRun& run) {
   run.recording = !run.probes.empty() && run.options.steps <= kMaxRecordedSteps;
   if (problem.empty()) problem = checkRoom(run.options);
   if (problem.empty()) {
-    if (run.options.captureEvery > 0) autoCaptureInterval = run.options.captureEvery;
+    if (run.options.captureEvery > 0) loop.autoCaptureInterval = run.options.captureEvery;
     problem = startRecording(run);
   }
   if (problem.empty()) problem = runSteps(run);

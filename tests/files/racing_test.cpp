@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <set>
 
-#include "app/defaults.h"
 #include "core/loop.h"
 #include "files/capture.h"
 #include "files/project.h"
 #include "files/project_settings.h"
 #include "files_fixture.h"
 #include "scene/objects.h"
+#include "ui/defaults.h"
 
 namespace kelp {
 namespace {
@@ -91,13 +91,13 @@ TEST_F(FilesTest, SavesOfOneNameAtOnceNeverMixTheirFiles) {
 TEST_F(FilesTest, CapturesAtOneStepByProgramsAtOnceEachKeepTheirOwnName) {
   constexpr int kPrograms = 3;
   scene.zoomLevel = -1;
-  stepCount = 5;
-  lastCaptureStep = 0;
+  loop.stepCount = 5;
+  loop.lastCaptureStep = 0;
   std::vector<pid_t> programs;
   for (int p = 0; p < kPrograms; ++p)
     programs.push_back(startChild([] {
       captureView();
-      return fs::exists(captureFileName(stepCount, captureLetter)) ? 0 : 1;
+      return fs::exists(captureFileName(loop.stepCount, captureLetter)) ? 0 : 1;
     }));
   EXPECT_EQ(waitForAll(programs), kPrograms);
   for (int letter = 0; letter < kPrograms; ++letter) {
