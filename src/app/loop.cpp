@@ -74,9 +74,10 @@ void startUp(int threads) {
   applyAbsorbingBorder();
   resetRegion();
   showProperties();
-  tidyLeftoverFiles();
+  const std::string untidy = tidyLeftoverFiles();
   statusText = "intro";
   loadNamedProject();
+  if (!untidy.empty()) showMessage(untidy);
 }
 
 static long shownStepCount = -1;  // the step count the status line shows
