@@ -12,12 +12,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"
 #include "files/autosave.h"
-#include "files/file_list.h"
 #include "files/file_names.h"
 #include "files/project_settings.h"
 #include "platform/platform.h"
@@ -29,6 +27,7 @@
 #include "scene/objects.h"
 #include "scene/panel.h"
 #include "scene/resets.h"
+#include "ui/defaults.h"
 #include "ui/prompt.h"
 
 namespace kelp {
@@ -158,7 +157,7 @@ static void printSavedProjects() {
 
 // Saves the project under a name the user types.
 void saveProject() {
-  saveRequested = 0;
+  loop.saveRequested = 0;
   printSavedProjects();
   statusText = "Enter a file name without the extension, and press ENTER";
   if (!promptLine()) {
@@ -212,12 +211,14 @@ static std::string readProjectBlocks(const std::string& base, ProjectBlocks& blo
 static void applyProjectBlocks(const ProjectBlocks& blocks) {
   const std::vector<uint8_t>& sv1 = blocks.data[0];
   copyPrefix(scene.objectParams, sv1, sizeof scene.objectParams);
-  if (sv1.size() >= sizeof scene.objectParams + 4) std::memcpy(&scene.reactionBase, sv1.data() + sizeof scene.objectParams, 4);
+  if (sv1.size() >= sizeof scene.objectParams + 4)
+    std::memcpy(&scene.reactionBase, sv1.data() + sizeof scene.objectParams, 4);
   copyPrefix(scene.objectTypeName, blocks.data[1], sizeof scene.objectTypeName);
   copyPrefix(scene.objectKind, blocks.data[2], sizeof scene.objectKind);
   const std::vector<uint8_t>& sv4 = blocks.data[3];
   copyPrefix(scene.objectLastParam, sv4, sizeof scene.objectLastParam);
-  if (sv4.size() >= sizeof scene.objectLastParam + 4) std::memcpy(&scene.objectSelected[0], sv4.data() + sizeof scene.objectLastParam, 4);
+  if (sv4.size() >= sizeof scene.objectLastParam + 4)
+    std::memcpy(&scene.objectSelected[0], sv4.data() + sizeof scene.objectLastParam, 4);
   copyPrefix(projectSettings, blocks.data[4], sizeof projectSettings);
 }
 
@@ -290,20 +291,17 @@ static std::string loadProjectFrom(const std::string& name, const std::string& b
   rebuildLoadedScene();
   applyLastCurrentObject(scene);
   showProperties();
-  simTime = 0.0f;
-  runStartTime = float(clockSeconds());
+  loop.simTime = 0.0f;
+  loop.runStartTime = float(clockSeconds());
   return "";
 }
 
-// Loads the project whose name is in statusText.
-bool loadNamedProject() {
-  const std::string name = statusText;
-  return loadSavedProject(name).empty();
-}
+// Loads the project saved under a name.
+bool loadNamedProject(const std::string& name) { return loadSavedProject(name).empty(); }
 
 // Loads a saved project by name; "" when loaded, else the message shown.
 std::string loadSavedProject(const std::string& name) {
-  if (name == "intro") aboutShown = 1;
+  if (name == "intro") view.aboutShown = 1;
   if (!finishInterruptedSave(name)) return refuseUnfinishedSave(name);
   return loadProjectFrom(name, savedBase(name), false);
 }
@@ -319,17 +317,8 @@ std::string loadProjectFileAt(const std::string& sv1Path) {
 // Loads the project whose first file is at a path ending in ".sv1".
 bool loadProjectAt(const std::string& sv1Path) { return loadProjectFileAt(sv1Path).empty(); }
 
-// Loads a project the user picks from the saved ones.
-void loadProject() {
-  loadRequested = 0;
-  constexpr int kListColumn = 3, kListRow = 9, kListWidth = 16;
-  const std::vector<std::string> items = listedNames("datas/saves/*.sv1", kListRow);
-  const int picked = pickListedName(items, 1, kListColumn, kListRow, kListWidth);
-  if (picked < 0) {  // left without a pick: the scene stays, the box goes
-    renderView();
-    return;
-  }
-  const std::string name = items[size_t(picked)];
+// Loads a saved project over the scene as the load command does.
+void loadPickedProject(const std::string& name) {
   if (!finishInterruptedSave(name)) {
     refuseUnfinishedSave(name);
     renderView();
