@@ -61,17 +61,22 @@ std::vector<std::string> sceneFilesAt(const std::string& path) {
   return files;
 }
 
-// Compares the outputs of the replay with the record; returns how many differ.
+// Compares the outputs of the replay, as its own record lists them, with the
+// record, output by output in their order (a name taken in the first run's
+// folder may have made a numbered one there); returns how many differ.
 int compareOutputs(const RunRecord& r, const std::filesystem::path& folder) {
+  std::ifstream in(folder / "run.json", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  RunRecord again;
+  if (!in || !parseRunRecord(text.str(), again).empty()) again.outputs.clear();
   int differ = 0;
-  for (const RunOutput& o : r.outputs) {
-    const std::string path = (folder / o.file).string();
-    std::error_code ec;
-    const uint64_t bytes = std::filesystem::file_size(path, ec);
-    const bool same = !ec && bytes == o.bytes && sha256OfFiles({path}) == o.sha256;
+  for (size_t i = 0; i < r.outputs.size(); ++i) {
+    const RunOutput& o = r.outputs[i];
+    const bool written = i < again.outputs.size();
+    const bool same = written && again.outputs[i].bytes == o.bytes && again.outputs[i].sha256 == o.sha256;
     if (!same) ++differ;
-    std::printf("kelp-run: %s: %s\n", o.file.c_str(),
-                same ? "the same, bit for bit" : ec ? "was not written again" : "differs");
+    std::printf("kelp-run: %s: %s\n", o.file.c_str(), same ? "the same, bit for bit" : written ? "differs" : "was not written again");
   }
   return differ;
 }
