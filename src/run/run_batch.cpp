@@ -219,12 +219,12 @@ int describeScene(BatchRun& run) {
 }
 
 // Bytes that the outputs of known size will take: the field file, the
-// captures and an uncompressed movie (the CSV's and an MP4's sizes are not
+// BMP captures and an uncompressed movie (the CSV's and an MP4's sizes are not
 // known before the run).
 uint64_t knownOutputBytes(const RunOptions& o) {
   uint64_t need = 0;
   if (!o.fieldOut.empty()) need += npyPreamble(kGridRows, kGridCols).size() + uint64_t(kPlaneCells) * 4;
-  if (o.captureEvery > 0) {
+  if (o.captureEvery > 0 && !o.capturePng) {  // a PNG's size is not known before
     const uint64_t picture = scene.zoomLevel == -1 ? 54 + 4ull * 5118 * 3582 : 54 + 4ull * 10236 * 7164;
     need += uint64_t(o.steps / o.captureEvery) * picture;
   }

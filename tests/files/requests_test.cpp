@@ -155,6 +155,7 @@ TEST_F(Requests, TKeyWritesTheSceneAsTextAndShiftTReadsOneBack) {
   // Shift+T lists the text scenes (lesson is the only one) and loads the pick as a load does.
   newProject();
   ASSERT_EQ(scene.objectCount, 0);
+  loop.paused = 1;  // New project starts the run again
   passWith({kelp::at(600, 400, 0)});  // T is let go
   ScriptStep shiftKey = key;
   shiftKey.keysHeld = {20, 42};

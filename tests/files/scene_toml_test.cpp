@@ -16,6 +16,7 @@
 #include "engine/region.h"
 #include "ui/file_list.h"
 #include "files_fixture.h"
+#include "platform/headless.h"
 #include "files/project.h"
 #include "files/project_settings.h"
 #include "render/palette.h"
@@ -191,6 +192,7 @@ TEST_F(FilesTest, RefusedTextSaysWhereAndWhatAndKeepsTheScene) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     freshProgram();
+    headlessSetClockTick(0.0);  // the message is held while the clock stands
     const int slot = placeObject("attenuateur", "attenuateur", 3000, 3000);
     scene.objectLastParam[slot] = 3;
     scene.colourMode = 1;
