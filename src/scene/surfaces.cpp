@@ -100,11 +100,12 @@ static int claimingDirection(int64_t first, int64_t final, int mode, ValueOf val
   return rising ? -1 : (falling ? 1 : 0);
 }
 
-// Starts claiming when a surface of this many segments has an order for it; returns the direction to draw in.
+// Starts claiming when a surface of this many segments, drawn under this
+// rule, has an order for it; returns the direction to draw in.
 template <class ValueOf>
-static int startDrawing(double segments, int64_t first, int64_t final, ValueOf valueOf) {
+static int startDrawing(double segments, int mode, int64_t first, int64_t final, ValueOf valueOf) {
   if (segments <= kClaimingSegments) return 1;
-  const int direction = claimingDirection(first, final, priorityMode, valueOf);
+  const int direction = claimingDirection(first, final, mode, valueOf);
   if (direction == 0) return 1;
   beginClaims();
   return direction;
@@ -197,7 +198,7 @@ void drawParabolicMirror(int slot) {
   }
   if (!(tLo <= tHi)) return;
   const int64_t count = static_cast<int64_t>(tHi - tLo);
-  startDrawing(static_cast<double>(count) + 1.0, 0, 0, [](int64_t) { return 0.0f; });  // one value
+  startDrawing(static_cast<double>(count) + 1.0, kPriorityOff, 0, 0, [](int64_t) { return 0.0f; });  // one value
   for (int64_t i = 0; i <= count; ++i) {
     const double td = tLo + static_cast<double>(i);
     const float t = static_cast<float>(td);
@@ -256,7 +257,8 @@ void drawCircularSurface(int slot) {
   const float a = clampedIndex(objectParam(CircularSurface::kInsideIndex, slot)),
               b = clampedIndex(objectParam(CircularSurface::kOutsideIndex, slot));
   const int variation = roundedChoice(objectParam(CircularSurface::kVariation, slot), kProfileSinus, kProfileExp);
-  priorityMode = roundedChoice(objectParam(CircularSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
+  const int rule = roundedChoice(objectParam(CircularSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
+  priorityMode = rule;
   const int half = roundedChoice(objectParam(CircularSurface::kHalfCircle, slot), -1000, 1000);
   ry = atLeastOne(ry);
   rx = atLeastOne(rx);
@@ -268,7 +270,7 @@ void drawCircularSurface(int slot) {
   if (final * points > kWholeSurfaceSegments && !ringsOnGrid(bigRy, bigRx, m, roundedSize(m), first, final)) return;
   const int64_t count = static_cast<int64_t>(final - first);
   auto fractionOf = [&](int64_t ring) { return static_cast<float>(first + static_cast<double>(ring)) / m; };
-  const int direction = startDrawing(static_cast<double>(count + 1) * points, 0, count,
+  const int direction = startDrawing(static_cast<double>(count + 1) * points, rule, 0, count,
                                      [&](int64_t ring) { return profileIndex(fractionOf(ring), a, b, variation); });
   for (int64_t i = 0; i <= count; ++i) {
     const int64_t ring = direction < 0 ? count - i : i;
@@ -291,13 +293,14 @@ void drawPlaneSurface(int slot) {
   const float a = clampedIndex(objectParam(PlaneSurface::kInsideIndex, slot)),
               b = clampedIndex(objectParam(PlaneSurface::kOutsideIndex, slot));
   const int variation = roundedChoice(objectParam(PlaneSurface::kVariation, slot), kProfileSinus, kProfileExp);
-  priorityMode = roundedChoice(objectParam(PlaneSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
+  const int rule = roundedChoice(objectParam(PlaneSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
+  priorityMode = rule;
   const float hw = static_cast<float>(roundedSize(0.5 * objectParam(PlaneSurface::kWidth, slot)));
   const double hl = roundedSize(0.5 * objectParam(PlaneSurface::kLength, slot));
   int64_t first, final;
   if (!linesOnGrid(hl, first, final)) return;
   auto valueOf = [&](int64_t j) { return profileIndex(static_cast<float>(j) / static_cast<float>(hl), a, b, variation); };
-  const int direction = startDrawing(static_cast<double>(final - first + 1), first, final, valueOf);
+  const int direction = startDrawing(static_cast<double>(final - first + 1), rule, first, final, valueOf);
   for (int64_t i = first; i <= final; ++i) {
     const int64_t j = direction < 0 ? final - (i - first) : i;
     rasterValue = valueOf(j);
@@ -310,12 +313,13 @@ void drawPlaneSurface(int slot) {
 void drawTriangularSurface(int slot) {
   setRasterFrame(slot, objectParam(TriangularSurface::kInclin, slot));
   rasterValue = clampedIndex(objectParam(TriangularSurface::kIndex, slot));
-  priorityMode = roundedChoice(objectParam(TriangularSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
+  const int rule = roundedChoice(objectParam(TriangularSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
+  priorityMode = rule;
   const float hw = static_cast<float>(roundedSize(0.5 * objectParam(TriangularSurface::kWidth, slot)));
   const double hl = roundedSize(0.5 * objectParam(TriangularSurface::kLength, slot));
   int64_t first, final;
   if (!linesOnGrid(hl, first, final)) return;
-  startDrawing(static_cast<double>(final - first + 1), 0, 0, [](int64_t) { return 0.0f; });  // one value
+  startDrawing(static_cast<double>(final - first + 1), rule, 0, 0, [](int64_t) { return 0.0f; });  // one value
   for (int64_t j = first; j <= final; ++j) {
     const float f = static_cast<float>(j) / static_cast<float>(hl);
     drawSegment(hw * (f - 1.0f), static_cast<float>(-j), hw * (1.0f - f), static_cast<float>(-j));
