@@ -7,6 +7,7 @@
 #include "core/loop.h"
 #include "platform/platform.h"
 #include "engine/field.h"
+#include "engine/pml.h"
 #include "engine/region.h"
 #include "render/palette.h"
 #include "render/status.h"
@@ -52,6 +53,7 @@ void resetDefaults() {
   reactionBase = 0.0208333333333333f;
   indexFill = reactionBase;
   dampingFill = 1.0f;
+  setBorderKind(kBorderRamp);
   timeStep = 1.0f;
   simTime = 0.0f;
   zoomLevel = 1;
