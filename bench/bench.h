@@ -10,4 +10,8 @@ void benchRepaint(int rounds, const int threadCounts[3], const double fullStepSe
 // thread count and a full table of them with the first.
 void benchRebuild(int rounds, const int threadCounts[3]);
 
+// Measures the echo of the ramp and of the matched layer for wavelengths of
+// 8 to 128 cells at 0, 45 and 60 degrees and prints the table.
+void benchEcho();
+
 }  // namespace kelp

@@ -4,8 +4,10 @@
 // the sweep's 20 bytes per cell: reads C, P, K, D and writes P), and the
 // floor (the field planes alone, 12 bytes per cell). For each thread count
 // the loops take turns round by round and medians are printed, since the
-// machine is shared and noisy. Then the repaint, and the medium rebuild of
-// the largest surfaces ("kelp_bench N rebuild" times the rebuild alone).
+// machine is shared and noisy. The plain medium is timed with each kind of
+// border frame. Then the repaint, and the medium rebuild of the largest
+// surfaces ("kelp_bench N rebuild" times the rebuild alone). "kelp_bench 1
+// echo" measures the echo of both kinds of border instead.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "core/workers.h"
 #include "engine/field.h"
 #include "engine/kernels.h"
+#include "engine/pml.h"
 #include "engine/region.h"
 #include "engine/tiles.h"
 #include "scene/attenuation.h"
@@ -210,6 +213,11 @@ int main(int argc, char** argv) {
     benchRebuild(rounds, counts);
     return 0;
   }
+  // "kelp_bench 1 echo" measures the echo of both kinds of border.
+  if (argc > 2 && std::string(argv[2]) == "echo") {
+    benchEcho();
+    return 0;
+  }
   std::printf("KELP benchmark: full-grid step (%d x %d cells), %d cores, median of %d rounds\n",
               activeRegion.colMax - activeRegion.colMin + 1, activeRegion.rowMax - activeRegion.rowMin + 1, cores,
               rounds);
@@ -219,6 +227,15 @@ int main(int argc, char** argv) {
   std::printf("reference: the cell rule written plainly, one thread\n");
   const SceneTimes plain = timeScene(rounds, counts, true);
   printScene("plain medium (absorbing border only)", plain, counts);
+  setBorderKind(kBorderPml);
+  applyAbsorbingBorder();
+  SceneTimes layer = timeScene(rounds, counts, false);
+  layer.reference = plain.reference;
+  printScene("plain medium, the matched layer as border", layer, counts);
+  for (int k = 0; k < 3; ++k)
+    std::printf("matched layer / ramp, %d threads: %.3f\n", counts[k], layer.ours[k] / plain.ours[k]);
+  setBorderKind(kBorderRamp);
+  applyAbsorbingBorder();
   sweepFastPath = 0;
   SceneTimes full = timeScene(rounds, counts, false);
   full.reference = plain.reference;
