@@ -8,6 +8,7 @@
 #include "engine/pml.h"
 #include "engine/reflection.h"
 #include "engine/region.h"
+#include "scene/resets.h"
 
 namespace kelp {
 
@@ -22,18 +23,16 @@ void benchEcho() {
     for (double a : angles) {
       std::printf("%-6s %6.0f", borderKindName(kind), a);
       for (int w : wavelengths) {
-        setBorderKind(kind);
         resetDampingMap();
-        applyAbsorbingBorder();
+        applyAbsorbingBorder(kind, 1.0f);
         std::printf(" %8.1f", measureReflection(ReflectionCase{w, a}));
         std::fflush(stdout);
       }
       std::printf("\n");
     }
   }
-  setBorderKind(kBorderRamp);
   resetDampingMap();
-  applyAbsorbingBorder();
+  applyAbsorbingBorder(kBorderRamp, 1.0f);
 }
 
 }  // namespace kelp

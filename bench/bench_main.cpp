@@ -176,10 +176,10 @@ void buildDemoMedium() {
   };
   for (const Placed& o : objects) {
     o.add();
-    objectParam(0, objectCount) = o.x;
-    objectParam(1, objectCount) = o.y;
-    objectParam(2, objectCount) = o.a;
-    if (o.b > 0) objectParam(3, objectCount) = o.b;
+    objectParam(0, scene.objectCount) = o.x;
+    objectParam(1, scene.objectCount) = o.y;
+    objectParam(2, scene.objectCount) = o.a;
+    if (o.b > 0) objectParam(3, scene.objectCount) = o.b;
   }
   resetIndexMap();
   rebuildMedium();
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
   const int cores = workerCount();  // the cores this process may use
   resetDefaults();
   resetAll();
-  applyAbsorbingBorder();
+  applyAbsorbingBorder(kBorderRamp, 1.0f);
   activeRegion = ActiveRegion{kRegionColLow, kRegionColHigh, kRegionRowLow, kRegionRowHigh};
   // A disturbance so the planes hold ordinary numbers, not only the floor.
   for (int r = 3000; r < 3100; ++r)
@@ -227,15 +227,13 @@ int main(int argc, char** argv) {
   std::printf("reference: the cell rule written plainly, one thread\n");
   const SceneTimes plain = timeScene(rounds, counts, true);
   printScene("plain medium (absorbing border only)", plain, counts);
-  setBorderKind(kBorderPml);
-  applyAbsorbingBorder();
+  applyAbsorbingBorder(kBorderPml, 1.0f);
   SceneTimes layer = timeScene(rounds, counts, false);
   layer.reference = plain.reference;
   printScene("plain medium, the matched layer as border", layer, counts);
   for (int k = 0; k < 3; ++k)
     std::printf("matched layer / ramp, %d threads: %.3f\n", counts[k], layer.ours[k] / plain.ours[k]);
-  setBorderKind(kBorderRamp);
-  applyAbsorbingBorder();
+  applyAbsorbingBorder(kBorderRamp, 1.0f);
   sweepFastPath = 0;
   SceneTimes full = timeScene(rounds, counts, false);
   full.reference = plain.reference;

@@ -63,10 +63,12 @@ double measureReflection(const ReflectionCase& rc) {
   Packet p{};
   p.k = 2 * kPi / lambda;
   p.dirX = -std::cos(theta), p.dirY = -std::sin(theta);
-  // The rule's own frequency for this wave vector: 2·cos ω − 2 = K·L.
+  // The rule's own frequency for this wave vector: 2·cos ω − 2 = K·L, with
+  // the K of the plain medium the packets run in.
+  const double plainK = indexMap[cellIndex(3584, 1000)];
   double symbol = 0;
   for (double ka : {p.k * p.dirX, p.k * p.dirY}) symbol += 32 * std::cos(ka) - 2 * std::cos(2 * ka) - 30;
-  p.omega = std::acos(1 + indexFill * symbol / 2);
+  p.omega = std::acos(1 + plainK * symbol / 2);
   p.width = lambda;
   const double extent = 3 * p.width;
   const double normalSpeed = 0.5 * std::cos(theta);

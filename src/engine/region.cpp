@@ -21,11 +21,6 @@ ActiveRegion activeRegion;
 SourceBounds sourceBounds;
 int boundsMode = 0;              // 0 or 1
 FillArea fillArea;
-float reactionBase = 1.0f / 48;  // IndexMap units
-float indexFill = 1.0f / 48;     // IndexMap units
-float dampingFill = 1.0f;        // 0..1
-float dopplerVc = 0.0f;          // -3..3
-float dopplerSpeed = 0.0f;       // cells per step
 
 // Resets the run: step counter, simulation time and the start of the run's clock.
 void resetRun() {
@@ -149,49 +144,39 @@ void clearField() {
   resetRun();
 }
 
-// Writes indexFill into the IndexMap over the area.
-void fillIndexMap() {
+// Writes a value into the IndexMap over the area.
+void fillIndexMap(float value) {
   fillPlaneCount = 0;
-  fillWith(indexMap, indexFill);
+  fillWith(indexMap, value);
   runFill();
 }
 
-// Writes dampingFill into the DampingMap over the area.
-void fillDampingMap() {
+// Writes a value into the DampingMap over the area.
+void fillDampingMap(float value) {
   fillPlaneCount = 0;
-  fillWith(dampingMap, dampingFill);
+  fillWith(dampingMap, value);
   runFill();
-}
-
-void resetIndexMap() {
-  selectWholeGrid();
-  fillIndexMap();
-}
-
-void resetDampingMap() {
-  selectWholeGrid();
-  fillDampingMap();
 }
 
 // Resets both field planes and both maps over the area in one pass.
-void fillAllPlanes() {
+void fillAllPlanes(float index, float damping) {
   fillPlaneCount = 0;
   fillWith(fieldA, kFieldFloor);
   fillWith(fieldB, kFieldFloor);
-  fillWith(indexMap, indexFill);
-  fillWith(dampingMap, dampingFill);
+  fillWith(indexMap, index);
+  fillWith(dampingMap, damping);
   runFill();
 }
 
-// Writes the border frame as 128 concentric rings: the damping ramp, or for
-// the matched layer the plain medium's damping inside a frozen outer ring.
-void applyAbsorbingBorder() {
+// Writes the border frame as 128 concentric rings.
+void applyAbsorbingBorder(int kind, float plainDamping) {
+  setBorderKind(kind);
   markMapsChanged(2, 129, 2, 10237);
   markMapsChanged(7038, 7165, 2, 10237);
   markMapsChanged(2, 7165, 2, 129);
   markMapsChanged(2, 7165, 10110, 10237);
   for (int i = 0; i < 128; ++i) {
-    const float v = borderKind == kBorderPml ? (i == 0 ? 0.0f : dampingFill) : dampingRamp[i];
+    const float v = borderKind == kBorderPml ? (i == 0 ? 0.0f : plainDamping) : dampingRamp[i];
     std::fill(dampingMap + cellIndex(2 + i, 2 + i), dampingMap + cellIndex(2 + i, 10237 - i) + 1, v);
     std::fill(dampingMap + cellIndex(7165 - i, 2 + i), dampingMap + cellIndex(7165 - i, 10237 - i) + 1, v);
     for (int r = 2 + i; r <= 7165 - i; ++r) {

@@ -11,9 +11,9 @@ namespace kelp {
 const char* const kAutosaveName = "autosave";
 
 // Saves the current scene as the project "autosave".
-bool saveAutosave() {
-  fillProjectSettings();
-  return writeProject(kAutosaveName).empty();
+std::string saveAutosave() {
+  fillProjectSettings(scene);
+  return writeProject(kAutosaveName);
 }
 
 // Whether a save name is the one kept for the scene saved on leaving.

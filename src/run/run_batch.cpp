@@ -18,6 +18,7 @@
 #include "core/loop.h"
 #include "core/workers.h"
 #include "engine/field.h"
+#include "engine/pml.h"
 #include "engine/region.h"
 #include "files/capture.h"
 #include "files/file_names.h"
@@ -32,6 +33,7 @@
 #include "scene/observer.h"
 #include "scene/panel.h"
 #include "scene/sources.h"
+#include "ui/coefficients.h"
 #include "ui/editors.h"
 
 namespace kelp {
@@ -107,14 +109,11 @@ void discardOutputs(BatchRun& run) {
 // Loads the scene as the load command does: from the defaults.
 std::string loadScene(BatchRun& run) {
   resetDefaults();
-  bool found;
-  if (!run.sceneFile.empty()) {
-    found = loadProjectAt(run.sceneFile);
-  } else {
-    statusText = run.sceneName;
-    found = loadNamedProject();
-  }
-  return found ? "" : "the scene " + run.options.scene + " could not be read";
+  const std::string problem =
+      run.sceneFile.empty() ? loadSavedProject(run.sceneName) : loadProjectFileAt(run.sceneFile);
+  if (problem.empty()) return "";
+  if (problem == "missing") return "the scene " + run.options.scene + " could not be read: its files are missing";
+  return "the scene " + run.options.scene + " was refused: " + problem;
 }
 
 // Whether a text is a run of digits.
@@ -135,12 +134,12 @@ std::string labelsText(int slot) {
 // Changes the values asked for, each as its panel field would; "" when all were taken.
 std::string applySettings(const std::vector<FieldSetting>& settings) {
   for (const FieldSetting& s : settings) {
-    if (s.slot > objectCount || objectTypeName[s.slot][0] == '\0')
+    if (s.slot > scene.objectCount || scene.objectTypeName[s.slot][0] == '\0')
       return "--set " + s.given + ": the scene has no object in slot " + std::to_string(s.slot) + " (it has " +
-             std::to_string(objectCount) + ")";
+             std::to_string(scene.objectCount) + ")";
     const int k = allDigits(s.field) ? std::stoi(s.field) : panelParamOfLabel(s.slot, s.field);
     if (k < 0)
-      return "--set " + s.given + ": slot " + std::to_string(s.slot) + " (" + objectTypeName[s.slot] +
+      return "--set " + s.given + ": slot " + std::to_string(s.slot) + " (" + scene.objectTypeName[s.slot] +
              ") has no field " + s.field + "; its fields are " + labelsText(s.slot);
     const std::string problem = applyFieldText(k, s.slot, s.value);
     if (!problem.empty()) return "--set " + s.given + ": " + problem;
@@ -153,7 +152,7 @@ std::string startRecording(BatchRun& run) {
   if (run.options.movie.empty()) return "";
   if (!startMovieFile(run.options.movie)) return "--movie " + run.options.movie + ": the file cannot be written";
   run.movieFiles.push_back(movieFileName);
-  renderEveryStep = 1;
+  scene.renderEveryStep = 1;
   return "";
 }
 
@@ -254,6 +253,8 @@ std::string runStages(BatchRun& run) {
   startUp(run.options.threads);
   std::string problem = loadScene(run);
   if (problem.empty()) problem = applySettings(run.options.settings);
+  if (problem.empty() && !run.options.border.empty())
+    applyBorderKind(run.options.border == "pml" ? kBorderPml : kBorderRamp);
   if (problem.empty()) problem = probeCellsFor(run.options.probes, run.probes);
   if (problem.empty() && !run.options.probeOut.empty()) appendPendingFile(run.csv, probeCsvHeader(run.probes));
   if (problem.empty()) {

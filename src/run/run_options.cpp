@@ -12,11 +12,12 @@ namespace kelp {
 const char* const kRunUsage =
     "usage: kelp-run SCENE [--steps N] [--set SLOT.FIELD=VALUE]... [--probe X,Y]... [--probe-out FILE.csv]\n"
     "                [--capture-every M] [--movie FILE.avi|.mp4] [--field-out FILE.npy] [--threads T] [--out DIR]\n"
-    "                [--quiet]\n"
+    "                [--border pml|ramp] [--quiet]\n"
     "Runs a project without a window. SCENE is a project name in datas/saves or the path of a project's\n"
     "NAME.sv1 file. FIELD is a panel label (Wavelength, X, Trig level, ...) or a parameter number.\n"
     "X,Y are centred grid coordinates, as the panel shows them. Output files are made in DIR (default:\n"
-    "the working folder); relative names are taken inside it.\n";
+    "the working folder); relative names are taken inside it. --border pml runs the scene with the\n"
+    "perfectly matched layer as its border frame, --border ramp with the absorbing ramp.\n";
 
 namespace {
 
@@ -78,6 +79,9 @@ std::string storeValue(const std::string& name, const std::string& value, RunOpt
   } else if (name == "--capture-every") {
     if (!readInteger(value, 2, 1000000000L, n)) return "--capture-every " + value + ": expected a whole number of at least 2";
     o.captureEvery = n;
+  } else if (name == "--border") {
+    if (value != "pml" && value != "ramp") return "--border " + value + ": expected pml or ramp";
+    o.border = value;
   } else if (name == "--set") {
     o.settings.emplace_back();
     return readSetting(value, o.settings.back());
@@ -96,7 +100,7 @@ std::string storeValue(const std::string& name, const std::string& value, RunOpt
 }
 
 constexpr const char* kValueOptions[] = {"--steps", "--set", "--probe", "--probe-out", "--capture-every",
-                                         "--movie", "--field-out", "--threads", "--out"};
+                                         "--movie", "--field-out", "--threads", "--out", "--border"};
 
 // Whether an option takes a value.
 bool takesValue(const std::string& name) {

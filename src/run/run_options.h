@@ -34,6 +34,7 @@ struct RunOptions {
   std::string movie;                   // movie file, "" = none
   std::string fieldOut;                // .npy of the newest field at the end, "" = none
   int threads = 0;                     // workers, 0 = one per usable core
+  std::string border;                  // "pml" or "ramp" for the border frame, "" = as the scene has it
   std::string outDir;                  // folder of every output, "" = the working folder
   bool quiet = false;                  // no progress line
   bool help = false;                   // print the usage and stop

@@ -21,9 +21,8 @@ namespace {
 // Lays the border of a kind over a fresh grid.
 void freshBorder(int kind) {
   freshProgram();
-  setBorderKind(kind);
   resetDampingMap();
-  applyAbsorbingBorder();
+  applyAbsorbingBorder(kind, 1.0f);
 }
 
 // Steps the region n times as the main loop does, without sources.

@@ -3,6 +3,8 @@
 // CSV, the field as a NumPy array, and the refusals of bad command lines.
 #include "run/run_batch.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +21,9 @@
 #include "app/loop.h"
 #include "core/loop.h"
 #include "core/workers.h"
+#include "core/defaults.h"
 #include "engine/field.h"
+#include "engine/pml.h"
 #include "engine/region.h"
 #include "files/file_list.h"
 #include "files/project.h"
@@ -129,6 +133,24 @@ TEST_F(BatchRunTest, RunMatchesTheWindowLoopBitForBit) {
   }
 }
 
+TEST_F(BatchRunTest, BorderOptionChoosesTheFrameOverTheScenes) {
+  // waveguide is stored with the ramp; the option overrides it for the run.
+  struct Case {
+    std::vector<std::string> border;
+    int kind;
+  };
+  const Case cases[] = {{{}, kBorderRamp}, {{"--border", "pml"}, kBorderPml}, {{"--border=ramp"}, kBorderRamp}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"waveguide", "--steps", "2"};
+    args.insert(args.end(), c.border.begin(), c.border.end());
+    ASSERT_EQ(run(args), 0);
+    EXPECT_EQ(scene.borderKind, c.kind);
+    EXPECT_EQ(borderKind, c.kind);
+    // The ring inside the frozen one: the ramp's first step, or the plain medium for the layer.
+    EXPECT_EQ(dampingMap[cellIndex(3584, 3)], c.kind == kBorderPml ? scene.dampingFill : dampingRamp[1]);
+  }
+}
+
 TEST_F(BatchRunTest, SetChangesValuesByLabelOrNumberAndRebuilds) {
   // waveguide: slots 1 and 2 are graded plane layers, slot 3 a point source.
   const std::vector<std::vector<std::string>> forms = {
@@ -164,15 +186,15 @@ TEST_F(BatchRunTest, SetChangesValuesByLabelOrNumberAndRebuilds) {
 std::string saveBeacon(const testing::TempFolder& where) {
   freshProgram();
   addPointSource();
-  objectParam(0, objectCount) = 5119.5f;
-  objectParam(1, objectCount) = 3583.5f;
+  objectParam(0, scene.objectCount) = 5119.5f;
+  objectParam(1, scene.objectCount) = 3583.5f;
   addObserver();
-  objectParam(0, observerSlot) = 5119.5f + 24;
-  objectParam(1, observerSlot) = 3583.5f - 10;
-  observerEnabled = 1;
+  objectParam(0, scene.observerSlot) = 5119.5f + 24;
+  objectParam(1, scene.observerSlot) = 3583.5f - 10;
+  scene.observerEnabled = 1;
   std::filesystem::create_directories(where.path / "datas/saves");
   setExeFolder(where.path.string());
-  fillProjectSettings();
+  fillProjectSettings(scene);
   const std::string problem = writeProject("beacon");
   setExeFolder(KELP_RUNTIME_DIR);
   EXPECT_EQ(problem, "");
@@ -237,6 +259,41 @@ TEST_F(BatchRunTest, MovieWriterIsChosenByTheFileExtension) {
   }
 }
 
+TEST_F(BatchRunTest, CutOrDamagedSceneIsRefusedWithExitOne) {
+  struct Case {
+    int file;             // the .svN damaged
+    const char* damage;   // "cut", "padded", "fifo"
+    const char* says;
+  };
+  const Case cases[] = {
+      {3, "cut", "the scene w.sv1 was refused: w.sv3 is cut short: it holds 33796 bytes where its header gives 33797"},
+      {1, "padded", "w.sv1 is longer than its header says: it holds 131082 bytes where its header gives 131081"},
+      {2, "fifo", "the scene w.sv1 was refused: w.sv2 is no regular file"},
+  };
+  const std::string saves = std::string(KELP_RUNTIME_DIR) + "/datas/saves/waveguide.sv";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    for (int g = 1; g <= 5; ++g)
+      std::filesystem::copy_file(saves + std::to_string(g), "w.sv" + std::to_string(g),
+                                 std::filesystem::copy_options::overwrite_existing);
+    const std::string damaged = "w.sv" + std::to_string(c.file);
+    const auto size = std::filesystem::file_size(damaged);
+    if (std::string(c.damage) == "cut") std::filesystem::resize_file(damaged, size - 1);
+    if (std::string(c.damage) == "padded") std::filesystem::resize_file(damaged, size + 1);
+    if (std::string(c.damage) == "fifo") {
+      std::filesystem::remove(damaged);
+      ASSERT_EQ(::mkfifo(damaged.c_str(), 0644), 0);
+    }
+    ::testing::internal::CaptureStderr();
+    const int status = run({"w.sv1", "--steps", "2"});
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    std::filesystem::remove(damaged);
+  }
+}
+
 // One bad command line, or one output that fails, and what kelp-run says.
 struct BadRun {
   std::vector<std::string> args;
@@ -254,6 +311,8 @@ TEST_F(BatchRunTest, BadCommandLinesAreRefusedWithOneLineAndLeaveNothing) {
       {{"waveguide", "--threads", "0"}, 2, "--threads 0: expected a whole number from 1"},
       {{"waveguide", "--capture-every", "1"}, 2, "--capture-every 1: expected a whole number of at least 2"},
       {{"waveguide", "--frames", "3"}, 2, "unknown option --frames"},
+      {{"waveguide", "--border", "pmll"}, 2, "--border pmll: expected pml or ramp"},
+      {{"waveguide", "--border", "pml", "--border", "ramp"}, 2, "--border given twice"},
       {{"waveguide", "intro"}, 2, "a second SCENE given: intro"},
       {{"waveguide", "--steps", "5", "--steps", "6"}, 2, "--steps given twice"},
       {{"waveguide", "--probe", "1", "--probe-out", "p.csv"}, 2, "--probe 1: expected two numbers X,Y"},

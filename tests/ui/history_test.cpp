@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "script.h"
+#include "../support.h"
 #include "../files/files_fixture.h"
 #include "app/defaults.h"
 #include "app/loop.h"
@@ -73,13 +74,13 @@ std::vector<uint8_t> tableNow() {
     const auto* b = static_cast<const uint8_t*>(data);
     table.insert(table.end(), b, b + size);
   };
-  put(objectTypeName, sizeof objectTypeName);
-  put(objectKind, sizeof objectKind);
-  put(objectLastParam, sizeof objectLastParam);
-  put(objectSelected, sizeof objectSelected);
-  put(objectParams, sizeof objectParams);
-  put(&objectCount, sizeof objectCount);
-  put(&currentObject, sizeof currentObject);
+  put(scene.objectTypeName, sizeof scene.objectTypeName);
+  put(scene.objectKind, sizeof scene.objectKind);
+  put(scene.objectLastParam, sizeof scene.objectLastParam);
+  put(scene.objectSelected, sizeof scene.objectSelected);
+  put(scene.objectParams, sizeof scene.objectParams);
+  put(&scene.objectCount, sizeof scene.objectCount);
+  put(&scene.currentObject, sizeof scene.currentObject);
   return table;
 }
 
@@ -87,9 +88,9 @@ Scene sceneNow() {
   Scene s;
   s.table = tableNow();
   std::vector<float> keep(projectSettings, projectSettings + kSettingsCount);
-  fillProjectSettings();
+  fillProjectSettings(scene);
   s.settings.assign(projectSettings, projectSettings + kSettingsCount);
-  s.settings.push_back(reactionBase);
+  s.settings.push_back(scene.reactionBase);
   std::copy(keep.begin(), keep.end(), projectSettings);  // the record of the last save or load stays
   s.indexDigest = digestOf(indexMap);
   s.dampingDigest = digestOf(dampingMap);
@@ -178,7 +179,7 @@ class History : public testing::FilesTest {
     std::filesystem::copy_file(std::string(KELP_RUNTIME_DIR) + "/imagesbmp/lens.bmp", at("imagesbmp/lens.bmp"));
     // The one saved project, for the load: a circular surface alone.
     addCircularSurface();
-    fillProjectSettings();
+    fillProjectSettings(scene);
     ASSERT_EQ(writeProject("other"), "");
     loadToolbar();
     initPanelFields();
@@ -186,7 +187,7 @@ class History : public testing::FilesTest {
   // Three objects in a centred view at zoom 0, the maps rebuilt from them, no history.
   void buildScene(int current) {
     resetDefaults();
-    zoomLevel = lastZoomLevel = 0;
+    scene.zoomLevel = scene.lastZoomLevel = 0;
     lastMouseWheel = 0;
     addPointSource();
     addPlaneSurface();
@@ -195,15 +196,15 @@ class History : public testing::FilesTest {
     for (int slot = 1; slot <= 3; ++slot) {
       objectParam(0, slot) = places[slot - 1][0];
       objectParam(1, slot) = places[slot - 1][1];
-      objectSelected[slot] = 0;
+      scene.objectSelected[slot] = 0;
     }
     centreView();
     resetAll();
-    applyAbsorbingBorder();
+    applyAbsorbingBorder(scene.borderKind, scene.dampingFill);
     rebuildMedium();
     rebuildDamping();
     resetRegion();
-    currentObject = current;
+    scene.currentObject = current;
     panelObject = -1;
     showProperties();
     clearHistory();
@@ -243,7 +244,7 @@ TEST_F(History, EveryEditUndoesAndRedoesInOneStep) {
     EXPECT_EQ(undone.settings, before.settings);
     EXPECT_EQ(undone.indexDigest, before.indexDigest);
     EXPECT_EQ(undone.dampingDigest, before.dampingDigest);
-    EXPECT_EQ(panelObject, currentObject);
+    EXPECT_EQ(panelObject, scene.currentObject);
     typeKey("\x19");  // Ctrl+Y
     EXPECT_EQ(statusShown, std::string("Redo: ") + c.label);
     const Scene redone = sceneNow();
@@ -300,11 +301,11 @@ TEST_F(History, KeysUndoAndRedoOnlyWithCtrlAndThePointerInTheWindow) {
   typeKey("\x1A");
   typeKey("\x1A", {42});
   EXPECT_EQ(statusShown, "Redo: add");
-  EXPECT_EQ(objectCount, 4);
+  EXPECT_EQ(scene.objectCount, 4);
   typeKey("\x1A");
   typeKey("\x1A");
   EXPECT_EQ(statusShown, "Nothing to undo");
-  EXPECT_EQ(objectCount, 3);
+  EXPECT_EQ(scene.objectCount, 3);
 }
 
 TEST_F(History, KeepsTheNewestStepsWithinItsLimitAndSharesUnchangedPages) {
@@ -321,8 +322,8 @@ TEST_F(History, KeepsTheNewestStepsWithinItsLimitAndSharesUnchangedPages) {
   EXPECT_GE(kHistorySteps, 200);
   // Each step changed one page of the table: the history holds one whole
   // table and about a page a step, not two tables a step.
-  const size_t wholeTable = sizeof objectTypeName + sizeof objectKind + sizeof objectLastParam +
-                            sizeof objectSelected + sizeof objectParams;
+  const size_t wholeTable = sizeof scene.objectTypeName + sizeof scene.objectKind + sizeof scene.objectLastParam +
+                            sizeof scene.objectSelected + sizeof scene.objectParams;
   EXPECT_LT(historyBytes(), wholeTable + 2 * size_t(kHistorySteps) * 4096);
   for (int i = 0; i < kHistorySteps; ++i) undoEdit();
   EXPECT_EQ(tableNow(), tables[39]);  // the state before the oldest step kept
@@ -339,7 +340,7 @@ TEST_F(History, APressThatChangesNothingIsNoStep) {
   // A press on the surface's handle released where it was, and "Order : back one" on slot 1.
   const int x = screenX(kSurfaceX), y = screenY(kSurfaceY);
   poll({kelp::at(x, y, 1), kelp::at(x, y, 1), kelp::at(x, y, 0)});
-  currentObject = 1;
+  scene.currentObject = 1;
   clickButton(38);
   EXPECT_EQ(stepsToUndo(), 0);
   typeKey("\x1A");
@@ -397,9 +398,49 @@ TEST_F(History, LeavingSavesTheSceneAsAutosaveByEveryWayOut) {
     headlessScript({ScriptStep{}, kelp::at(40, 8 * 11 - 4, 0), kelp::at(40, 8 * 11 - 4, 1), kelp::at(40, 8 * 11 - 4, 0)});
     rowsPerPoll = 1 << 30;
     mainLoopPass();
-    EXPECT_EQ(objectCount, 4);
+    EXPECT_EQ(scene.objectCount, 4);
     EXPECT_EQ(objectParam(2, 4), 77);
     EXPECT_EQ(sceneNow().table, table);
+  }
+}
+
+TEST_F(History, LeavingWhenTheAutosaveCannotBeWrittenStaysSaysWhyAndLeavesTheSecondTime) {
+  ScriptStep escape = kelp::at(100, 700, 0);
+  escape.keysHeld = {1};
+  struct Case {
+    const char* way;
+    std::vector<ScriptStep> steps;
+    bool closeWindow;
+  };
+  const Case cases[] = {
+      {"Esc", {escape}, false},
+      {"close button", {kelp::at(100, 700, 0)}, true},
+      {"exit mark", {kelp::at(1269, 8, 1)}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    for (int file = 1; file <= 5; ++file) std::filesystem::remove(projectPath("autosave", file));
+    buildScene(2);
+    int first = 0, second = 0;
+    std::string said;
+    runWithFileSizeLimit(1000, [&] {  // as on a full disk
+      ::testing::internal::CaptureStderr();
+      first = leaveBy(c.steps, c.closeWindow);
+      EXPECT_EQ(statusShown, "The scene could not be saved on leaving: the files could not be written (File too "
+                             "large); Esc again leaves without it");
+      EXPECT_GT(messageHeldUntil, 0.0);
+      EXPECT_EQ(leaveBy({kelp::at(100, 700, 0)}, false), -1) << "a pass with no leave stays";
+      leaveBy({kelp::at(1269, 8, 0)}, false);  // over the exit mark, no button
+      second = leaveBy(c.steps, c.closeWindow);
+      said = ::testing::internal::GetCapturedStderr();
+    });
+    EXPECT_EQ(first, -1) << "the program stays";
+    EXPECT_EQ(scene.objectCount, 3);
+    EXPECT_EQ(second, 0);
+    EXPECT_NE(said.find("kelp: the scene could not be saved on leaving: the files could not be written"),
+              std::string::npos) << said;
+    EXPECT_NE(said.find("kelp: left without saving the scene: "), std::string::npos) << said;
+    EXPECT_FALSE(fileExists(projectPath("autosave", 1)));
   }
 }
 
