@@ -511,7 +511,7 @@ void makeAbout(const std::string& root) {
                          "Delete                delete the selected objects",
                          "Ctrl+Z / Ctrl+Y       undo / redo an edit of the scene",
                          "P                     write the probe's samples to probe<step>.csv",
-                         "B                     border: absorbing ramp or perfectly matched layer",
+                         "B                     switch the border: ramp or matched layer",
                          "Shift+Begin a movie   record an MP4 (H.264) instead of an AVI",
                          "Esc                   leave the program, the scene saved as autosave"},
             0xFFFFFF);
