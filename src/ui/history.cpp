@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/loop.h"
+#include "engine/pml.h"
 #include "engine/region.h"
 #include "files/project.h"
 #include "platform/platform.h"
@@ -190,6 +191,13 @@ void restoreScene(const SceneState& s, const std::string& label) {
 // Says on the status line what the history did, held there a few seconds.
 void tellHistory(const std::string& text) { showMessage(text); }
 
+// What a restored step leaves to say besides its name: the border frame's kind
+// when the step switched it, as the key itself says it.
+std::string restoredState(const std::string& label) {
+  if (label != "border") return "";
+  return scene.borderKind == kBorderPml ? " (perfectly matched layer)" : " (absorbing ramp)";
+}
+
 }  // namespace
 
 // Forgets every step.
@@ -238,7 +246,7 @@ void undoEdit() {
   }
   const HistoryStep& step = gSteps[--gDone];
   restoreScene(step.before, step.label);
-  tellHistory("Undo: " + step.label);
+  tellHistory("Undo: " + step.label + restoredState(step.label));
 }
 
 // Redoes the next step undone.
@@ -249,7 +257,7 @@ void redoEdit() {
   }
   const HistoryStep& step = gSteps[gDone++];
   restoreScene(step.after, step.label);
-  tellHistory("Redo: " + step.label);
+  tellHistory("Redo: " + step.label + restoredState(step.label));
 }
 
 // Ctrl+Z (26) undoes, with Shift it redoes; Ctrl+Y (25) redoes.

@@ -54,7 +54,8 @@ TEST(BorderKey, BSwitchesTheFrameOncePerPressSaysWhichAndUndoes) {
       {onStrip({}), kBorderPml, nullptr},
       {onStrip({kKeyB}), kBorderRamp, "Border: absorbing ramp"},
       {onStrip({}), kBorderRamp, nullptr},
-      {onStrip({}, "\x1A"), kBorderPml, "Undo: border"},  // Ctrl+Z
+      {onStrip({}, "\x1A"), kBorderPml, "Undo: border (perfectly matched layer)"},  // Ctrl+Z
+      {onStrip({}, "\x19"), kBorderRamp, "Redo: border (absorbing ramp)"},          // Ctrl+Y
   };
   headlessScript([&] {
     std::vector<ScriptStep> steps;
