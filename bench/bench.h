@@ -9,6 +9,9 @@ void benchRepaint(int rounds, const int threadCounts[3], const double fullStepSe
 // Times the medium rebuild of the largest surfaces, one at a time with each
 // thread count and a full table of them with the first.
 void benchRebuild(int rounds, const int threadCounts[3]);
+// Times what listening to the probe and its spectrum add to a pass, against
+// the full-grid step with all threads.
+void benchListening(int rounds, double fullStepSeconds);
 
 // Measures the echo of the ramp and of the matched layer for wavelengths of
 // 8 to 128 cells at 0, 45 and 60 degrees and prints the table.

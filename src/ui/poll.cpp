@@ -12,6 +12,7 @@
 #include "render/status.h"
 #include "render/view.h"
 #include "scene/editing.h"
+#include "scene/listening.h"
 #include "scene/scene.h"
 #include "ui/coefficients.h"
 #include "ui/commands.h"
@@ -109,13 +110,14 @@ static void scrollDown() { scrollView(0, static_cast<float>(arrowScrollStep)); }
 static void endProgram() { finishAndExit(); }
 
 // Acts once per press of the keys that do not repeat while held: P (scan
-// code 25) writes the probe's samples, B (48) switches the border frame.
+// code 25) writes the probe's samples, L (38) switches listening on or off,
+// B (48) switches the border frame.
 static void handlePressKeys() {
   struct PressKey {
     int scanCode;
     void (*action)();
   };
-  static const PressKey keys[] = {{25, writeProbeCsv}, {48, switchBorderKind}};
+  static const PressKey keys[] = {{25, writeProbeCsv}, {38, toggleListening}, {48, switchBorderKind}};
   static bool wasHeld[std::size(keys)] = {};
   for (size_t i = 0; i < std::size(keys); ++i) {
     const bool held = keyHeld(keys[i].scanCode);
