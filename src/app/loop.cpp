@@ -79,6 +79,8 @@ void startUp(int threads) {
   loadNamedProject();
 }
 
+static long shownStepCount = -1;  // the step count the status line shows
+
 // Repaints after the step as the scanning-rate switch says.
 static void repaintAfterStep() {
   if (scene.renderEveryStep == 1) {
@@ -119,6 +121,7 @@ void mainLoopPass() {
     pollInput();
     renderView();
     carryOutRequests();
+    if (stepCount != shownStepCount) showStepStatus();  // a Reset or a load while paused
     return;
   }
   advanceOneStep();
@@ -145,6 +148,7 @@ std::string signedNumberText(long value) {
 
 // Prints the step counter and the elapsed seconds.
 void showStepStatus() {
+  shownStepCount = stepCount;
   setTextColours(0xFFFFFF, 0x230000);
   printAt(2, 141, std::string(17, ' '));
   long seconds = std::lrint(clockSeconds() - runStartTime);

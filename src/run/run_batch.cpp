@@ -71,17 +71,21 @@ int fail(int status, const std::string& message) {
 std::string findScene(BatchRun& run) {
   const std::string& scene = run.options.scene;
   const std::filesystem::path path(scene);
+  std::error_code ec;
+  const std::string folder = "unknown scene " + scene + ": it is a folder; give a project's name or its NAME.sv1 file";
   if (path.extension() == ".sv1") {
-    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return folder;
     if (!std::filesystem::is_regular_file(path, ec)) return "unknown scene " + scene + ": there is no such file";
     run.sceneFile = std::filesystem::absolute(path, ec).string();
     run.sceneName = path.stem().string();
     return "";
   }
   run.sceneName = scene;
-  if (!isSafeFileName(scene) || !fileExists(projectPath(scene, 1)))
+  if (!isSafeFileName(scene) || !fileExists(projectPath(scene, 1))) {
+    if (std::filesystem::is_directory(path, ec)) return folder;
     return "unknown scene " + scene + ": no project of that name in " + dataPath("datas/saves") +
            " and no NAME.sv1 file";
+  }
   return "";
 }
 
@@ -155,6 +159,8 @@ std::string applySettings(const std::vector<FieldSetting>& settings) {
     if (k < 0)
       return "--set " + s.given + ": slot " + std::to_string(s.slot) + " (" + scene.objectTypeName[s.slot] +
              ") has no field " + s.field + "; its fields are " + labelsText(s.slot);
+    if (!isChoiceField(k, s.slot) && startsWithNumber(s.value) && !isWholeNumberText(s.value))
+      return "--set " + s.given + ": \"" + s.value + "\" is not wholly a number";
     const std::string problem = applyFieldText(k, s.slot, s.value);
     if (!problem.empty()) return "--set " + s.given + ": " + problem;
   }
@@ -334,6 +340,11 @@ int runBatch(const std::vector<std::string>& args) {
   if (run.options.help) {
     std::fputs(kRunUsage, stdout);
     return 0;
+  }
+  const int cores = usableCores();
+  if (cores > 0 && run.options.threads > cores) {
+    std::fprintf(stderr, "kelp-run: --threads %d: held to the %d CPUs this process may use\n", run.options.threads, cores);
+    run.options.threads = cores;
   }
   problem = findScene(run);
   if (!problem.empty()) return fail(1, problem);
