@@ -1,5 +1,5 @@
 // KELP's entry point: starts the program and runs the main loop, which
-// ends only through exitProgram.
+// ends only through finishAndExit.
 #include "app/loop.h"
 
 int main() {

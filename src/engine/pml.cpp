@@ -169,7 +169,7 @@ void stepCells(const RowPlanes& q, const AxisX& ax, const AxisY& ay, int a, int 
 
 // The columns' axis memory of row r on a side, shifted so that it is indexed by column.
 AxisX axisX(int r, int side) {
-  const int first = kStripFirst[0][side], cur = parity, next = 1 - parity;
+  const int first = kStripFirst[0][side], cur = sweep.parity, next = 1 - sweep.parity;
   const Decay& d = decay[0][side];
   return AxisX{z1x.data() + z1xAt(cur, r, side) - first, z1x.data() + z1xAt(next, r, side) - first,
                z2x.data() + z2xAt(r, side) - first,      d.halfB - first,
@@ -179,7 +179,7 @@ AxisX axisX(int r, int side) {
 
 // The rows' axis memory of row r, which lies in the strip of the given side.
 AxisY axisY(int r, int side) {
-  const int j = r - kStripFirst[1][side], cur = parity, next = 1 - parity;
+  const int j = r - kStripFirst[1][side], cur = sweep.parity, next = 1 - sweep.parity;
   const Decay& d = decay[1][side];
   return AxisY{z1y.data() + z1yAt(cur, side, j - 2),
                z1y.data() + z1yAt(cur, side, j - 1),

@@ -45,15 +45,15 @@ void runPacket(const Packet& p, const ActiveRegion& near, int shift, const Activ
       start[cellIndex(r, c + shift)] = static_cast<float>(p.at(c, r, 0));
       before[cellIndex(r, c + shift)] = static_cast<float>(p.at(c, r, -1));
     }
-  void (*poll)() = sweepPoll;
-  sweepPoll = nullptr;
+  void (*poll)() = sweep.sweepPoll;
+  sweep.sweepPoll = nullptr;
   activeRegion = region;
-  parity = 1;
+  sweep.parity = 1;
   for (int s = 0; s < steps; ++s) {
-    parity ^= 1;
+    sweep.parity ^= 1;
     advanceField();
   }
-  sweepPoll = poll;
+  sweep.sweepPoll = poll;
 }
 
 }  // namespace

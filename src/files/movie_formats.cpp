@@ -46,7 +46,7 @@ bool startMovieFile(const std::string& fileName) {
   movieFileName = fileName;
   if (writer == kMp4Writer) return startMp4Movie();
   startMovie();
-  return movieRecording == 1;
+  return loop.movieRecording == 1;
 }
 
 // Adds the visible view as the next frame.
@@ -58,7 +58,7 @@ void addMovieFrame() {
 // Completes the open recording.
 bool endMovieFile() {
   bool complete = true;
-  if (movieRecording == 1) complete = gWriter == kMp4Writer ? finishMp4Movie() : finishMovie();
+  if (loop.movieRecording == 1) complete = gWriter == kMp4Writer ? finishMp4Movie() : finishMovie();
   gWriter = kAviWriter;
   return complete;
 }

@@ -12,12 +12,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"
 #include "files/autosave.h"
-#include "files/file_list.h"
 #include "files/file_names.h"
 #include "files/project_settings.h"
 #include "platform/platform.h"
@@ -29,6 +27,7 @@
 #include "scene/objects.h"
 #include "scene/panel.h"
 #include "scene/resets.h"
+#include "ui/defaults.h"
 #include "ui/prompt.h"
 
 namespace kelp {
@@ -111,6 +110,11 @@ bool finishInterruptedSave(const std::string& name) {
   return true;
 }
 
+// What the status line says when a marked save could not be finished.
+std::string unfinishedSaveMessage(const std::string& name) {
+  return "The last save of " + name + " could not be completed: its files could not be renamed";
+}
+
 // Writes the five files of a project; "" when written, else why not. The
 // new files are written beside the old ones, a mark made (by a rename) says
 // that all five are complete, and only then are they renamed over the old
@@ -153,7 +157,7 @@ static void printSavedProjects() {
 
 // Saves the project under a name the user types.
 void saveProject() {
-  saveRequested = 0;
+  loop.saveRequested = 0;
   printSavedProjects();
   statusText = "Enter a file name without the extension, and press ENTER";
   if (!promptLine()) {
@@ -207,12 +211,14 @@ static std::string readProjectBlocks(const std::string& base, ProjectBlocks& blo
 static void applyProjectBlocks(const ProjectBlocks& blocks) {
   const std::vector<uint8_t>& sv1 = blocks.data[0];
   copyPrefix(scene.objectParams, sv1, sizeof scene.objectParams);
-  if (sv1.size() >= sizeof scene.objectParams + 4) std::memcpy(&scene.reactionBase, sv1.data() + sizeof scene.objectParams, 4);
+  if (sv1.size() >= sizeof scene.objectParams + 4)
+    std::memcpy(&scene.reactionBase, sv1.data() + sizeof scene.objectParams, 4);
   copyPrefix(scene.objectTypeName, blocks.data[1], sizeof scene.objectTypeName);
   copyPrefix(scene.objectKind, blocks.data[2], sizeof scene.objectKind);
   const std::vector<uint8_t>& sv4 = blocks.data[3];
   copyPrefix(scene.objectLastParam, sv4, sizeof scene.objectLastParam);
-  if (sv4.size() >= sizeof scene.objectLastParam + 4) std::memcpy(&scene.objectSelected[0], sv4.data() + sizeof scene.objectLastParam, 4);
+  if (sv4.size() >= sizeof scene.objectLastParam + 4)
+    std::memcpy(&scene.objectSelected[0], sv4.data() + sizeof scene.objectLastParam, 4);
   copyPrefix(projectSettings, blocks.data[4], sizeof projectSettings);
 }
 
@@ -237,7 +243,7 @@ static std::string savedBase(const std::string& name) {
 // held to its range; false when they could not all be read whole, and then
 // nothing was changed.
 bool readProjectState(const std::string& name) {
-  finishInterruptedSave(name);
+  if (!finishInterruptedSave(name)) return false;
   ProjectBlocks blocks;
   const std::string base = savedBase(name);
   if (base.empty() || !readProjectBlocks(base, blocks).empty()) return false;
@@ -252,6 +258,14 @@ static std::string refusalText(const std::string& name, const std::string& probl
   if (problem == "missing")
     return name == "intro" ? "No intro project was found" : "No project named \"" + name + "\" was found";
   return "The project " + name + " was refused: " + problem;
+}
+
+// Says that a project whose files are of two saves (a marked save whose
+// renames fail) is not loaded, and returns the message; the scene stays.
+static std::string refuseUnfinishedSave(const std::string& name) {
+  const std::string message = unfinishedSaveMessage(name);
+  showMessage(message);
+  return message;
 }
 
 // Loads the files at a base path under a name, rebuilds the grid and the
@@ -277,21 +291,18 @@ static std::string loadProjectFrom(const std::string& name, const std::string& b
   rebuildLoadedScene();
   applyLastCurrentObject(scene);
   showProperties();
-  simTime = 0.0f;
-  runStartTime = float(clockSeconds());
+  loop.simTime = 0.0f;
+  loop.runStartTime = float(clockSeconds());
   return "";
 }
 
-// Loads the project whose name is in statusText.
-bool loadNamedProject() {
-  const std::string name = statusText;
-  return loadSavedProject(name).empty();
-}
+// Loads the project saved under a name.
+bool loadNamedProject(const std::string& name) { return loadSavedProject(name).empty(); }
 
 // Loads a saved project by name; "" when loaded, else the message shown.
 std::string loadSavedProject(const std::string& name) {
-  if (name == "intro") aboutShown = 1;
-  finishInterruptedSave(name);
+  if (name == "intro") view.aboutShown = 1;
+  if (!finishInterruptedSave(name)) return refuseUnfinishedSave(name);
   return loadProjectFrom(name, savedBase(name), false);
 }
 
@@ -306,18 +317,13 @@ std::string loadProjectFileAt(const std::string& sv1Path) {
 // Loads the project whose first file is at a path ending in ".sv1".
 bool loadProjectAt(const std::string& sv1Path) { return loadProjectFileAt(sv1Path).empty(); }
 
-// Loads a project the user picks from the saved ones.
-void loadProject() {
-  loadRequested = 0;
-  constexpr int kListColumn = 3, kListRow = 9, kListWidth = 16;
-  const std::vector<std::string> items = listedNames("datas/saves/*.sv1", kListRow);
-  const int picked = pickListedName(items, 1, kListColumn, kListRow, kListWidth);
-  if (picked < 0) {  // left without a pick: the scene stays, the box goes
+// Loads a saved project over the scene as the load command does.
+void loadPickedProject(const std::string& name) {
+  if (!finishInterruptedSave(name)) {
+    refuseUnfinishedSave(name);
     renderView();
     return;
   }
-  const std::string name = items[size_t(picked)];
-  finishInterruptedSave(name);
   if (!loadProjectFrom(name, savedBase(name), true).empty()) renderView();
 }
 

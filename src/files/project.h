@@ -13,12 +13,13 @@ extern float projectSettings[kSettingsCount];  // the record of the last save or
 
 // Saves the project under a name the user types.
 void saveProject();
-// Loads a project the user picks from the saved ones.
-void loadProject();
-// Loads the project whose name is in statusText; false when it was not
-// found or refused (a file missing, cut short or padded), which leaves the
-// scene as it was and holds a message saying why.
-bool loadNamedProject();
+// Loads a saved project picked by the user: from the defaults once its files
+// were read whole; a refused project leaves the scene as it was.
+void loadPickedProject(const std::string& name);
+// Loads the project saved under a name; false when it was not found or
+// refused (a file missing, cut short or padded), which leaves the scene as
+// it was and holds a message saying why.
+bool loadNamedProject(const std::string& name);
 // Loads a saved project by name as loadNamedProject does; "" when loaded,
 // "missing" when none of its files is there, else the file and what is
 // wrong with it ("demo.sv2 is cut short: ...").
@@ -43,5 +44,7 @@ std::string saveMarkPath(const std::string& name);
 // Finishes the renames of a save that was cut off after its new files were
 // marked complete; false when they could not be finished.
 bool finishInterruptedSave(const std::string& name);
+// What the status line says when a marked save could not be finished.
+std::string unfinishedSaveMessage(const std::string& name);
 
 }  // namespace kelp

@@ -63,7 +63,7 @@ void applyDopplerCoefficient(double value) {
   scene.dopplerSpeed = kDopplerScale * scene.dopplerVc;
   clearActiveField();
   resetRegion();
-  simTime = 0.0f;
+  loop.simTime = 0.0f;
 }
 
 void applyBorderKind(int kind) {

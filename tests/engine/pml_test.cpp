@@ -28,7 +28,7 @@ void freshBorder(int kind) {
 // Steps the region n times as the main loop does, without sources.
 void steps(int n) {
   for (int s = 0; s < n; ++s) {
-    parity ^= 1;
+    sweep.parity ^= 1;
     advanceField();
   }
 }
