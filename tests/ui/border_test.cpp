@@ -105,9 +105,9 @@ TEST(BorderStability, SourcesAndAMediumInTheFrameStayBoundedWithTheLayer) {
   const float sources[2][3] = {{200, 230, 256}, {240, 200, 20}};
   for (const auto& s : sources) {
     const int slot = addObject("source ponctuelle", "source");
-    objectParam(0, slot) = s[0], objectParam(1, slot) = s[1], objectParam(2, slot) = s[2];
-    objectParam(3, slot) = 1;
-    scene.objectLastParam[slot] = 3;
+    const float params[] = {s[0], s[1], s[2], 1, 0, 0, 0, 0, 10000};  // the add command's defaults
+    for (int k = 0; k <= 8; ++k) objectParam(k, slot) = params[k];
+    scene.objectLastParam[slot] = 8;
   }
   // A slow plane layer across the left side of the frame.
   addPlaneSurface();
