@@ -79,9 +79,18 @@ static void putFullTable() {
 }
 
 // Times the rebuild of the largest surfaces alone and of a full table of them.
-void benchRebuild(int rounds, const int threadCounts[3]) {
+void benchRebuild(int rounds, const int threadCounts[3], bool tableOnly) {
   static const char* labels[4] = {"circle", "plane", "mirror", "triangle"};
   std::printf("\nmedium rebuild (fill and redraw) of surfaces of size 3.4e38, median s\n");
+  if (tableOnly) {
+    putFullTable();
+    for (int t = 0; t < 3; ++t) {
+      startWorkers(threadCounts[t]);
+      std::printf("full table of 1022, %2d thr %12.3f\n", threadCounts[t], timeRebuild(rounds));
+    }
+    startWorkers(0);
+    return;
+  }
   std::printf("%-26s", "table");
   for (int t = 0; t < 3; ++t) std::printf(" %6d thr s", threadCounts[t]);
   std::printf("\n");
