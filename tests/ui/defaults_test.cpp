@@ -54,6 +54,7 @@ TEST(Defaults, NewProjectGivesEverySettingItsStartValueButTheVariantAndObserverS
       {"zoomLevel", nullptr, &scene.zoomLevel, -1, 1},
       {"lastZoomLevel", nullptr, &scene.lastZoomLevel, -1, 0},
       {"gridShown", nullptr, &scene.gridShown, 1, 0},
+      {"borderKind", nullptr, &scene.borderKind, 1, 0},
       {"multicolourVariant", nullptr, &scene.multicolourVariant, 2, 2},  // New project keeps it
       {"observerSlot", nullptr, &scene.observerSlot, 3, 3},              // as it always has
   };
