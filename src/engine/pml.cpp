@@ -122,13 +122,17 @@ struct AxisY {
 // with each difference divided by its s.
 inline double spread(double before, double d, double after) { return (14.0 * d - before - after) / 12.0; }
 
-// Steps cells [a, b) of a row, with the columns' axis terms where X and the rows' where Y.
+// Steps cells [a, b) of a row, with the columns' axis terms where X and the
+// rows' where Y. Each cell reads and writes only its own memory and new
+// value, so the loops carry nothing from one cell to the next.
 template <bool X, bool Y>
-void stepCells(const RowPlanes& q, const AxisX& ax, const AxisY& ay, int a, int b) {
+[[gnu::always_inline]] inline void stepCellsBody(const RowPlanes& q, const AxisX& ax, const AxisY& ay, int a, int b) {
   if (X)
+#pragma GCC ivdep
     for (int j = a - 2; j < b + 1; ++j)
       ax.z1new[j] = static_cast<float>(ax.halfB[j] * ax.z1old[j] + ax.halfA[j] * 12.0 * (double(q.m[j + 1]) - q.m[j]));
   const float limit = static_cast<float>(kFieldLimit);
+#pragma GCC ivdep
   for (int c = a; c < b; ++c) {
     const double cc = q.m[c], w = q.m[c - 1], e = q.m[c + 1], n = q.n[c], s = q.s[c];
     double l = 16.0 * (((n + w) + e) + s) + -60.0 * cc;
@@ -165,6 +169,42 @@ void stepCells(const RowPlanes& q, const AxisX& ax, const AxisY& ay, int a, int 
     v = v > -limit ? v : -limit;  // held within the field's limit, as the kernels hold it
     q.dst[c] = v < limit ? v : limit;
   }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same loops in AVX2 with FMA, where the processor has them.
+template <bool X, bool Y>
+__attribute__((target("avx2,fma"))) void stepCellsAvx2(const RowPlanes& q, const AxisX& ax, const AxisY& ay, int a,
+                                                        int b) {
+  stepCellsBody<X, Y>(q, ax, ay, a, b);
+}
+#endif
+
+template <bool X, bool Y>
+void stepCellsPortable(const RowPlanes& q, const AxisX& ax, const AxisY& ay, int a, int b) {
+  stepCellsBody<X, Y>(q, ax, ay, a, b);
+}
+
+// Whether the layer's loops run in AVX2; chosen once.
+bool layerUsesAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  }();
+  return avx2;
+#else
+  return false;
+#endif
+}
+
+// Steps cells [a, b) of a row with this processor's loops.
+template <bool X, bool Y>
+void stepCells(const RowPlanes& q, const AxisX& ax, const AxisY& ay, int a, int b) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (layerUsesAvx2()) return stepCellsAvx2<X, Y>(q, ax, ay, a, b);
+#endif
+  stepCellsPortable<X, Y>(q, ax, ay, a, b);
 }
 
 // The columns' axis memory of row r on a side, shifted so that it is indexed by column.
