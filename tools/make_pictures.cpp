@@ -480,7 +480,7 @@ int textLines(int x, int y, const std::vector<std::string>& lines, uint32_t colo
 
 // Draws and writes the about picture with the mask colour around its rounded panel.
 void makeAbout(const std::string& root) {
-  constexpr int w = 602, h = 428, r = 18;
+  constexpr int w = 602, h = 440, r = 18;
   setDrawPage(2);
   fillRect(0, 0, w - 1, h - 1, kMaskColour);
   fillRect(r, 0, w - 1 - r, h - 1, 0x101830);
@@ -513,6 +513,7 @@ void makeAbout(const std::string& root) {
                          "P                     write the probe's samples to probe<step>.csv",
                          "T / Shift+T           write the scene as text / read a text scene",
                          "L                     listen to the probe, one step a sample",
+                         "B                     switch the border: ramp or matched layer",
                          "Shift+Begin a movie   record an MP4 (H.264) instead of an AVI",
                          "Shift+Full capture    capture the grid as PNG instead of BMP",
                          "Esc                   leave the program, the scene saved as autosave"},

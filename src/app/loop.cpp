@@ -72,7 +72,7 @@ void startUp(int threads) {
   initPanelFields();
   resetDefaults();
   resetAll();
-  applyAbsorbingBorder();
+  applyAbsorbingBorder(scene.borderKind, scene.dampingFill);
   resetRegion();
   showProperties();
   const std::string untidy = tidyLeftoverFiles();

@@ -5,8 +5,11 @@
 // is removed only when its lock can be had. In datas/saves: marked saves
 // (NAME.commit) are finished, then the temporaries of NAME.svN and of
 // NAME.commit and the locks NAME.lock go; in datas/objs the temporaries of
-// NAME.obj; in the working folder those of captures (c + step + letters +
-// ".BMP", up to 293 MB each) and movies (v + step [+ _N] + ".avi" or ".mp4").
+// NAME.obj; in the working folder an AVI movie that a killed program left
+// is completed with its whole frames and named, then the temporaries go of
+// captures (c + step + letters + ".BMP", up to 293 MB each), movies (v +
+// step [+ _N] + ".avi" or ".mp4") and probe records (probe + step [+ _N] +
+// ".csv").
 #include "files/leftovers.h"
 
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "files/file_names.h"
+#include "files/movie.h"
 #include "files/project.h"
 #include "platform/platform.h"
 
@@ -83,8 +87,24 @@ static bool isObjectName(const std::string& name) {
   return splitTail(name, ".obj", stem) && isSafeFileName(stem);
 }
 
-// Whether a name is a capture's or a movie's.
-static bool isPictureOrMovieName(const std::string& name) { return isCaptureName(name) || isMovieName(name); }
+// Whether a name is a probe record's: "probe" + step [+ "_" + part] + ".csv".
+static bool isProbeRecordName(const std::string& name) {
+  std::string stem;
+  if (!splitTail(name, ".csv", stem) || stem.rfind("probe", 0) != 0) return false;
+  size_t at = 5;
+  if (at < stem.size() && stem[at] == '-') ++at;
+  if (!skipDigits(stem, at, stem.size())) return false;
+  if (at < stem.size() && stem[at] == '_') {
+    ++at;
+    if (!skipDigits(stem, at, stem.size())) return false;
+  }
+  return at == stem.size();
+}
+
+// Whether a name is a capture's, a movie's or a probe record's.
+static bool isPictureOrMovieName(const std::string& name) {
+  return isCaptureName(name) || isMovieName(name) || isProbeRecordName(name);
+}
 
 // Removes the temporaries in a folder whose file's name passes a test and
 // whose writer no longer runs.
@@ -123,11 +143,25 @@ static std::string tidySaves(const std::string& saves) {
   return problem;
 }
 
+// Completes the AVI movies that stopped programs left with their whole
+// frames; what cannot be completed is removed with the other leftovers.
+static void completeLeftoverMovies() {
+  std::string stem;
+  for (const std::string& name : namesIn(".")) {
+    std::string stands;
+    const long writer = temporaryOwner(name, stands);
+    if (writer > 0 && name.compare(name.size() - 5, 5, "b.tmp") != 0 && isMovieName(stands) &&
+        splitTail(stands, ".avi", stem) && !processRuns(writer))
+      completeLeftoverMovie(name, stands);
+  }
+}
+
 // Finishes the marked saves and removes the program's leftover temporaries;
 // returns what could not be done, or "".
 std::string tidyLeftoverFiles() {
   const std::string problem = tidySaves(dataPath("datas/saves"));
   removeDeadTemporaries(dataPath("datas/objs"), isObjectName);
+  completeLeftoverMovies();
   removeDeadTemporaries(".", isPictureOrMovieName);
   return problem;
 }

@@ -129,7 +129,7 @@ const uint8_t* glyphOf(unsigned char c);
 enum : int {
   kKeyEscape = 1, kKeyT = 20, kKeyP = 25, kKeyCtrl = 29, kKeyLeftShift = 42, kKeyRightShift = 54, kKeyAlt = 56, kKeySpace = 57,
   kKeyHome = 71, kKeyUp = 72, kKeyLeft = 75, kKeyRight = 77, kKeyEnd = 79, kKeyDown = 80, kKeyInsert = 82,
-  kKeyDelete = 83
+  kKeyDelete = 83, kKeyL = 38, kKeyB = 48
 };
 // The typed control characters the program reads.
 enum : char {
@@ -209,6 +209,8 @@ std::string dataPath(const std::string& relative);
 std::string listFirst(const std::string& pattern);
 std::string listNext();
 
+// Opens an existing file for writing, keeping its bytes, never through a link; a handle, or -1.
+int fileOpenExisting(const std::string& path);
 // Creates (truncates) a file, never through a link; returns a handle, or -1.
 int fileCreate(const std::string& path);
 // Creates a file that does not exist yet, never through a link (a name

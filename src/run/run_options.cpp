@@ -15,7 +15,7 @@ const char* const kRunUsage =
     "usage: kelp-run SCENE [--steps N] [--set SLOT.FIELD=VALUE]... [--probe X,Y]... [--probe-out FILE.csv]\n"
     "                [--capture-every M [--capture-format bmp|png]] [--movie FILE.avi|.mp4] [--field-out FILE.npy] [--threads T] [--out DIR]\n"
     "                [--probe-wav FILE.wav] [--audio-rate R] [--spectrum-out FILE.csv] [--arrival-level F]\n"
-    "                [--quiet]\n"
+    "                [--border pml|ramp] [--quiet]\n"
     "       kelp-run --describe SCENE [--set SLOT.FIELD=VALUE]...\n"
     "       kelp-run --replay DIR/run.json\n"
     "Runs a project without a window. SCENE is a project name in datas/saves, the path of a project's\n"
@@ -23,7 +23,9 @@ const char* const kRunUsage =
     "case and blanks do not matter) or a parameter number; --describe lists every object's fields.\n"
     "X,Y are centred grid coordinates, as the panel shows them. Output files are made in DIR (default:\n"
     "the working folder); relative names are taken inside it. With probe outputs, each probe's arrival,\n"
-    "frequency, amplitude and phase, and the speeds between consecutive probes, are printed at the end.\n";
+    "frequency, amplitude and phase, and the speeds between consecutive probes, are printed at the end.\n"
+    "--border pml runs the scene with the perfectly matched layer as its border frame, --border ramp\n"
+    "with the absorbing ramp.\n";
 
 namespace {
 
@@ -96,6 +98,9 @@ std::string storeValue(const std::string& name, const std::string& value, RunOpt
   } else if (name == "--capture-format") {
     if (value != "bmp" && value != "png") return "--capture-format " + value + ": expected bmp or png";
     o.capturePng = value == "png";
+  } else if (name == "--border") {
+    if (value != "pml" && value != "ramp") return "--border " + value + ": expected pml or ramp";
+    o.border = value;
   } else if (name == "--audio-rate") {
     if (!readInteger(value, 1000, 384000, n)) return "--audio-rate " + value + ": expected a whole number from 1000 to 384000";
     o.audioRate = int(n);
@@ -128,7 +133,8 @@ std::string storeValue(const std::string& name, const std::string& value, RunOpt
 
 constexpr const char* kValueOptions[] = {"--steps", "--set", "--probe", "--probe-out", "--capture-every", "--capture-format",
                                          "--movie", "--field-out", "--threads", "--out",
-                                         "--probe-wav", "--audio-rate", "--spectrum-out", "--arrival-level", "--replay"};
+                                         "--probe-wav", "--audio-rate", "--spectrum-out", "--arrival-level",
+                                         "--border", "--replay"};
 
 // Whether an option takes a value.
 bool takesValue(const std::string& name) {

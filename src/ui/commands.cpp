@@ -40,7 +40,7 @@ namespace kelp {
 void newProject() {
   resetDefaults();
   resetAll();
-  applyAbsorbingBorder();
+  applyAbsorbingBorder(scene.borderKind, scene.dampingFill);
   resetRegion();
   showProperties();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/loop.h"
+#include "engine/pml.h"
 #include "engine/region.h"
 #include "files/project.h"
 #include "files/scene_toml.h"
@@ -68,9 +69,8 @@ const CommandLabel kCommandLabels[] = {
     {deleteSelection, "delete"},     {orderForward, "order"},        {orderBack, "order"},
     {toggleObserver, "observer"},    {setReactionCoefficient, "reaction index"},
     {setAttenuationCoefficient, "attenuation"}, {setDopplerCoefficient, "Doppler"},
-    {newProject, "new project"},     {loadProject, "load"},
-    {importTextScene, "text scene"},          {moveSelection, "move"},
-    {turnCurrent, "turn"},
+    {newProject, "new project"},     {loadProject, "load"},          {moveSelection, "move"},
+    {turnCurrent, "turn"},           {switchBorderKind, "border"},   {importTextScene, "text scene"},
 };
 
 std::deque<HistoryStep> gSteps;  // oldest first, at most kHistorySteps
@@ -140,7 +140,7 @@ int changedFeeds() {
   for (int slot = 0; slot < kSlotCount; ++slot)
     if (slotChanged(slot)) feeds |= feedsOf(gPrevious.objectKind[slot]) | feedsOf(scene.objectKind[slot]);
   if (gPrevious.indexFill != scene.indexFill || gPrevious.reactionBase != scene.reactionBase) feeds |= 2;
-  if (gPrevious.dampingFill != scene.dampingFill) feeds |= 4;
+  if (gPrevious.dampingFill != scene.dampingFill || gPrevious.borderKind != scene.borderKind) feeds |= 4;
   if (gPrevious.dopplerSpeed != scene.dopplerSpeed) feeds |= 1;
   return feeds;
 }
@@ -166,7 +166,7 @@ void rebuildChanged(int feeds) {
 // Rebuilds the whole grid from the table and restarts the run, as copy, delete and loads do.
 void rebuildWhole() {
   resetAll();
-  applyAbsorbingBorder();
+  applyAbsorbingBorder(scene.borderKind, scene.dampingFill);
   rebuildMedium();
   skipBorderFrame = 0;
   rebuildDamping();
@@ -196,6 +196,13 @@ void restoreScene(const SceneState& s, const std::string& label) {
 
 // Says on the status line what the history did, held there a few seconds.
 void tellHistory(const std::string& text) { showMessage(text); }
+
+// What a restored step leaves to say besides its name: the border frame's kind
+// when the step switched it, as the key itself says it.
+std::string restoredState(const std::string& label) {
+  if (label != "border") return "";
+  return scene.borderKind == kBorderPml ? " (perfectly matched layer)" : " (absorbing ramp)";
+}
 
 }  // namespace
 
@@ -259,7 +266,7 @@ void undoEdit() {
   HistoryStep& step = gSteps[--gDone];
   restoreScene(step.before, step.label);
   watchSettling(step.before);
-  tellHistory("Undo: " + step.label);
+  tellHistory("Undo: " + step.label + restoredState(step.label));
 }
 
 // Redoes the next step undone.
@@ -271,7 +278,7 @@ void redoEdit() {
   HistoryStep& step = gSteps[gDone++];
   restoreScene(step.after, step.label);
   watchSettling(step.after);
-  tellHistory("Redo: " + step.label);
+  tellHistory("Redo: " + step.label + restoredState(step.label));
 }
 
 // Ctrl+Z undoes, with Shift it redoes; Ctrl+Y redoes.
