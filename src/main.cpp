@@ -1,9 +1,11 @@
-// KELP's entry point: starts the program and runs the main loop, which
-// ends only through exitProgram.
-#include "app/loop.h"
+// KELP's entry point: reads the command line, chooses the folders, starts
+// the program and runs the main loop, which ends only through exitProgram.
+#include <string>
+#include <vector>
 
-int main() {
-  kelp::startUp();
-  kelp::runMainLoop();
-  return 0;
+#include "app/program.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return kelp::runProgram(args);
 }

@@ -8,6 +8,7 @@
 
 #include "app/defaults.h"
 #include "core/loop.h"
+#include "core/version.h"
 #include "core/workers.h"
 #include "engine/field.h"
 #include "engine/region.h"
@@ -46,18 +47,37 @@ static void preparePictures() {
 static void writeTitle() {
   setTextColours(0xFFFFFF, 0x230000);
   printAt(2, 2, std::string(110, ' '));
-  std::string title = "KELP 3.4 " + std::to_string(gridWidthTitle) + "x" + std::to_string(gridHeightTitle);
+  const std::string title = windowTitle();
   printAt(2, 2, title);
   setWindowTitle(title);
 }
 
-// Starts the program up to the first pass of the main loop.
-void startUp(int threads) {
+// The title: the program, its version and the grid's size as the title gives it.
+std::string windowTitle() {
+  return std::string("KELP ") + kVersion + " " + std::to_string(gridWidthTitle) + "x" + std::to_string(gridHeightTitle);
+}
+
+// Loads the project the program was started with: a path ending in ".sv1",
+// else a saved project's name.
+static void loadFirstProject(const std::string& project) {
+  const bool isPath = project.size() > 4 && project.compare(project.size() - 4, 4, ".sv1") == 0;
+  if (isPath) {
+    loadProjectAt(project);
+    return;
+  }
+  statusText = project;
+  loadNamedProject();
+}
+
+// Starts the program up to the first pass of the main loop; "" or why the
+// window could not open.
+std::string startUp(int threads, const std::string& firstProject) {
   sweepPoll = pollInput;
   startWorkers(threads);
   allocatePlanes();
   setMovieDefaults();
-  openScreen(kScreenWidth, kScreenHeight, kPageCount, "KELP 3.4 10000x7000");
+  const std::string problem = openScreen(kScreenWidth, kScreenHeight, kPageCount, windowTitle());
+  if (!problem.empty()) return problem;
   setCloseHandler(finishAndExit);
   preparePictures();
   writeTitle();
@@ -69,8 +89,8 @@ void startUp(int threads) {
   resetRegion();
   showProperties();
   tidyLeftoverFiles();
-  statusText = "intro";
-  loadNamedProject();
+  loadFirstProject(firstProject.empty() ? "intro" : firstProject);
+  return "";
 }
 
 // Repaints after the step as the scanning-rate switch says.

@@ -17,6 +17,7 @@
 #include "engine/field.h"
 #include "engine/region.h"
 #include "files/file_names.h"
+#include "platform/folders.h"
 #include "platform/platform.h"
 #include "render/palette.h"
 #include "render/status.h"
@@ -149,7 +150,10 @@ void captureView() {
   if (!ok) {
     fileRemove(temporary);
     showMessage("The capture " + name + " could not be written");
+    return;
   }
+  const std::string shown = shownOutputName(name);  // the first output of an installed program names its folder
+  if (shown != name) showMessage("The capture is in " + shown);
 }
 
 }  // namespace kelp

@@ -1,6 +1,6 @@
 // Tidying at start-up. Only names the program itself makes are touched:
-// NAME.commit marks in datas/saves, NAME.svN.tmp and NAME.commit.tmp there,
-// NAME.obj.tmp in datas/objs, and capture temporaries c*.BMP.tmp in the
+// NAME.commit marks in the user's saves/, NAME.svN.tmp and NAME.commit.tmp
+// there, NAME.obj.tmp in the user's objs/, and capture temporaries c*.BMP.tmp in the
 // working folder (a cut-off capture leaves up to 293 MB there).
 #include "files/leftovers.h"
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files/project.h"
+#include "platform/folders.h"
 #include "platform/platform.h"
 
 namespace kelp {
@@ -26,13 +27,13 @@ static void removeMatching(const std::string& folder, const std::string& pattern
 
 // Finishes the marked saves and removes the program's leftover temporaries.
 void tidyLeftoverFiles() {
-  const std::string saves = dataPath("datas/saves");
+  const std::string saves = userPath("saves");
   const std::string mark = ".commit";
   for (const std::string& name : namesMatching(saves + "/*" + mark))
     finishInterruptedSave(name.substr(0, name.size() - mark.size()));
   removeMatching(saves, "*.sv?.tmp");
   removeMatching(saves, "*.commit.tmp");
-  removeMatching(dataPath("datas/objs"), "*.obj.tmp");
+  removeMatching(userPath("objs"), "*.obj.tmp");
   removeMatching(".", "c*.BMP.tmp");
   removeMatching(".", "v*.mp4.tmp");
 }

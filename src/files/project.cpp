@@ -7,6 +7,7 @@
 // it read within its valid range, and rebuilds the medium and the view.
 #include "files/project.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "files/file_list.h"
 #include "files/file_names.h"
 #include "files/project_settings.h"
+#include "platform/folders.h"
 #include "platform/platform.h"
 #include "render/palette.h"
 #include "render/status.h"
@@ -33,6 +35,12 @@
 
 namespace kelp {
 
+// One entry of the load list: the name shown and the base path of its files.
+struct SavedEntry {
+  std::string name;
+  std::string base;
+};
+
 static_assert(std::endian::native == std::endian::little, "project files are little-endian");
 
 float projectSettings[kSettingsCount] = {};  // singles; integers stored as singles
@@ -45,9 +53,9 @@ constexpr uint32_t kSv5Bytes = kSettingsCount * 4 + 4;             // 516
 // Path of one file of a project whose files share a path before the extension.
 static std::string filePathOf(const std::string& base, int file) { return base + ".sv" + std::to_string(file); }
 
-// Path of one project file.
+// Path of one project file of the user's.
 std::string projectPath(const std::string& name, int file) {
-  return filePathOf(dataPath("datas/saves/" + name), file);
+  return filePathOf(userPath("saves/" + name), file);
 }
 
 // Builds the payload of one of the five files.
@@ -83,7 +91,7 @@ static std::vector<uint8_t> payloadOf(int file) {
 static std::string temporaryPath(const std::string& name, int file) { return projectPath(name, file) + ".tmp"; }
 
 // Path of the mark that a project's five temporaries are complete.
-std::string saveMarkPath(const std::string& name) { return dataPath("datas/saves/" + name + ".commit"); }
+std::string saveMarkPath(const std::string& name) { return userPath("saves/" + name + ".commit"); }
 
 // Removes a project's temporaries and its mark.
 static void removeTemporaries(const std::string& name) {
@@ -143,7 +151,7 @@ static void printSavedProjects() {
   locateText(10, 3);
   printText("Existants files:", true);
   printText("", true);
-  std::string name = listFirst(dataPath("datas/saves/*.sv1"));
+  std::string name = listFirst(userPath("saves/*.sv1"));
   if (name.empty()) printText("", true);
   for (; !name.empty(); name = listNext())
     printText("    " + name.substr(0, name.size() - 4), true);
@@ -230,16 +238,33 @@ static bool readProjectStateAt(const std::string& base) {
   return found;
 }
 
-// Base path of a saved project's files; "" for a name that is no safe file name.
-static std::string savedBase(const std::string& name) {
-  return isSafeFileName(name) ? dataPath("datas/saves/" + name) : std::string();
+// Base path of a saved project's files: the user's own, else the demo of
+// that name; "" for a name that is no safe file name.
+std::string savedProjectBase(const std::string& name) {
+  if (!isSafeFileName(name)) return "";
+  const std::string own = userPath("saves/" + name);
+  const std::string demo = dataPath("datas/saves/" + name);
+  const bool ownHasIt = fileExists(filePathOf(own, 1)) || fileExists(saveMarkPath(name));
+  return ownHasIt || !fileExists(filePathOf(demo, 1)) ? own : demo;
+}
+
+// The load list: the user's projects by name, then the demos (listed once
+// when they share the user's folder, as in a build).
+static std::vector<SavedEntry> savedEntries() {
+  std::vector<SavedEntry> entries;
+  std::vector<std::string> folders = {userPath("saves")};
+  if (dataPath("datas/saves") != folders[0]) folders.push_back(dataPath("datas/saves"));
+  for (const std::string& folder : folders)
+    for (std::string name = listFirst(folder + "/*.sv1"); !name.empty(); name = listNext())
+      if (name.size() > 4) entries.push_back({name.substr(0, name.size() - 4), folder + "/" + name.substr(0, name.size() - 4)});
+  return entries;
 }
 
 // Reads a project's five files into the table and the settings, every value
 // held to its range; false when the settings record could not be read.
 bool readProjectState(const std::string& name) {
   finishInterruptedSave(name);
-  return readProjectStateAt(savedBase(name));
+  return readProjectStateAt(savedProjectBase(name));
 }
 
 // Loads the files at a base path under a name, rebuilds the grid and the
@@ -265,7 +290,7 @@ bool loadNamedProject() {
   const std::string name = statusText;
   if (name == "intro") aboutShown = 1;
   finishInterruptedSave(name);
-  return loadProjectFrom(name, savedBase(name));
+  return loadProjectFrom(name, savedProjectBase(name));
 }
 
 // Loads the project whose first file is at a path ending in ".sv1".
@@ -280,15 +305,25 @@ bool loadProjectAt(const std::string& sv1Path) {
 void loadProject() {
   loadRequested = 0;
   constexpr int kListColumn = 3, kListRow = 9, kListWidth = 16;
-  const std::vector<std::string> items = listedNames("datas/saves/*.sv1", kListRow);
+  const std::vector<SavedEntry> entries = savedEntries();
+  std::vector<std::string> items;
+  for (const SavedEntry& e : entries) items.push_back(e.name.substr(0, std::min<size_t>(e.name.size(), 31)));
+  if (items.empty()) items.push_back("");
   const int picked = pickListedName(items, 1, kListColumn, kListRow, kListWidth);
   if (picked < 0) {  // left without a pick: the scene stays, the box goes
     renderView();
     return;
   }
   resetDefaults();
-  statusText = items[size_t(picked)];
-  loadNamedProject();
+  if (size_t(picked) >= entries.size()) {  // the empty list's one empty entry
+    statusText = items[size_t(picked)];
+    loadNamedProject();
+    return;
+  }
+  const SavedEntry& entry = entries[size_t(picked)];
+  if (entry.name == "intro") aboutShown = 1;
+  finishInterruptedSave(entry.name);
+  loadProjectFrom(entry.name, entry.base);
 }
 
 }  // namespace kelp

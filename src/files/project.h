@@ -1,6 +1,6 @@
 // Projects: the object table and the display and medium settings, stored
-// as five block files "datas/saves/" + name + ".sv1" .. ".sv5" beside the
-// executable. Owns the settings record that a save fills and a load reads.
+// as five block files name + ".sv1" .. ".sv5" in the user's saves/ folder;
+// the demos are read from the shipped datas/saves/ and never written. Owns the settings record that a save fills and a load reads.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +28,11 @@ bool loadProjectAt(const std::string& sv1Path);
 bool readProjectState(const std::string& name);
 // Writes the five files of a project named name; "" when written, else why not.
 std::string writeProject(const std::string& name);
-// Path of one project file: datas/saves/ + name + ".sv" + digit.
+// Path of one project file of the user's: saves/ + name + ".sv" + digit.
 std::string projectPath(const std::string& name, int file);
+// Base path (without ".svN") of the project a name loads: the user's own,
+// else the demo of that name; "" for a name that is no safe file name.
+std::string savedProjectBase(const std::string& name);
 // Path of the mark that a save's five new files are complete: name + ".commit".
 std::string saveMarkPath(const std::string& name);
 // Finishes the renames of a save that was cut off after its new files were

@@ -15,7 +15,9 @@
 
 #include "app/defaults.h"
 #include "app/loop.h"
+#include "app/program.h"
 #include "core/loop.h"
+#include "core/version.h"
 #include "core/workers.h"
 #include "engine/field.h"
 #include "engine/region.h"
@@ -24,6 +26,7 @@
 #include "files/movie.h"
 #include "files/movie_formats.h"
 #include "files/project.h"
+#include "platform/folders.h"
 #include "platform/platform.h"
 #include "render/view.h"
 #include "run/run_options.h"
@@ -72,9 +75,12 @@ std::string findScene(BatchRun& run) {
     return "";
   }
   run.sceneName = scene;
-  if (!isSafeFileName(scene) || !fileExists(projectPath(scene, 1)))
-    return "unknown scene " + scene + ": no project of that name in " + dataPath("datas/saves") +
+  const std::string base = savedProjectBase(scene);
+  if (base.empty() || !fileExists(base + ".sv1")) {
+    const std::string own = userPath("saves"), demos = dataPath("datas/saves");
+    return "unknown scene " + scene + ": no project of that name in " + own + (demos == own ? "" : " or " + demos) +
            " and no NAME.sv1 file";
+  }
   return "";
 }
 
@@ -276,6 +282,12 @@ int runBatch(const std::vector<std::string>& args) {
     std::fputs(kRunUsage, stdout);
     return 0;
   }
+  if (run.options.version) {
+    std::printf("kelp-run %s\n", kVersion);
+    return 0;
+  }
+  const FolderChoice folders = setUpProgramFolders("kelp-run");
+  if (!folders.problem.empty()) return fail(1, folders.problem);
   problem = findScene(run);
   if (!problem.empty()) return fail(1, problem);
   std::error_code ec;

@@ -13,8 +13,9 @@ const char* const kRunUsage =
     "usage: kelp-run SCENE [--steps N] [--set SLOT.FIELD=VALUE]... [--probe X,Y]... [--probe-out FILE.csv]\n"
     "                [--capture-every M] [--movie FILE.avi|.mp4] [--field-out FILE.npy] [--threads T] [--out DIR]\n"
     "                [--quiet]\n"
-    "Runs a project without a window. SCENE is a project name in datas/saves or the path of a project's\n"
-    "NAME.sv1 file. FIELD is a panel label (Wavelength, X, Trig level, ...) or a parameter number.\n"
+    "       kelp-run --version | --help\n"
+    "Runs a project without a window. SCENE is the name of a saved project or demo (your own projects\n"
+    "first) or the path of a project's NAME.sv1 file. FIELD is a panel label (Wavelength, X, Trig level, ...) or a parameter number.\n"
     "X,Y are centred grid coordinates, as the panel shows them. Output files are made in DIR (default:\n"
     "the working folder); relative names are taken inside it.\n";
 
@@ -126,6 +127,8 @@ std::string parseRunOptions(const std::vector<std::string>& args, RunOptions& op
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
       o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
     } else if (arg == "--quiet") {
       o.quiet = true;
     } else if (arg.rfind("--", 0) == 0) {
@@ -149,7 +152,7 @@ std::string parseRunOptions(const std::vector<std::string>& args, RunOptions& op
       return "a second SCENE given: " + arg;
     }
   }
-  if (!o.help) {
+  if (!o.help && !o.version) {
     const std::string problem = checkTogether(o);
     if (!problem.empty()) return problem;
   }

@@ -25,7 +25,7 @@ struct ProbePoint {
 };
 
 struct RunOptions {
-  std::string scene;                   // project name in datas/saves, or a path to NAME.sv1
+  std::string scene;                   // a saved project's or demo's name, or a path to NAME.sv1
   long steps = 1000;                   // steps to run, >= 0
   std::vector<FieldSetting> settings;  // in command-line order
   std::vector<ProbePoint> probes;      // in command-line order
@@ -37,6 +37,7 @@ struct RunOptions {
   std::string outDir;                  // folder of every output, "" = the working folder
   bool quiet = false;                  // no progress line
   bool help = false;                   // print the usage and stop
+  bool version = false;                // print the version and stop
 };
 
 // The usage text printed by --help.
