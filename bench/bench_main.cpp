@@ -173,10 +173,10 @@ void buildDemoMedium() {
   };
   for (const Placed& o : objects) {
     o.add();
-    objectParam(0, objectCount) = o.x;
-    objectParam(1, objectCount) = o.y;
-    objectParam(2, objectCount) = o.a;
-    if (o.b > 0) objectParam(3, objectCount) = o.b;
+    objectParam(0, scene.objectCount) = o.x;
+    objectParam(1, scene.objectCount) = o.y;
+    objectParam(2, scene.objectCount) = o.a;
+    if (o.b > 0) objectParam(3, scene.objectCount) = o.b;
   }
   resetIndexMap();
   rebuildMedium();

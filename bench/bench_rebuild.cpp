@@ -13,6 +13,7 @@
 #include "engine/region.h"
 #include "scene/medium.h"
 #include "scene/objects.h"
+#include "scene/resets.h"
 
 namespace kelp {
 
@@ -28,7 +29,7 @@ static void putLargestSurface(int slot, int kind, float x, float y, float angle,
   const float big = 3.4e38f;
   setObjectTypeName(slot, names[kind]);
   setObjectKind(slot, "objet");
-  objectLastParam[slot] = last[kind];
+  scene.objectLastParam[slot] = last[kind];
   for (int k = 0; k < kParamCount; ++k) objectParam(k, slot) = 0.0f;
   objectParam(0, slot) = x, objectParam(1, slot) = y;
   objectParam(2, slot) = big, objectParam(3, slot) = big, objectParam(4, slot) = angle;
@@ -60,7 +61,7 @@ static void putFullTable() {
   };
   for (int slot = 1; slot <= kMaxObjects; ++slot)
     putLargestSurface(slot, slot % 4, next(10240), next(7168), next(360), slot % 3);
-  objectCount = kMaxObjects;
+  scene.objectCount = kMaxObjects;
 }
 
 // Times the rebuild of the largest surfaces alone and of a full table of them.
@@ -71,7 +72,7 @@ void benchRebuild(int rounds, const int threadCounts[3]) {
   for (int t = 0; t < 3; ++t) std::printf(" %6d thr s", threadCounts[t]);
   std::printf("\n");
   for (int kind = 0; kind < 4; ++kind) {
-    objectCount = 1;
+    scene.objectCount = 1;
     putLargestSurface(1, kind, 5000.5f, 3300.5f, 30.0f, 0);
     std::printf("one %-22s", labels[kind]);
     for (int t = 0; t < 3; ++t) {

@@ -12,6 +12,7 @@
 #include "core/workers.h"
 #include "render/palette.h"
 #include "render/view.h"
+#include "scene/scene.h"
 
 namespace kelp {
 
@@ -46,10 +47,10 @@ void benchRepaint(int rounds, const int threadCounts[3], const double fullStepSe
     for (int mode = 0; mode <= 4; ++mode)
       for (int z : zooms) {
         if (overlay == 1 && mode != 2) continue;
-        colourMode = mode;
+        scene.colourMode = mode;
         buildPalette();
-        zoomLevel = z;
-        drawObjects = overlay;
+        scene.zoomLevel = z;
+        scene.drawObjects = overlay;
         std::printf("%-8s %-5d", overlay ? "2+ovl" : std::to_string(mode).c_str(), z);
         for (int t = 0; t < 3; ++t) {
           startWorkers(threadCounts[t]);
@@ -60,7 +61,7 @@ void benchRepaint(int rounds, const int threadCounts[3], const double fullStepSe
         }
         std::printf("\n");
       }
-  drawObjects = 0;
+  scene.drawObjects = 0;
   std::printf("slowest repaint / full-grid step:");
   for (int t = 0; t < 3; ++t) std::printf("  %d thr %.4f", threadCounts[t], worst[t]);
   std::printf("   (target below 0.1)\n");

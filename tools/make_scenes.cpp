@@ -34,7 +34,7 @@ int addWith(const char* type, const char* kind, float x, float y, const std::vec
   objectParam(0, slot) = x;
   objectParam(1, slot) = y;
   for (size_t k = 0; k < params.size(); ++k) objectParam(int(k) + 2, slot) = params[k];
-  objectLastParam[slot] = int(params.size()) + 1;
+  scene.objectLastParam[slot] = int(params.size()) + 1;
   return slot;
 }
 
@@ -58,10 +58,10 @@ int wall(float x, float y, float length, float thickness, float angle) {
 void viewOn(float x, float y, int zoom) {
   const float halfW = zoom == -1 ? 1280 : (zoom == 0 ? 640 : 320);
   const float halfH = zoom == -1 ? 720 : (zoom == 0 ? 360 : 180);
-  zoomLevel = zoom;
-  lastZoomLevel = zoom;  // the wheel's last level: the first poll must not move the view
-  viewX = std::floor(x - halfW);
-  viewY = std::floor(y - halfH);
+  scene.zoomLevel = zoom;
+  scene.lastZoomLevel = zoom;  // the wheel's last level: the first poll must not move the view
+  scene.viewX = std::floor(x - halfW);
+  scene.viewY = std::floor(y - halfH);
 }
 
 // Two coherent sources beside a parabolic mirror with a source at its focus, and a prism.
@@ -126,16 +126,16 @@ void sceneParabolicMirror() {
 // A source moving at half the wave speed: short waves ahead, long ones behind.
 void sceneDoppler() {
   pointSource(4700, kCentreY, 32, 1);
-  dopplerVc = 0.5f;
-  dopplerSpeed = kDopplerScale * dopplerVc;
+  scene.dopplerVc = 0.5f;
+  scene.dopplerSpeed = kDopplerScale * scene.dopplerVc;
   viewOn(5000, kCentreY, 0);
 }
 
 // A source faster than the waves it sends: the Mach cone of a sonic boom.
 void sceneSonicBoom() {
   pointSource(4200, kCentreY, 32, 1);
-  dopplerVc = 1.5f;
-  dopplerSpeed = kDopplerScale * dopplerVc;
+  scene.dopplerVc = 1.5f;
+  scene.dopplerSpeed = kDopplerScale * scene.dopplerVc;
   viewOn(kCentreX, kCentreY, -1);
 }
 
@@ -168,7 +168,7 @@ void sceneFourCorners() {
 void sceneBitmapMask() {
   addWith("lens", "objetbmp", 5000, kCentreY, {800, 800, 0, 1});
   lineSource(4500, kCentreY, 900, 90, 24);
-  drawObjects = 1;
+  scene.drawObjects = 1;
   viewOn(5100, kCentreY, 0);
 }
 
@@ -226,9 +226,9 @@ bool writeMasks() {
 bool saveScene(const std::string& name, void (*build)()) {
   resetDefaults();
   build();
-  drawObjects = 1;
-  currentObject = objectCount;
-  fillProjectSettings();
+  scene.drawObjects = 1;
+  scene.currentObject = scene.objectCount;
+  fillProjectSettings(scene);
   const std::string problem = writeProject(name);
   if (!problem.empty()) std::fprintf(stderr, "make_scenes: %s: %s\n", name.c_str(), problem.c_str());
   return problem.empty();

@@ -1,6 +1,6 @@
-// Start-up values of the settings, in the order the program has always set
-// them. The settings themselves live with the modules that use them; this
-// file only gives them their defaults, so it reaches every folder.
+// Start-up values: the scene's settings from the scene's list of settings,
+// and the state of the loop, the view and the constant tables, which live
+// with the modules that use them; so this file reaches every folder.
 #include "app/defaults.h"
 
 #include "core/defaults.h"
@@ -19,45 +19,21 @@
 namespace kelp {
 
 // Centres the view for the current zoom level.
-void centreView() {
-  if (zoomLevel == -1) viewX = 3841, viewY = 2865;
-  if (zoomLevel == 0) viewX = 4481, viewY = 3225;
-  if (zoomLevel == 1) viewX = 4800, viewY = 3404;
-}
+void centreView() { centredView(scene.zoomLevel, scene.viewX, scene.viewY); }
 
-// Empties the object table and sets the view.
-static void resetSceneAndView() {
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    setObjectTypeName(slot, "");
-    setObjectKind(slot, "");
-    objectSelected[slot] = 0;
-  }
-  currentObject = 0;
-  panelObject = -1;
-  objectCount = 0;
-  zoomLevel = 0;
-  lastZoomLevel = 0;
-  centreView();
-  setObjectTypeName(0, "");
-  objectParam(0, 0) = 639 + viewX;
-  objectParam(1, 0) = 359 + viewY;
-}
-
-// Gives every setting its start-up value.
+// Gives every setting its start-up value: the scene's from its list of
+// settings, with an empty table, and the loop's, the view's and the tables'.
 void resetDefaults() {
   buildDampingRamp();
-  resetSceneAndView();
+  clearSceneTable(scene);
+  resetSceneSettings(scene);
+  panelObject = -1;
+  objectParam(0, 0) = 639 + scene.viewX;  // slot 0 holds the centre of the view
+  objectParam(1, 0) = 359 + scene.viewY;
   buildKernelAndApodisation();
   buildWavelengthGain();
-  reactionBase = 0.0208333333333333f;
-  indexFill = reactionBase;
-  dampingFill = 1.0f;
   timeStep = 1.0f;
   simTime = 0.0f;
-  zoomLevel = 1;
-  const float gains[5] = {800, 2000, 2000, 10000, 10000};
-  for (int m = 0; m < 5; ++m) brightness[m] = gains[m];
-  colourMode = 2;
   buildPalette();
   gridColourMode0 = 0x000000;
   outlineColour = 0x808080;
@@ -66,19 +42,13 @@ void resetDefaults() {
   tintUnitB = 0x000101;
   traceGain = 60.0f;
   aboutShown = 0;
-  gridShown = 0;
-  drawObjects = 0;
-  renderEveryStep = 1;
   rowsPerPoll = 255;
-  dopplerSpeed = 0.0f;
-  dopplerVc = 0.0f;
   dopplerShift = 0.0f;
   captureRequested = 0;
   autoCaptureInterval = 1000000;
   arrowScrollStep = 128;
   paused = 0;
   stepCount = 0;
-  observerEnabled = 0;
   runStartTime = static_cast<float>(clockSeconds());
   redrawAll = 1;
 }

@@ -24,6 +24,7 @@
 #include "scene/observer.h"
 #include "scene/panel.h"
 #include "scene/resets.h"
+#include "scene/scene.h"
 #include "scene/sources.h"
 #include "ui/editors.h"
 #include "ui/history.h"
@@ -95,7 +96,7 @@ std::string startUp(int threads, const std::string& firstProject) {
 
 // Repaints after the step as the scanning-rate switch says.
 static void repaintAfterStep() {
-  if (renderEveryStep == 1) {
+  if (scene.renderEveryStep == 1) {
     renderCounter = 0;
     renderView();
     if (movieRecording == 1) addMovieFrame();
@@ -120,9 +121,9 @@ void advanceOneStep() {
   ++stepCount;
   parity ^= 1;
   simTime += timeStep;
-  dopplerShift += dopplerSpeed;
+  dopplerShift += scene.dopplerSpeed;
   injectSources();
-  if (observerEnabled == 1) sampleObserver();
+  if (scene.observerEnabled == 1) sampleObserver();
   advanceField();
 }
 

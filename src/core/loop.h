@@ -13,8 +13,6 @@ extern long stepCount;           // steps since the last reset of the run
 extern float simTime;            // simulation time, advanced by timeStep per step
 extern float timeStep;           // time per step, 1
 extern float dopplerShift;       // horizontal displacement of every source, cells
-extern int observerEnabled;      // 1 = the probe is sampled each step
-extern int renderEveryStep;      // 1 = repaint after every step, 0 = every 16th
 extern int renderCounter;        // steps since the last repaint
 extern int movieRecording;       // 1 while a movie is recorded
 extern long autoCaptureInterval; // steps between automatic captures

@@ -20,11 +20,6 @@ ActiveRegion activeRegion;
 SourceBounds sourceBounds;
 int boundsMode = 0;              // 0 or 1
 FillArea fillArea;
-float reactionBase = 1.0f / 48;  // IndexMap units
-float indexFill = 1.0f / 48;     // IndexMap units
-float dampingFill = 1.0f;        // 0..1
-float dopplerVc = 0.0f;          // -3..3
-float dopplerSpeed = 0.0f;       // cells per step
 
 // Resets the run: step counter, simulation time and the start of the run's clock.
 void resetRun() {
@@ -144,37 +139,27 @@ void clearField() {
   resetRun();
 }
 
-// Writes indexFill into the IndexMap over the area.
-void fillIndexMap() {
+// Writes a value into the IndexMap over the area.
+void fillIndexMap(float value) {
   fillPlaneCount = 0;
-  fillWith(indexMap, indexFill);
+  fillWith(indexMap, value);
   runFill();
 }
 
-// Writes dampingFill into the DampingMap over the area.
-void fillDampingMap() {
+// Writes a value into the DampingMap over the area.
+void fillDampingMap(float value) {
   fillPlaneCount = 0;
-  fillWith(dampingMap, dampingFill);
+  fillWith(dampingMap, value);
   runFill();
-}
-
-void resetIndexMap() {
-  selectWholeGrid();
-  fillIndexMap();
-}
-
-void resetDampingMap() {
-  selectWholeGrid();
-  fillDampingMap();
 }
 
 // Resets both field planes and both maps over the area in one pass.
-void fillAllPlanes() {
+void fillAllPlanes(float index, float damping) {
   fillPlaneCount = 0;
   fillWith(fieldA, kFieldFloor);
   fillWith(fieldB, kFieldFloor);
-  fillWith(indexMap, indexFill);
-  fillWith(dampingMap, dampingFill);
+  fillWith(indexMap, index);
+  fillWith(dampingMap, damping);
   runFill();
 }
 

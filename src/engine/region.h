@@ -37,11 +37,6 @@ extern ActiveRegion activeRegion;
 extern SourceBounds sourceBounds;
 extern int boundsMode;       // 1 while the sources only record the cells they would write
 extern FillArea fillArea;
-extern float reactionBase;   // 1/48: IndexMap value of a reaction coefficient of 1
-extern float indexFill;      // value written by IndexMap fills
-extern float dampingFill;    // value written by DampingMap fills (1 lossless)
-extern float dopplerVc;      // Doppler v/c, -3..3
-extern float dopplerSpeed;   // cells per step added to dopplerShift
 
 // Widens each side of the region where the field 32 cells inside it has left the floor.
 void growRegion();
@@ -58,15 +53,12 @@ void clampArea();
 
 // Writes the field floor into both field planes over the area and resets the run.
 void clearField();
-// Writes indexFill into the IndexMap over the area.
-void fillIndexMap();
-// Writes dampingFill into the DampingMap over the area.
-void fillDampingMap();
-
-void resetIndexMap();
-void resetDampingMap();
+// Writes a value into the IndexMap over the area (the scene's indexFill).
+void fillIndexMap(float value);
+// Writes a value into the DampingMap over the area (the scene's dampingFill).
+void fillDampingMap(float value);
 // Resets both field planes and both maps over the area in one pass.
-void fillAllPlanes();
+void fillAllPlanes(float index, float damping);
 // Writes the 128 rings of the damping ramp into the DampingMap.
 void applyAbsorbingBorder();
 // Resets the run: step counter, simulation time, start time.

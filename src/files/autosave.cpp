@@ -12,7 +12,7 @@ const char* const kAutosaveName = "autosave";
 
 // Saves the current scene as the project "autosave".
 bool saveAutosave() {
-  fillProjectSettings();
+  fillProjectSettings(scene);
   return writeProject(kAutosaveName).empty();
 }
 

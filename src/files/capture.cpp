@@ -22,6 +22,7 @@
 #include "render/palette.h"
 #include "render/status.h"
 #include "render/view.h"
+#include "scene/scene.h"
 
 namespace kelp {
 
@@ -36,7 +37,7 @@ struct CaptureGeometry {
 
 // Geometry of a capture at the current zoom level.
 static CaptureGeometry captureGeometry() {
-  if (zoomLevel == -1) return {2, 5118, 3582};
+  if (scene.zoomLevel == -1) return {2, 5118, 3582};
   return {1, 10236, 7164};
 }
 
@@ -64,13 +65,13 @@ static int levelOf(double x, int low, int high) { return int(std::nearbyint(held
 // Colour of a cell in mode 0: grey tinted by the index, or by the damping.
 static uint32_t greyColour(size_t cell, float v) {
   constexpr double kReach = 1073741824.0;  // the painters' hold on the mode-0 amplitude
-  const double a = std::nearbyint(heldWithin(double(brightness[0]) * v, -kReach, kReach));
+  const double a = std::nearbyint(heldWithin(double(scene.brightness[0]) * v, -kReach, kReach));
   const float d = dampingMap[cell];
-  if (d < dampingFill) {
+  if (d < scene.dampingFill) {
     const int b = levelOf((a - 63) + 63.0 * d, -124, 124);
     return uint32_t(int64_t(0x808080) + levelOf(a, -124, 124) + int64_t(b) * 0x010100);
   }
-  const int b = levelOf((a - 91) + 91.0 * double(indexMap[cell]) / reactionBase, -124, 124);
+  const int b = levelOf((a - 91) + 91.0 * double(indexMap[cell]) / scene.reactionBase, -124, 124);
   return uint32_t(int64_t(0x808080) + levelOf(a, -124, 124) * int64_t(tintUnitA) + b * int64_t(tintUnitB));
 }
 
@@ -90,11 +91,11 @@ static double powerSum(const float* plane, int row, int col, int zoomStep) {
 
 // Whether a cell lies on the inner edge of an area of another index.
 static bool onOutline(int row, int col, int distance) {
-  if (indexMap[cellIndex(row, col)] == reactionBase) return false;
-  return indexMap[cellIndex(row - distance, col)] == reactionBase ||
-         indexMap[cellIndex(row, col + distance)] == reactionBase ||
-         indexMap[cellIndex(row + distance, col)] == reactionBase ||
-         indexMap[cellIndex(row, col - distance)] == reactionBase;
+  if (indexMap[cellIndex(row, col)] == scene.reactionBase) return false;
+  return indexMap[cellIndex(row - distance, col)] == scene.reactionBase ||
+         indexMap[cellIndex(row, col + distance)] == scene.reactionBase ||
+         indexMap[cellIndex(row + distance, col)] == scene.reactionBase ||
+         indexMap[cellIndex(row, col - distance)] == scene.reactionBase;
 }
 
 // Colour of one grid cell in the capture.
@@ -102,12 +103,12 @@ uint32_t captureColour(int row, int col) {
   const float* plane = newestPlane();
   const size_t cell = cellIndex(row, col);
   const int zoomStep = captureGeometry().step;
-  const double gain = brightness[colourMode < 0 || colourMode > 4 ? 0 : colourMode];
-  if (colourMode == 1 || colourMode == 2 || colourMode == 3 || colourMode == 4) {
-    if (drawObjects == 1 && onOutline(row, col, zoomStep)) return colourMode <= 2 ? outlineColour : powerOutlineColour;
+  const double gain = scene.brightness[scene.colourMode < 0 || scene.colourMode > 4 ? 0 : scene.colourMode];
+  if (scene.colourMode == 1 || scene.colourMode == 2 || scene.colourMode == 3 || scene.colourMode == 4) {
+    if (scene.drawObjects == 1 && onOutline(row, col, zoomStep)) return scene.colourMode <= 2 ? outlineColour : powerOutlineColour;
   }
-  if (colourMode == 1 || colourMode == 2) return ampEntry(levelOf(gain * plane[cell], paletteMin, paletteMax));
-  if (colourMode == 3 || colourMode == 4) {
+  if (scene.colourMode == 1 || scene.colourMode == 2) return ampEntry(levelOf(gain * plane[cell], paletteMin, paletteMax));
+  if (scene.colourMode == 3 || scene.colourMode == 4) {
     const double g = zoomStep == 1 ? gain : 0.3 * gain;
     int level = levelOf(g * powerSum(plane, row, col, zoomStep), 0, paletteMax);
     return powerPalette[level < 1 ? 0 : level];

@@ -66,17 +66,17 @@ static std::vector<uint8_t> payloadOf(int file) {
     out.insert(out.end(), b, b + size);
   };
   if (file == 1) {
-    put(objectParams, sizeof objectParams);
-    put(&reactionBase, 4);
+    put(scene.objectParams, sizeof scene.objectParams);
+    put(&scene.reactionBase, 4);
   } else if (file == 2 || file == 3) {
     for (int slot = 0; slot < kSlotCount; ++slot) {
-      const char* name = file == 2 ? objectTypeName[slot] : objectKind[slot];
+      const char* name = file == 2 ? scene.objectTypeName[slot] : scene.objectKind[slot];
       char field[kNameBytes] = {};
       std::memcpy(field, name, strnlen(name, kNameBytes - 1));
       put(field, kNameBytes);
     }
   } else if (file == 4) {
-    put(objectLastParam, sizeof objectLastParam);
+    put(scene.objectLastParam, sizeof scene.objectLastParam);
     const int32_t selectedZero = 0;
     put(&selectedZero, 4);
   } else {
@@ -172,7 +172,7 @@ void saveProject() {
     showMessage("Save refused for \"" + name + "\": the name is kept for the scene saved on leaving");
     return;
   }
-  fillProjectSettings();
+  fillProjectSettings(scene);
   statusText = "Save....";
   printStatus();
   presentScreen();
@@ -202,16 +202,16 @@ static bool readInto(const std::string& path, void* table, size_t tableBytes) {
 // the settings record could not be read.
 static bool readProjectFiles(const std::string& base) {
   std::vector<uint8_t> sv1;
-  if (readBlockFile(filePathOf(base, 1), sv1, sizeof objectParams + 4)) {
-    copyPrefix(objectParams, sv1, sizeof objectParams);
-    if (sv1.size() >= sizeof objectParams + 4) std::memcpy(&reactionBase, sv1.data() + sizeof objectParams, 4);
+  if (readBlockFile(filePathOf(base, 1), sv1, sizeof scene.objectParams + 4)) {
+    copyPrefix(scene.objectParams, sv1, sizeof scene.objectParams);
+    if (sv1.size() >= sizeof scene.objectParams + 4) std::memcpy(&scene.reactionBase, sv1.data() + sizeof scene.objectParams, 4);
   }
-  readInto(filePathOf(base, 2), objectTypeName, sizeof objectTypeName);
-  readInto(filePathOf(base, 3), objectKind, sizeof objectKind);
+  readInto(filePathOf(base, 2), scene.objectTypeName, sizeof scene.objectTypeName);
+  readInto(filePathOf(base, 3), scene.objectKind, sizeof scene.objectKind);
   std::vector<uint8_t> sv4;
-  if (readBlockFile(filePathOf(base, 4), sv4, sizeof objectLastParam + 4)) {
-    copyPrefix(objectLastParam, sv4, sizeof objectLastParam);
-    if (sv4.size() >= sizeof objectLastParam + 4) std::memcpy(&objectSelected[0], sv4.data() + sizeof objectLastParam, 4);
+  if (readBlockFile(filePathOf(base, 4), sv4, sizeof scene.objectLastParam + 4)) {
+    copyPrefix(scene.objectLastParam, sv4, sizeof scene.objectLastParam);
+    if (sv4.size() >= sizeof scene.objectLastParam + 4) std::memcpy(&scene.objectSelected[0], sv4.data() + sizeof scene.objectLastParam, 4);
   }
   return readInto(filePathOf(base, 5), projectSettings, sizeof projectSettings);
 }
@@ -233,8 +233,8 @@ static void rebuildLoadedScene() {
 // (an empty base reads nothing).
 static bool readProjectStateAt(const std::string& base) {
   const bool found = !base.empty() && readProjectFiles(base);
-  sanitiseObjectTable();
-  if (found) applyProjectSettings();
+  sanitiseObjectTable(scene);
+  if (found) applyProjectSettings(scene);
   return found;
 }
 
@@ -275,7 +275,7 @@ static bool loadProjectFrom(const std::string& name, const std::string& base) {
   presentScreen();
   const bool found = readProjectStateAt(base);
   rebuildLoadedScene();
-  if (found) applyLastCurrentObject();
+  if (found) applyLastCurrentObject(scene);
   showProperties();
   simTime = 0.0f;
   runStartTime = float(clockSeconds());

@@ -3,16 +3,18 @@
 // range, and the object table made safe to use after a load.
 #pragma once
 
+#include "scene/scene.h"
+
 namespace kelp {
 
-// Fills projectSettings: every entry 0, then the settings of the record.
-void fillProjectSettings();
-// Applies projectSettings to the settings, each value held to its range.
-void applyProjectSettings();
+// Fills projectSettings from a scene: every entry 0, then the settings of the record.
+void fillProjectSettings(Scene& s);
+// Applies projectSettings to a scene's settings, each value held to its range.
+void applyProjectSettings(Scene& s);
 // Sets currentObject from the record's last entry, held to 0..objectCount.
-void applyLastCurrentObject();
+void applyLastCurrentObject(Scene& s);
 // Keeps a loaded table usable: names end with a zero byte, parameters are
 // finite, last-parameter indices are 0..31, slot 0 is unselected.
-void sanitiseObjectTable();
+void sanitiseObjectTable(Scene& s);
 
 }  // namespace kelp

@@ -30,7 +30,7 @@ static bool panelDotsDrawn = false;
 
 // Sets a dot every 16 pixels over the view, in the colour of the mode.
 void drawGridDots() {
-  uint32_t colour = colourMode == 0 ? gridColourMode0 : (colourMode <= 2 ? outlineColour : powerOutlineColour);
+  uint32_t colour = scene.colourMode == 0 ? gridColourMode0 : (scene.colourMode <= 2 ? outlineColour : powerOutlineColour);
   if (!panelDotsDrawn)
     for (int i = 0; i < kScreenWidth / 16; ++i) underPanelDots[i] = getPixel(16 * i, kPanelDotRow);
   panelDotsDrawn = true;
@@ -48,8 +48,8 @@ void eraseGridDots() {
 // Turns a grid offset into a view offset at the current zoom level.
 static double viewOffset(double cells) {
   double s = std::nearbyint(cells);
-  if (zoomLevel == -1) return std::nearbyint(s * 0.5);
-  if (zoomLevel == 1) return 2 * s;
+  if (scene.zoomLevel == -1) return std::nearbyint(s * 0.5);
+  if (scene.zoomLevel == 1) return 2 * s;
   return s;
 }
 
@@ -59,8 +59,8 @@ static void drawLineSource(int slot, int sx, int sy, uint32_t colour) {
   if (!std::isfinite(width) || !std::isfinite(inclin)) return;
   const double a = kTwoPi - inclin * kDegree;
   double half = std::nearbyint(width / 2);
-  if (zoomLevel == -1) half = std::nearbyint(half * 0.5);
-  if (zoomLevel == 1) half = 2 * half;
+  if (scene.zoomLevel == -1) half = std::nearbyint(half * 0.5);
+  if (scene.zoomLevel == 1) half = 2 * half;
   const int reach = static_cast<int>(std::fmin(std::fabs(half), kLineReach));  // a negative width spans as much
   const double ca = std::cos(a), sa = std::sin(a);
   for (int k = 0; k <= reach; ++k) {
@@ -73,12 +73,12 @@ static void drawLineSource(int slot, int sx, int sy, uint32_t colour) {
 
 // Draws one object's cross (and its line when it is the current line source).
 static void drawMarker(int slot) {
-  const double sx = viewOffset(static_cast<double>(objectParam(0, slot)) - viewX);
-  const double sy = viewOffset(static_cast<double>(objectParam(1, slot)) - viewY);
+  const double sx = viewOffset(static_cast<double>(objectParam(0, slot)) - scene.viewX);
+  const double sy = viewOffset(static_cast<double>(objectParam(1, slot)) - scene.viewY);
   if (!(sx > 7 && sx < 1272 && sy > 7 && sy < 712)) return;
   const int x = static_cast<int>(sx), y = static_cast<int>(sy) + 53;
-  const bool current = slot == currentObject;
-  const uint32_t colour = objectSelected[slot] == 1 || current ? 0x00FF00 : 0xFFFFFF;
+  const bool current = slot == scene.currentObject;
+  const uint32_t colour = scene.objectSelected[slot] == 1 || current ? 0x00FF00 : 0xFFFFFF;
   drawLine(x - 5, y, x + 5, y, colour);
   drawLine(x, y - 5, x, y + 5, colour);
   if (current && typeIs(slot, "sources alignees")) drawLineSource(slot, x, y, colour);
@@ -89,8 +89,8 @@ static int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi :
 
 // Draws a cross on every object in the view, the current line source's line and the selection band.
 void drawObjectMarkers() {
-  if (objectCount < 1) return;
-  const int last = objectCount < kMaxObjects ? objectCount : kMaxObjects;
+  if (scene.objectCount < 1) return;
+  const int last = scene.objectCount < kMaxObjects ? scene.objectCount : kMaxObjects;
   for (int slot = 1; slot <= last; ++slot) drawMarker(slot);
   mouseX = clampInt(mouseX, 1, 1278);
   bandAnchorX = clampInt(bandAnchorX, 1, 1278);

@@ -21,6 +21,7 @@
 #include "engine/region.h"
 #include "render/palette.h"
 #include "render/view.h"
+#include "scene/scene.h"
 
 namespace kelp {
 
@@ -301,7 +302,7 @@ static void claimChunks(int, int) {
 
 // Runs a family's row loop over the view for the current zoom level.
 static void runFamily(RowTask task) {
-  const int rows = zoomLevel == 1 ? kViewHeight / 2 : kViewHeight;
+  const int rows = scene.zoomLevel == 1 ? kViewHeight / 2 : kViewHeight;
   if (workerCount() == 1) return task(0, rows);
   chunkTask = task;
   chunkRowsInAll = rows;
@@ -315,27 +316,27 @@ void paintField(const float* plane, int row0, int col0, uint32_t* out) {
   jobRow0 = row0;
   jobCol0 = col0;
   jobOut = out;
-  const double gain = colourMode >= 0 && colourMode <= 4 ? brightness[colourMode] : 0.0;
-  jobReaction = reactionBase;
-  jobDampFill = dampingFill;
+  const double gain = scene.colourMode >= 0 && scene.colourMode <= 4 ? scene.brightness[scene.colourMode] : 0.0;
+  jobReaction = scene.reactionBase;
+  jobDampFill = scene.dampingFill;
   jobUnitA = tintUnitA;
   jobUnitB = tintUnitB;
-  if (colourMode == 1 || colourMode == 2) {
-    jobGain = zoomLevel == -1 ? 0.7 * gain : gain;
+  if (scene.colourMode == 1 || scene.colourMode == 2) {
+    jobGain = scene.zoomLevel == -1 ? 0.7 * gain : gain;
     jobLow = paletteMin > -kAmpPaletteHalf ? paletteMin : -kAmpPaletteHalf;
     jobHigh = paletteMax < kAmpPaletteHalf ? paletteMax : kAmpPaletteHalf;
     if (jobLow > jobHigh) jobLow = jobHigh;
     jobTable = ampPalette + kAmpPaletteHalf;
-    runFamily(rowTaskOf<kAmplitude>(zoomLevel));
-  } else if (colourMode == 3 || colourMode == 4) {
-    jobGain = zoomLevel == -1 ? 0.3 * gain : gain;
+    runFamily(rowTaskOf<kAmplitude>(scene.zoomLevel));
+  } else if (scene.colourMode == 3 || scene.colourMode == 4) {
+    jobGain = scene.zoomLevel == -1 ? 0.3 * gain : gain;
     jobHigh = paletteMax < kPowerPaletteSize - 1 ? paletteMax : kPowerPaletteSize - 1;
     if (jobHigh < 0) jobHigh = 0;
     jobTable = powerPalette;
-    runFamily(rowTaskOf<kPower>(zoomLevel));
+    runFamily(rowTaskOf<kPower>(scene.zoomLevel));
   } else {
     jobGain = gain;
-    runFamily(rowTaskOf<kTinted>(zoomLevel));
+    runFamily(rowTaskOf<kTinted>(scene.zoomLevel));
   }
 }
 
@@ -344,9 +345,9 @@ void paintOverlay(int row0, int col0, uint32_t unit, uint32_t* out) {
   jobRow0 = row0;
   jobCol0 = col0;
   jobOut = out;
-  jobIndexFill = indexFill;
+  jobIndexFill = scene.indexFill;
   jobUnit = unit;
-  runFamily(rowTaskOf<kOverlay>(zoomLevel));
+  runFamily(rowTaskOf<kOverlay>(scene.zoomLevel));
 }
 
 }  // namespace kelp

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "render/status.h"
 #include "render/view.h"
+#include "scene/scene.h"
 
 namespace kelp {
 
@@ -18,7 +19,6 @@ uint32_t ampPalette[2 * kAmpPaletteHalf + 1] = {};  // 0x00RRGGBB by amplitude l
 uint32_t powerPalette[kPowerPaletteSize] = {};      // 0x00RRGGBB by power level
 int paletteMin = -767;        // amplitude levels, -767 after building modes 1 and 2
 int paletteMax = 767;         // 767 (amplitude), 1471 (power red), 11370 (multicolour)
-int multicolourVariant = 0;   // 0, 1 or 2
 float mixA = 0, mixB = 0, mixC = 0;  // 0..255
 
 // One ramp of the amplitude palette: 256 entries base + k * unit at level start + sign * k.
@@ -82,14 +82,14 @@ static uint32_t channelOf(float value) { return static_cast<uint32_t>(std::nearb
 // Writes one multicolour entry from the accumulators in the current channel order.
 static uint32_t mixEntry() {
   uint32_t a = channelOf(mixA), b = channelOf(mixB), c = channelOf(mixC);
-  if (multicolourVariant == 1) return a << 16 | b << 8 | c;
-  if (multicolourVariant == 2) return b << 16 | c << 8 | a;
+  if (scene.multicolourVariant == 1) return a << 16 | b << 8 | c;
+  if (scene.multicolourVariant == 2) return b << 16 | c << 8 | a;
   return b << 16 | a << 8 | c;
 }
 
 // Builds the power palette of mode 4 from the seven segments.
 static void buildMulticolourPalette() {
-  if (multicolourVariant > 2 || multicolourVariant < 0) multicolourVariant = 0;
+  if (scene.multicolourVariant > 2 || scene.multicolourVariant < 0) scene.multicolourVariant = 0;
   mixA = mixB = mixC = 0.0f;
   int level = 0;
   for (const MixSegment& s : kMixSegments)
@@ -105,10 +105,10 @@ static void buildMulticolourPalette() {
 // Sets redrawAll and builds the palette of the current colour mode.
 void buildPalette() {
   redrawAll = 1;
-  if (colourMode == 1) buildAmplitudePalette(kRedBlue);
-  if (colourMode == 2) buildAmplitudePalette(kRedGreen);
-  if (colourMode == 3) buildRedPowerPalette();
-  if (colourMode == 4) buildMulticolourPalette();
+  if (scene.colourMode == 1) buildAmplitudePalette(kRedBlue);
+  if (scene.colourMode == 2) buildAmplitudePalette(kRedGreen);
+  if (scene.colourMode == 3) buildRedPowerPalette();
+  if (scene.colourMode == 4) buildMulticolourPalette();
 }
 
 // The press on a brightness button in progress: its direction (+1 raise,
@@ -134,8 +134,8 @@ static float steppedGain(float gain, bool raise) {
 // brightness of the current mode once, then again on every poll once the
 // press has been held for the repeat delay; each step repaints and waits a little.
 static void stepBrightness(const char* tooltip, bool raise) {
-  if (colourMode < 0 || colourMode > 4) return;
-  float& gain = brightness[colourMode];
+  if (scene.colourMode < 0 || scene.colourMode > 4) return;
+  float& gain = scene.brightness[scene.colourMode];
   statusText = std::string(tooltip) + textOfSingle(gain);
   printStatus();
   if (mouseButtons <= 0) {

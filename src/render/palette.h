@@ -15,7 +15,6 @@ extern uint32_t ampPalette[2 * kAmpPaletteHalf + 1];  // amplitude palette; leve
 extern uint32_t powerPalette[kPowerPaletteSize];      // power palette; level L at [L]
 extern int paletteMin;           // lowest amplitude level with an entry (-767)
 extern int paletteMax;           // highest level with an entry in the current mode's palette
-extern int multicolourVariant;   // channel order of the multicolour palette, 0..2
 extern float mixA, mixB, mixC;   // multicolour accumulators, each within 0..255
 
 constexpr float kBrightnessLowest = 0.01f;   // the brightness steps hold every mode's gain

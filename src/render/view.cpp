@@ -12,16 +12,10 @@
 #include "render/overlays.h"
 #include "render/painters.h"
 #include "scene/observer.h"
+#include "scene/scene.h"
 
 namespace kelp {
 
-float viewX = 4481;         // cells
-float viewY = 3225;         // cells
-int zoomLevel = 1;          // -1, 0, 1
-int colourMode = 2;         // 0..4
-float brightness[5] = {800, 2000, 2000, 10000, 10000};  // gain per mode
-int drawObjects = 0;        // 0 or 1
-int gridShown = 0;          // 0 or 1
 int aboutShown = 0;         // 0 or 1
 int redrawAll = 1;          // 0 or 1
 int lastViewX = 0;          // cells
@@ -51,10 +45,10 @@ static float clampOrigin(float v, int largest) {
 
 // Clamps the view origin for the current zoom level and takes its floors.
 void clampView() {
-  viewX = clampOrigin(viewX, largestViewX(zoomLevel));
-  viewY = clampOrigin(viewY, largestViewY(zoomLevel));
-  viewColInt = static_cast<int>(std::floor(viewX));
-  viewRowInt = static_cast<int>(std::floor(viewY));
+  scene.viewX = clampOrigin(scene.viewX, largestViewX(scene.zoomLevel));
+  scene.viewY = clampOrigin(scene.viewY, largestViewY(scene.zoomLevel));
+  viewColInt = static_cast<int>(std::floor(scene.viewX));
+  viewRowInt = static_cast<int>(std::floor(scene.viewY));
 }
 
 // Returns the overlay colour unit of a colour mode.
@@ -68,7 +62,7 @@ static int roundedCell(float v) { return static_cast<int>(std::nearbyint(v)); }
 
 // Tells whether the cached overlay must be rebuilt.
 static bool overlayStale() {
-  return redrawAll == 1 || roundedCell(viewX) != lastViewX || roundedCell(viewY) != lastViewY;
+  return redrawAll == 1 || roundedCell(scene.viewX) != lastViewX || roundedCell(scene.viewY) != lastViewY;
 }
 
 // Blends rows [begin, end) of the cached overlay over the field; the rows are shared by the workers.
@@ -79,29 +73,29 @@ static void blendOverlayRows(int begin, int end) {
 // Rebuilds the cached object overlay from the IndexMap on page 1.
 void rebuildObjectOverlay() {
   setDrawPage(1);
-  paintOverlay(viewRowInt, viewColInt, overlayUnitOf(colourMode), pagePixels());
+  paintOverlay(viewRowInt, viewColInt, overlayUnitOf(scene.colourMode), pagePixels());
   grabImage(objectOverlayImage, 0, 0, kOverlayWidth, kOverlayHeight);
   redrawAll = 0;
-  lastViewX = roundedCell(viewX);
-  lastViewY = roundedCell(viewY);
+  lastViewX = roundedCell(scene.viewX);
+  lastViewY = roundedCell(scene.viewY);
 }
 
 // Repaints the view completely and releases the screen.
 void renderView() {
   clampView();
-  if (drawObjects == 1 && overlayStale()) rebuildObjectOverlay();
+  if (scene.drawObjects == 1 && overlayStale()) rebuildObjectOverlay();
   lockScreen();
   setDrawPage(0);
   setVisiblePage(0);
   paintField(newestPlane(), viewRowInt, viewColInt, pagePixels() + kViewTop * kScreenWidth);
-  if (drawObjects == 1) runOnWorkers(blendOverlayRows, 0, objectOverlayImage.height);
-  if (gridShown == 1)
+  if (scene.drawObjects == 1) runOnWorkers(blendOverlayRows, 0, objectOverlayImage.height);
+  if (scene.gridShown == 1)
     drawGridDots();
   else
     eraseGridDots();
   drawObjectMarkers();
   drawRecordingIndicator();
-  if (observerEnabled == 1) drawObserver();
+  if (scene.observerEnabled == 1) drawObserver();
   if (aboutShown == 1) drawImageBlend(aboutImage, 339, 222, 128);
   unlockScreen();
 }

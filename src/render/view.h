@@ -9,13 +9,6 @@
 
 namespace kelp {
 
-extern float viewX;         // grid column at the view's left edge, 2..9598 by zoom
-extern float viewY;         // grid row at the view's top edge (screen y 53), 2..6806 by zoom
-extern int zoomLevel;       // -1, 0 or 1
-extern int colourMode;      // 0..4
-extern float brightness[5]; // display gain per colour mode
-extern int drawObjects;     // 1 = lay the object overlay over the field
-extern int gridShown;       // 1 = draw the grid dots
 extern int aboutShown;      // 1 = draw the about picture over the view
 extern int redrawAll;       // 1 = rebuild the object overlay at the next repaint
 extern int lastViewX;       // viewX rounded when the overlay was last built

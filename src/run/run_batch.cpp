@@ -141,12 +141,12 @@ std::string labelsText(int slot) {
 // Changes the values asked for, each as its panel field would; "" when all were taken.
 std::string applySettings(const std::vector<FieldSetting>& settings) {
   for (const FieldSetting& s : settings) {
-    if (s.slot > objectCount || objectTypeName[s.slot][0] == '\0')
+    if (s.slot > scene.objectCount || scene.objectTypeName[s.slot][0] == '\0')
       return "--set " + s.given + ": the scene has no object in slot " + std::to_string(s.slot) + " (it has " +
-             std::to_string(objectCount) + ")";
+             std::to_string(scene.objectCount) + ")";
     const int k = allDigits(s.field) ? std::stoi(s.field) : panelParamOfLabel(s.slot, s.field);
     if (k < 0)
-      return "--set " + s.given + ": slot " + std::to_string(s.slot) + " (" + objectTypeName[s.slot] +
+      return "--set " + s.given + ": slot " + std::to_string(s.slot) + " (" + scene.objectTypeName[s.slot] +
              ") has no field " + s.field + "; its fields are " + labelsText(s.slot);
     const std::string problem = applyFieldText(k, s.slot, s.value);
     if (!problem.empty()) return "--set " + s.given + ": " + problem;
@@ -159,7 +159,7 @@ std::string startRecording(BatchRun& run) {
   if (run.options.movie.empty()) return "";
   if (!startMovieFile(run.options.movie)) return "--movie " + run.options.movie + ": the file cannot be written";
   run.movieFiles.push_back(movieFileName);
-  renderEveryStep = 1;
+  scene.renderEveryStep = 1;
   return "";
 }
 

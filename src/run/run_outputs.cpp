@@ -77,7 +77,7 @@ std::string probeCellsFor(const std::vector<ProbePoint>& points, std::vector<Pro
     std::snprintf(name, sizeof name, "X=%.9g Y=%.9g", p.x, p.y);
     cells.push_back(ProbeCell{name, int(col), int(row), false});
   }
-  if (observerSlot >= 1 && observerSlot <= objectCount && kindIs(observerSlot, "observ"))
+  if (scene.observerSlot >= 1 && scene.observerSlot <= scene.objectCount && kindIs(scene.observerSlot, "observ"))
     cells.push_back(ProbeCell{"observer", 0, 0, true});
   return "";
 }

@@ -14,6 +14,7 @@
 #include "scene/medium.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
+#include "scene/resets.h"
 
 namespace kelp {
 
@@ -26,7 +27,7 @@ void addAttenuationArea() {
   placeNewObject(slot);
   objectParam(2, slot) = 1200.0f;
   objectParam(3, slot) = 0.0f;
-  objectLastParam[slot] = 3;
+  scene.objectLastParam[slot] = 3;
   resetDampingMap();
   rebuildDamping();
   showNewObject(slot);

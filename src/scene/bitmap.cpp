@@ -22,6 +22,7 @@
 #include "scene/medium.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
+#include "scene/resets.h"
 
 namespace kelp {
 
@@ -95,7 +96,7 @@ static float maskAt(int orientation, int r, int c) {
 // Draws the bitmap object of a slot into the IndexMap.
 void drawBitmapObject(int slot) {
   if (slot < 0 || slot >= kSlotCount) return;
-  const std::string name(objectTypeName[slot], strnlen(objectTypeName[slot], kNameBytes));
+  const std::string name(scene.objectTypeName[slot], strnlen(scene.objectTypeName[slot], kNameBytes));
   if (!isMaskName(name) || !readMaskFile(objectPathOf(name))) return;
   const int x0 = std::clamp(flooredCell(objectParam(0, slot)), 402, 9837);
   const int y0 = std::clamp(flooredCell(objectParam(1, slot)), 402, 6765);
@@ -106,7 +107,7 @@ void drawBitmapObject(int slot) {
   for (int r = 0; r < kMaskDrawn; ++r) {
     float* row = indexMap + cellIndex(y0 - 400 + r, x0 - 400);
     for (int c = 0; c < kMaskDrawn; ++c) {
-      const float w = maskAt(int(orientation), r, c) * reactionBase;
+      const float w = maskAt(int(orientation), r, c) * scene.reactionBase;
       if (priority == 0 || (priority == 1 && w < row[c]) || (priority == 2 && w > row[c])) row[c] = w;
       restIfStill(cellIndex(y0 - 400 + r, x0 - 400 + c));
     }
@@ -117,10 +118,10 @@ void drawBitmapObject(int slot) {
 // Regenerates the object file of every bitmap object of the table; a
 // picture that cannot be read leaves its object file as it was.
 void convertBitmapMasks() {
-  const int last = std::clamp(objectCount, 0, kMaxObjects);
+  const int last = std::clamp(scene.objectCount, 0, kMaxObjects);
   for (int slot = 0; slot <= last; ++slot) {
     if (!kindIs(slot, "objetbmp")) continue;
-    const std::string name(objectTypeName[slot], strnlen(objectTypeName[slot], kNameBytes));
+    const std::string name(scene.objectTypeName[slot], strnlen(scene.objectTypeName[slot], kNameBytes));
     if (isMaskName(name)) sampleMask(picturePathOf(name), objectPathOf(name));
   }
 }
@@ -144,15 +145,15 @@ void importBitmapMask() {
   }
   const int slot = addObject(name, "objetbmp");
   if (slot == 0) return;
-  objectParam(0, slot) = std::floor(viewX + 639);
-  objectParam(1, slot) = std::floor(viewY + 359);
+  objectParam(0, slot) = std::floor(scene.viewX + 639);
+  objectParam(1, slot) = std::floor(scene.viewY + 359);
   objectParam(2, slot) = 800;
   objectParam(3, slot) = 800;
   objectParam(4, slot) = 0;
   objectParam(5, slot) = 1;
-  objectLastParam[slot] = 5;
+  scene.objectLastParam[slot] = 5;
   resetIndexMap();
-  drawObjects = 1;
+  scene.drawObjects = 1;
   rebuildMedium();
   showNewObject(slot);
 }

@@ -26,13 +26,13 @@ namespace kelp {
 int scrollPause = 0;  // 0 or 1
 
 // Whether a slot is flagged or current.
-bool inSelection(int slot) { return objectSelected[slot] == 1 || slot == currentObject; }
+bool inSelection(int slot) { return scene.objectSelected[slot] == 1 || slot == scene.currentObject; }
 
 // Copies every parameter and name of one slot into another.
 static void copySlot(int from, int to) {
-  std::memcpy(objectTypeName[to], objectTypeName[from], kNameBytes);
-  std::memcpy(objectKind[to], objectKind[from], kNameBytes);
-  objectLastParam[to] = objectLastParam[from];
+  std::memcpy(scene.objectTypeName[to], scene.objectTypeName[from], kNameBytes);
+  std::memcpy(scene.objectKind[to], scene.objectKind[from], kNameBytes);
+  scene.objectLastParam[to] = scene.objectLastParam[from];
   for (int k = 0; k < kParamCount; ++k) objectParam(k, to) = objectParam(k, from);
 }
 
@@ -48,65 +48,65 @@ static void restartScene() {
 
 // Copies the selection; the copies become the multi-selection.
 void copySelection() {
-  const int c0 = objectCount;
+  const int c0 = scene.objectCount;
   for (int i = 1; i <= c0; ++i) {
     if (!inSelection(i) || kindIs(i, "observ")) continue;
-    if (objectCount >= kMaxObjects) break;  // a full table takes no copy rather than lose its last object
-    const int j = ++objectCount;
+    if (scene.objectCount >= kMaxObjects) break;  // a full table takes no copy rather than lose its last object
+    const int j = ++scene.objectCount;
     copySlot(i, j);
     objectParam(0, j) = objectParam(0, i) + 32;
     objectParam(1, j) = objectParam(1, i) + 32;
-    objectSelected[i] = 0;
+    scene.objectSelected[i] = 0;
   }
   restartScene();
   panelObject = -1;
-  currentObject = objectCount;
+  scene.currentObject = scene.objectCount;
   showProperties();
-  for (int j = c0 + 1; j <= objectCount; ++j) objectSelected[j] = 1;
+  for (int j = c0 + 1; j <= scene.objectCount; ++j) scene.objectSelected[j] = 1;
   waitReleaseOrTimeout(0.175);
 }
 
 // Removes the slots marked "vide", keeping the others in order.
 static void compactTable() {
-  const int n = objectCount;
+  const int n = scene.objectCount;
   int i = 0;
-  while (i <= n && objectCount >= 0) {
+  while (i <= n && scene.objectCount >= 0) {
     if (!typeIs(i, "vide")) {
       ++i;
       continue;
     }
     for (int j = i; j <= n; ++j) {
       copySlot(j + 1, j);
-      objectSelected[j] = 0;
+      scene.objectSelected[j] = 0;
     }
-    setObjectTypeName(objectCount, "");
-    --objectCount;
+    setObjectTypeName(scene.objectCount, "");
+    --scene.objectCount;
   }
 }
 
 // Deletes the selection; an observer among it switches the probe off.
 void deleteSelection() {
-  for (int i = 1; i <= objectCount; ++i) {
+  for (int i = 1; i <= scene.objectCount; ++i) {
     if (!inSelection(i)) continue;
-    if (kindIs(i, "observ")) observerEnabled = 0;
+    if (kindIs(i, "observ")) scene.observerEnabled = 0;
     setObjectTypeName(i, "vide");
   }
   compactTable();
   restartScene();
-  if (objectCount < 0) objectCount = 0;
-  for (int i = 1; i <= objectCount; ++i)
-    if (kindIs(i, "observ")) observerSlot = i;
+  if (scene.objectCount < 0) scene.objectCount = 0;
+  for (int i = 1; i <= scene.objectCount; ++i)
+    if (kindIs(i, "observ")) scene.observerSlot = i;
   panelObject = -1;
-  currentObject = objectCount;
+  scene.currentObject = scene.objectCount;
   showProperties();
   waitReleaseOrTimeout(0.175);
 }
 
 // Steps the current object, wrapping to slot 1.
 void selectNext() {
-  if (objectCount == 0) return;
-  currentObject = currentObject == -1 ? 1 : currentObject + 1;
-  if (currentObject > objectCount || currentObject < 1) currentObject = 1;
+  if (scene.objectCount == 0) return;
+  scene.currentObject = scene.currentObject == -1 ? 1 : scene.currentObject + 1;
+  if (scene.currentObject > scene.objectCount || scene.currentObject < 1) scene.currentObject = 1;
   viewCurrentObject();
   renderView();
   showProperties();
@@ -115,35 +115,35 @@ void selectNext() {
 
 // Centres the view on the current object for the zoom level; the repaint clamps it.
 void viewCurrentObject() {
-  if (currentObject < 0 || currentObject >= kSlotCount) return;
-  const float x = objectParam(0, currentObject), y = objectParam(1, currentObject);
-  if (zoomLevel == -1) viewX = x - 1279, viewY = y - 719;
-  if (zoomLevel == 0) viewX = x - 639, viewY = y - 359;
-  if (zoomLevel == 1) viewX = x - 319.5f, viewY = y - 179.5f;
+  if (scene.currentObject < 0 || scene.currentObject >= kSlotCount) return;
+  const float x = objectParam(0, scene.currentObject), y = objectParam(1, scene.currentObject);
+  if (scene.zoomLevel == -1) scene.viewX = x - 1279, scene.viewY = y - 719;
+  if (scene.zoomLevel == 0) scene.viewX = x - 639, scene.viewY = y - 359;
+  if (scene.zoomLevel == 1) scene.viewX = x - 319.5f, scene.viewY = y - 179.5f;
 }
 
 // Exchanges two slots completely; the observer's slot follows it.
 static void exchangeSlots(int a, int b) {
   char name[kNameBytes], kind[kNameBytes];
-  std::memcpy(name, objectTypeName[a], kNameBytes);
-  std::memcpy(kind, objectKind[a], kNameBytes);
-  const int32_t last = objectLastParam[a];
+  std::memcpy(name, scene.objectTypeName[a], kNameBytes);
+  std::memcpy(kind, scene.objectKind[a], kNameBytes);
+  const int32_t last = scene.objectLastParam[a];
   float params[kParamCount];
   for (int k = 0; k < kParamCount; ++k) params[k] = objectParam(k, a);
   copySlot(b, a);
-  std::memcpy(objectTypeName[b], name, kNameBytes);
-  std::memcpy(objectKind[b], kind, kNameBytes);
-  objectLastParam[b] = last;
+  std::memcpy(scene.objectTypeName[b], name, kNameBytes);
+  std::memcpy(scene.objectKind[b], kind, kNameBytes);
+  scene.objectLastParam[b] = last;
   for (int k = 0; k < kParamCount; ++k) objectParam(k, b) = params[k];
-  std::swap(objectSelected[a], objectSelected[b]);
-  if (observerSlot == a) observerSlot = b;
-  else if (observerSlot == b) observerSlot = a;
+  std::swap(scene.objectSelected[a], scene.objectSelected[b]);
+  if (scene.observerSlot == a) scene.observerSlot = b;
+  else if (scene.observerSlot == b) scene.observerSlot = a;
 }
 
 // Moves the current object to a neighbouring slot and rebuilds its map.
 static void moveInOrder(int partner) {
-  exchangeSlots(currentObject, partner);
-  currentObject = partner;
+  exchangeSlots(scene.currentObject, partner);
+  scene.currentObject = partner;
   if (kindIs(partner, "objet") || kindIs(partner, "objetbmp")) {
     resetIndexMap();
     rebuildMedium();
@@ -156,14 +156,14 @@ static void moveInOrder(int partner) {
 
 // Draws the current object one place later.
 void orderForward() {
-  if (currentObject < 1 || currentObject >= objectCount) return;
-  moveInOrder(currentObject + 1);
+  if (scene.currentObject < 1 || scene.currentObject >= scene.objectCount) return;
+  moveInOrder(scene.currentObject + 1);
 }
 
 // Draws the current object one place earlier.
 void orderBack() {
-  if (currentObject <= 1 || currentObject > objectCount) return;
-  moveInOrder(currentObject - 1);
+  if (scene.currentObject <= 1 || scene.currentObject > scene.objectCount) return;
+  moveInOrder(scene.currentObject - 1);
 }
 
 // Scrolls the view at the edges while dragging; the selection moves with it.
@@ -171,22 +171,22 @@ static bool scrollAtEdges(int slot, float v0x, float v0y) {
   const float s = static_cast<float>(arrowScrollStep);
   bool scrolled = false;
   if (mouseX < 50) {
-    viewX = std::max(v0x - s, 0.0f);
+    scene.viewX = std::max(v0x - s, 0.0f);
     objectParam(0, slot) = std::max(objectParam(0, slot) - s, 20.0f);
     scrolled = true;
   }
   if (mouseX > 1230) {
-    viewX = std::min(v0x + s, 8958.0f);
+    scene.viewX = std::min(v0x + s, 8958.0f);
     objectParam(0, slot) = std::min(objectParam(0, slot) + s, 10217.0f);
     scrolled = true;
   }
   if (mouseY < 102) {
-    viewY = std::max(v0y - s, 0.0f);
+    scene.viewY = std::max(v0y - s, 0.0f);
     objectParam(1, slot) = std::max(objectParam(1, slot) - s, 20.0f);
     scrolled = true;
   }
   if (mouseY > 697) {
-    viewY = std::min(v0y + s, 6446.0f);
+    scene.viewY = std::min(v0y + s, 6446.0f);
     objectParam(1, slot) = std::min(objectParam(1, slot) + s, 7145.0f);
     scrolled = true;
   }
@@ -212,10 +212,10 @@ static void refreshDuringDrag() {
 // Moves the selection while the left button is held.
 void moveSelection() {
   do {
-    const float v0x = std::nearbyint(viewX), v0y = std::nearbyint(viewY);
+    const float v0x = std::nearbyint(scene.viewX), v0y = std::nearbyint(scene.viewY);
     const bool inside = trackMouseDelta();  // outside the window nothing moves, the edges do not scroll
     bool moved = mouseDeltaCellsX != 0.0f || mouseDeltaCellsY != 0.0f;
-    for (int i = 1; i <= objectCount; ++i) {
+    for (int i = 1; i <= scene.objectCount; ++i) {
       if (!inSelection(i)) continue;
       objectParam(0, i) += mouseDeltaCellsX;
       objectParam(1, i) += mouseDeltaCellsY;
@@ -274,8 +274,8 @@ static void turnStep(int c) {
 
 // Turns the current object while the right button is held.
 void turnCurrent() {
-  const int c = currentObject;
-  if (c < 1 || c > objectCount) return;
+  const int c = scene.currentObject;
+  if (c < 1 || c > scene.objectCount) return;
   do {
     turnStep(c);
     renderView();
@@ -303,11 +303,11 @@ void turnCurrent() {
 // Moves the view with the pointer while the right button is held.
 void dragView() {
   do {
-    const float rx = std::nearbyint(viewX), ry = std::nearbyint(viewY);
+    const float rx = std::nearbyint(scene.viewX), ry = std::nearbyint(scene.viewY);
     trackMouseDelta();
-    viewX -= mouseDeltaCellsX;
-    viewY -= mouseDeltaCellsY;
-    if (viewX != rx || viewY != ry) renderView();
+    scene.viewX -= mouseDeltaCellsX;
+    scene.viewY -= mouseDeltaCellsY;
+    if (scene.viewX != rx || scene.viewY != ry) renderView();
   } while (mouseButtons == 2);
 }
 

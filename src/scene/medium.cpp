@@ -128,7 +128,7 @@ void plotBlock(int x, int y) {
     }
     return;
   }
-  const float w = rasterValue * reactionBase;
+  const float w = rasterValue * scene.reactionBase;
   const bool left = x >= clipColLow && x <= clipColHigh, right = x + 1 >= clipColLow && x + 1 <= clipColHigh;
   for (int r = y; r <= y + 1; ++r) {
     if (r < clipRowLow || r > clipRowHigh) continue;
@@ -515,33 +515,33 @@ static void drawSurfaceRun(int first, int last) {
 void rebuildMedium() {
   redrawAll = 1;
   int first = 0;
-  for (int slot = 0; slot <= objectCount; ++slot)
+  for (int slot = 0; slot <= scene.objectCount; ++slot)
     if (kindIs(slot, "objetbmp")) {
       drawSurfaceRun(first, slot - 1);
       drawBitmapObject(slot);
       first = slot;
     }
-  drawSurfaceRun(first, objectCount);
+  drawSurfaceRun(first, scene.objectCount);
 }
 
 // Lays the border frame unless a drag skips it, then every attenuation area.
 void rebuildDamping() {
   if (skipBorderFrame == 0) applyAbsorbingBorder();
-  for (int slot = 0; slot <= objectCount; ++slot)
+  for (int slot = 0; slot <= scene.objectCount; ++slot)
     if (typeIs(slot, "attenuateur")) drawAttenuationArea(slot);
 }
 
 // Places a new object 64 cells right of the view centre, by zoom level.
 void placeNewObject(int slot) {
-  if (zoomLevel == -1) {
-    objectParam(0, slot) = std::floor(viewX + 1342.0f);
-    objectParam(1, slot) = std::floor(viewY + 718.0f);
-  } else if (zoomLevel == 0) {
-    objectParam(0, slot) = std::floor(viewX + 703.0f);
-    objectParam(1, slot) = std::floor(viewY + 359.0f);
-  } else if (zoomLevel == 1) {
-    objectParam(0, slot) = std::floor(viewX + 383.5f);
-    objectParam(1, slot) = std::floor(viewY + 179.5f);
+  if (scene.zoomLevel == -1) {
+    objectParam(0, slot) = std::floor(scene.viewX + 1342.0f);
+    objectParam(1, slot) = std::floor(scene.viewY + 718.0f);
+  } else if (scene.zoomLevel == 0) {
+    objectParam(0, slot) = std::floor(scene.viewX + 703.0f);
+    objectParam(1, slot) = std::floor(scene.viewY + 359.0f);
+  } else if (scene.zoomLevel == 1) {
+    objectParam(0, slot) = std::floor(scene.viewX + 383.5f);
+    objectParam(1, slot) = std::floor(scene.viewY + 179.5f);
   }
 }
 

@@ -8,14 +8,6 @@
 
 namespace kelp {
 
-char objectTypeName[kSlotCount][kNameBytes];
-char objectKind[kSlotCount][kNameBytes];
-int32_t objectLastParam[kSlotCount];
-int32_t objectSelected[kSlotCount];
-float objectParams[kParamCount][kSlotCount];
-int32_t objectCount = 0;    // 0..1022
-int32_t currentObject = 0;  // 0..objectCount
-
 // Copies a text into a fixed 33-byte name, cut to 32 characters.
 static void storeName(char (&field)[kNameBytes], const std::string& text) {
   size_t n = text.size() < kNameBytes - 1 ? text.size() : kNameBytes - 1;
@@ -24,20 +16,20 @@ static void storeName(char (&field)[kNameBytes], const std::string& text) {
 }
 
 // Stores a slot's type name.
-void setObjectTypeName(int slot, const std::string& name) { storeName(objectTypeName[slot], name); }
+void setObjectTypeName(int slot, const std::string& name) { storeName(scene.objectTypeName[slot], name); }
 
 // Stores a slot's kind.
-void setObjectKind(int slot, const std::string& kind) { storeName(objectKind[slot], kind); }
+void setObjectKind(int slot, const std::string& kind) { storeName(scene.objectKind[slot], kind); }
 
 // Whether a slot's type name equals a text.
-bool typeIs(int slot, const char* name) { return std::strncmp(objectTypeName[slot], name, kNameBytes) == 0; }
+bool typeIs(int slot, const char* name) { return std::strncmp(scene.objectTypeName[slot], name, kNameBytes) == 0; }
 
 // Whether a slot's kind equals a text.
-bool kindIs(int slot, const char* kind) { return std::strncmp(objectKind[slot], kind, kNameBytes) == 0; }
+bool kindIs(int slot, const char* kind) { return std::strncmp(scene.objectKind[slot], kind, kNameBytes) == 0; }
 
 // Whether the table has a free slot; when it has none, says so on the status line.
 bool tableHasRoom() {
-  if (objectCount < kMaxObjects) return true;
+  if (scene.objectCount < kMaxObjects) return true;
   showMessage(kTableFullText);
   return false;
 }
@@ -45,7 +37,7 @@ bool tableHasRoom() {
 // Adds an object at the end of the table; a full table keeps every object it holds.
 int addObject(const std::string& typeName, const std::string& kind) {
   if (!tableHasRoom()) return 0;
-  const int slot = ++objectCount;
+  const int slot = ++scene.objectCount;
   setObjectTypeName(slot, typeName);
   setObjectKind(slot, kind);
   return slot;

@@ -7,23 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "scene/scene.h"
+
 namespace kelp {
 
-constexpr int kSlotCount = 1024;    // slots 0..1023; slot 0 is never an object
-constexpr int kMaxObjects = 1022;   // objects occupy slots 1..objectCount
-constexpr int kParamCount = 32;     // parameters per slot
-constexpr int kNameBytes = 33;      // 32 characters and a terminating zero
-
-extern char objectTypeName[kSlotCount][kNameBytes];  // type name; "" = empty slot
-extern char objectKind[kSlotCount][kNameBytes];      // "source", "objet", "objetbmp", "attenuateur", "observ"
-extern int32_t objectLastParam[kSlotCount];          // last parameter index the type uses
-extern int32_t objectSelected[kSlotCount];           // 1 = in the mouse multi-selection
-extern float objectParams[kParamCount][kSlotCount];  // block k holds parameter k of every slot
-extern int32_t objectCount;                          // highest used slot, 0..1022
-extern int32_t currentObject;                        // object shown in the panel; 0 = none
-
 // Parameter k of a slot.
-inline float& objectParam(int k, int slot) { return objectParams[k][slot]; }
+inline float& objectParam(int k, int slot) { return scene.objectParams[k][slot]; }
 // Stores a type name, cut to 32 characters.
 void setObjectTypeName(int slot, const std::string& name);
 // Stores a kind, cut to 32 characters.

@@ -21,7 +21,6 @@ namespace kelp {
 
 float traceGain = 60.0f;
 Image observerBackdrop;
-int observerSlot = 0;             // 0..1022
 float observerTrace[256] = {};    // field values
 int crossingToggle = 0;           // 0 or 1
 float lastCrossTime = 0.0f;       // time units
@@ -33,14 +32,14 @@ float observerLastSample = 0.0f;  // time units, simTime of the last sample
 
 // Creates the observer object if there is none.
 bool addObserver() {
-  if (kindIs(observerSlot, "observ")) return true;
+  if (kindIs(scene.observerSlot, "observ")) return true;
   const int slot = addObject("observateur", "observ");
   if (slot == 0) return false;
   placeNewObject(slot);
   objectParam(2, slot) = 0.0f;
   objectParam(3, slot) = 0.0f;
-  objectLastParam[slot] = 3;
-  observerSlot = slot;
+  scene.objectLastParam[slot] = 3;
+  scene.observerSlot = slot;
   showNewObject(slot);
   viewCurrentObject();
   return true;
@@ -51,7 +50,7 @@ static int probeOffset(float speed) { return flooredCell(simTime * speed); }
 
 // The probe cell, held to columns 2..10237 and rows 2..7165.
 void observerCell(int& px, int& py) {
-  const int s = observerSlot;
+  const int s = scene.observerSlot;
   const double x = static_cast<double>(flooredCell(objectParam(0, s))) + probeOffset(objectParam(2, s));
   const double y = static_cast<double>(flooredCell(objectParam(1, s))) + probeOffset(objectParam(3, s));
   px = static_cast<int>(x < 2 ? 2 : (x > 10237 ? 10237 : x));
@@ -148,17 +147,17 @@ static int traceHeight(float sample, double scale) {
 
 // Marks the probe in the view with a small circle.
 static void markProbe() {
-  const int s = observerSlot;
+  const int s = scene.observerSlot;
   auto screenOf = [](float pos, float speed, float origin) {
     double p = std::nearbyint(static_cast<double>(pos)) + flooredCell(simTime * speed / timeStep) - origin;
     return std::nearbyint(p);
   };
-  double sx = screenOf(objectParam(0, s), objectParam(2, s), viewX);
-  double sy = screenOf(objectParam(1, s), objectParam(3, s), viewY);
-  if (zoomLevel == -1) sx = std::nearbyint(sx / 2), sy = std::nearbyint(sy / 2);
-  if (zoomLevel == 1) sx *= 2, sy *= 2;
+  double sx = screenOf(objectParam(0, s), objectParam(2, s), scene.viewX);
+  double sy = screenOf(objectParam(1, s), objectParam(3, s), scene.viewY);
+  if (scene.zoomLevel == -1) sx = std::nearbyint(sx / 2), sy = std::nearbyint(sy / 2);
+  if (scene.zoomLevel == 1) sx *= 2, sy *= 2;
   if (!(sx > 7 && sx < 1272 && sy > 7 && sy < 712)) return;
-  const bool selected = s == currentObject || objectSelected[s] == 1;
+  const bool selected = s == scene.currentObject || scene.objectSelected[s] == 1;
   drawCircle(static_cast<int>(sx), static_cast<int>(sy) + 53, 6, selected ? 0x00FF00 : 0xFFFFFF);
 }
 
@@ -179,7 +178,7 @@ void drawObserver() {
   if (!amplitude.empty()) printAt(86, 21, amplitude);
   const std::string frequency = observerFrequencyText();
   if (!frequency.empty()) printAt(87, 4, "Freq " + frequency + " cycles/step");
-  if (objectCount >= 1) markProbe();
+  if (scene.objectCount >= 1) markProbe();
 }
 
 }  // namespace kelp

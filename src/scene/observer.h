@@ -14,7 +14,6 @@ namespace kelp {
 
 extern float traceGain;          // trace scale of a signal too weak to scale, 60
 extern Image observerBackdrop;   // 256 x 96 backdrop of the trace
-extern int observerSlot;         // slot of the observer object, 0 = none yet
 extern float observerTrace[256]; // samples, index 255 the newest
 extern int crossingToggle;       // alternates on every sign change, 0 or 1
 extern float lastCrossTime;      // simTime at the last measuring crossing

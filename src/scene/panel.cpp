@@ -104,13 +104,13 @@ static void drawLayout(const PanelLayout& layout, int slot) {
 
 // Draws the panel of the current object unless it is already shown.
 void showProperties() {
-  if (currentObject == panelObject) return;
-  const int slot = currentObject;
-  panelObject = currentObject;
+  if (scene.currentObject == panelObject) return;
+  const int slot = scene.currentObject;
+  panelObject = scene.currentObject;
   if (slot < 0 || slot >= kSlotCount) return;
-  if (objectTypeName[slot][0] == '\0') clearPanel();
+  if (scene.objectTypeName[slot][0] == '\0') clearPanel();
   for (const PanelLayout& layout : kLayouts)
-    if (std::strcmp(objectTypeName[slot], layout.typeName) == 0) drawLayout(layout, slot);
+    if (std::strcmp(scene.objectTypeName[slot], layout.typeName) == 0) drawLayout(layout, slot);
   if (kindIs(slot, "objetbmp")) drawLayout(kBitmapLayout, slot);
   if (drawPage() == visiblePage()) markScreenDirty();
 }
@@ -118,7 +118,7 @@ void showProperties() {
 // Makes the object an add command just placed current and draws its panel,
 // also over a panel drawn before for an object that held the same slot.
 void showNewObject(int slot) {
-  currentObject = slot;
+  scene.currentObject = slot;
   panelObject = -1;
   showProperties();
 }
@@ -137,7 +137,7 @@ std::vector<std::string> panelLabelsOf(int slot) {
   if (slot < 0 || slot >= kSlotCount) return labels;
   const PanelLayout* layout = kindIs(slot, "objetbmp") ? &kBitmapLayout : nullptr;
   for (const PanelLayout& l : kLayouts)
-    if (layout == nullptr && std::strcmp(objectTypeName[slot], l.typeName) == 0) layout = &l;
+    if (layout == nullptr && std::strcmp(scene.objectTypeName[slot], l.typeName) == 0) layout = &l;
   for (int f = 0; layout != nullptr && f < 12 && layout->fields[f].label != nullptr; ++f)
     labels.push_back(trimmedLabel(layout->fields[f].label));
   return labels;

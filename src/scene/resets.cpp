@@ -8,6 +8,7 @@
 #include "core/loop.h"
 #include "engine/region.h"
 #include "render/view.h"
+#include "scene/scene.h"
 #include "scene/sources.h"
 
 namespace kelp {
@@ -60,31 +61,43 @@ static int roundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 // Selects the cells shown in the view at the current zoom level.
 void selectVisibleArea() {
   double spanX = 638.5, spanY = 359;
-  if (zoomLevel == -1) spanX = 2554, spanY = 1438;
-  if (zoomLevel == 0) spanX = 1277, spanY = 719;
-  fillArea.areaColMin = roundEven(viewX);
-  fillArea.areaRowMin = roundEven(viewY);
-  fillArea.areaColMax = roundEven(viewX + spanX);
-  fillArea.areaRowMax = roundEven(viewY + spanY);
+  if (scene.zoomLevel == -1) spanX = 2554, spanY = 1438;
+  if (scene.zoomLevel == 0) spanX = 1277, spanY = 719;
+  fillArea.areaColMin = roundEven(scene.viewX);
+  fillArea.areaRowMin = roundEven(scene.viewY);
+  fillArea.areaColMax = roundEven(scene.viewX + spanX);
+  fillArea.areaRowMax = roundEven(scene.viewY + spanY);
   clampArea();
+}
+
+// Fills the whole IndexMap with the scene's indexFill.
+void resetIndexMap() {
+  selectWholeGrid();
+  fillIndexMap(scene.indexFill);
+}
+
+// Fills the whole DampingMap with the scene's dampingFill.
+void resetDampingMap() {
+  selectWholeGrid();
+  fillDampingMap(scene.dampingFill);
 }
 
 // Fills the IndexMap over the cells shown in the view.
 void resetIndexMapVisible() {
   selectVisibleArea();
-  fillIndexMap();
+  fillIndexMap(scene.indexFill);
 }
 
 // Fills the DampingMap over the cells shown in the view.
 void resetDampingMapVisible() {
   selectVisibleArea();
-  fillDampingMap();
+  fillDampingMap(scene.dampingFill);
 }
 
 // Resets all four planes over the whole grid in one pass.
 void resetAll() {
   selectWholeGrid();
-  fillAllPlanes();
+  fillAllPlanes(scene.indexFill, scene.dampingFill);
   armTriggers();
   resetRun();
 }

@@ -13,6 +13,10 @@ void selectVisibleArea();
 void clearWholeField();
 // Clears the field of the active region and arms the triggers.
 void clearActiveField();
+// Fills the whole IndexMap with the scene's indexFill.
+void resetIndexMap();
+// Fills the whole DampingMap with the scene's dampingFill.
+void resetDampingMap();
 // Fills the IndexMap over the cells shown in the view.
 void resetIndexMapVisible();
 // Fills the DampingMap over the cells shown in the view.

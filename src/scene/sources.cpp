@@ -15,6 +15,7 @@
 #include "scene/medium.h"
 #include "scene/panel.h"
 #include "scene/resets.h"
+#include "scene/scene.h"
 
 namespace kelp {
 
@@ -107,7 +108,7 @@ static const SourceType kSourceTypes[] = {
 
 // Writes every source into the current plane, in slot order.
 void injectSources() {
-  for (int slot = 1; slot <= objectCount; ++slot) {
+  for (int slot = 1; slot <= scene.objectCount; ++slot) {
     for (const SourceType& t : kSourceTypes)
       if (typeIs(slot, t.name)) {
         t.inject(slot);
@@ -180,7 +181,7 @@ int addSourceWithDefaults(const char* typeName, int last, const float* defaults)
   if (slot == 0) return 0;
   placeNewObject(slot);
   for (int k = 2; k <= last; ++k) objectParam(k, slot) = defaults[k - 2];
-  objectLastParam[slot] = last;
+  scene.objectLastParam[slot] = last;
   clearActiveField();
   resetRegion();
   showNewObject(slot);

@@ -13,6 +13,7 @@
 #include "scene/medium.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
+#include "scene/resets.h"
 
 namespace kelp {
 
@@ -46,12 +47,12 @@ static void addSurface(const SurfaceType& type) {
   if (slot == 0) return;
   placeNewObject(slot);
   for (int k = 2; k <= type.lastParam; ++k) objectParam(k, slot) = type.defaults[k - 2];
-  objectLastParam[slot] = type.lastParam;
+  scene.objectLastParam[slot] = type.lastParam;
   resetIndexMap();
   rebuildMedium();
   showNewObject(slot);
   viewCurrentObject();
-  drawObjects = 1;
+  scene.drawObjects = 1;
 }
 
 void addParabolicMirror() { addSurface(kSurfaces[1]); }
@@ -84,7 +85,7 @@ bool drawSurface(int slot) {
 }
 
 // Whether every value of an index at least this large comes out above 0 once scaled by the base.
-static bool surelyPositive(float index) { return index >= 1e-6f && reactionBase >= 1e-30f; }
+static bool surelyPositive(float index) { return index >= 1e-6f && scene.reactionBase >= 1e-30f; }
 
 // The rule of a slot, from the same clamped and rounded copies its drawing uses.
 SurfaceRule surfaceRule(int slot) {

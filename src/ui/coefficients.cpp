@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "scene/medium.h"
 #include "scene/resets.h"
+#include "scene/scene.h"
 #include "ui/prompt.h"
 
 namespace kelp {
@@ -24,22 +25,22 @@ static bool promptNumber(const char* question, double& value) {
 // Sets the IndexMap value of plain medium from a reaction coefficient.
 void applyReactionCoefficient(double value) {
   value = std::clamp(value, 0.001, 1.0);
-  indexFill = static_cast<float>(reactionBase * value);
+  scene.indexFill = static_cast<float>(scene.reactionBase * value);
   resetIndexMap();
   rebuildMedium();
 }
 
 // Sets the DampingMap value of plain medium.
 void applyAttenuationCoefficient(double value) {
-  dampingFill = static_cast<float>(std::clamp(value, 0.0, 1.0));
+  scene.dampingFill = static_cast<float>(std::clamp(value, 0.0, 1.0));
   resetDampingMap();
   rebuildDamping();
 }
 
 // Sets the Doppler drift of every source.
 void applyDopplerCoefficient(double value) {
-  dopplerVc = static_cast<float>(std::clamp(value, -3.0, 3.0));
-  dopplerSpeed = kDopplerScale * dopplerVc;
+  scene.dopplerVc = static_cast<float>(std::clamp(value, -3.0, 3.0));
+  scene.dopplerSpeed = kDopplerScale * scene.dopplerVc;
   clearActiveField();
   resetRegion();
   simTime = 0.0f;

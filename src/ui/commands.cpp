@@ -22,6 +22,7 @@
 #include "scene/observer.h"
 #include "scene/panel.h"
 #include "scene/resets.h"
+#include "scene/scene.h"
 #include "ui/poll.h"
 #include "ui/prompt.h"
 
@@ -57,23 +58,23 @@ void resetToTimeZero() {
 void togglePause() { paused = paused == 1 ? 0 : 1; }
 
 // Switches between repainting after every step and after every 16th.
-void toggleScanningRate() { renderEveryStep = renderEveryStep == 1 ? 0 : 1; }
+void toggleScanningRate() { scene.renderEveryStep = scene.renderEveryStep == 1 ? 0 : 1; }
 
 // Shows or hides the grid dots.
 void toggleGrid() {
-  gridShown = gridShown == 1 ? 0 : 1;
+  scene.gridShown = scene.gridShown == 1 ? 0 : 1;
   renderView();
 }
 
 // Shows or hides the object overlay.
 void toggleDrawObjects() {
-  drawObjects = drawObjects == 1 ? 0 : 1;
+  scene.drawObjects = scene.drawObjects == 1 ? 0 : 1;
   renderView();
 }
 
 // Switches to a colour mode and repaints with its palette.
 static void useColourMode(int mode) {
-  colourMode = mode;
+  scene.colourMode = mode;
   buildPalette();
   renderView();
 }
@@ -86,8 +87,8 @@ void drawPowerMulticolour() { useColourMode(4); }
 
 // Switches to the multicolour mode with its next channel order.
 void nextMulticolourPalette() {
-  colourMode = 4;
-  ++multicolourVariant;  // the palette builder wraps 3 back to 0
+  scene.colourMode = 4;
+  ++scene.multicolourVariant;  // the palette builder wraps 3 back to 0
   buildPalette();
   renderView();
 }
@@ -96,8 +97,8 @@ void nextMulticolourPalette() {
 // Switches the observer off, or on with its probe; a full table with no
 // observer in it leaves the probe off.
 void toggleObserver() {
-  observerEnabled = observerEnabled == 1 ? 0 : 1;
-  if (observerEnabled == 1 && !addObserver()) observerEnabled = 0;
+  scene.observerEnabled = scene.observerEnabled == 1 ? 0 : 1;
+  if (scene.observerEnabled == 1 && !addObserver()) scene.observerEnabled = 0;
 }
 
 // Asks the main loop for a capture of the whole grid after the step.
@@ -130,7 +131,7 @@ void beginMovie() {
   blinkOn = 1;
   blinkCounter = 0;
   const std::string name = shiftHeld() ? mp4NameForStep(stepCount) : movieNameForStep(stepCount);
-  if (startMovieFile(name)) renderEveryStep = 1;
+  if (startMovieFile(name)) scene.renderEveryStep = 1;
 }
 
 // Completes the movie being recorded.
@@ -150,25 +151,25 @@ std::string pauseTooltip() { return paused == 1 ? "Resume" : "Pause"; }
 
 // The object-overlay switch with its state.
 std::string drawObjectsTooltip() {
-  return std::string("Draw objects (now=") + (drawObjects == 1 ? "On)" : "Off)");
+  return std::string("Draw objects (now=") + (scene.drawObjects == 1 ? "On)" : "Off)");
 }
 
 // The observer switch by its state.
 std::string observerTooltip() {
-  return observerEnabled == 1 ? "Disable the observer" : "Enable the observer";
+  return scene.observerEnabled == 1 ? "Disable the observer" : "Enable the observer";
 }
 
 // The reaction index of plain medium.
 std::string reactionTooltip() {
-  return "Reaction index of the aera (now=" + textOfSingle(indexFill / reactionBase) + ")";
+  return "Reaction index of the aera (now=" + textOfSingle(scene.indexFill / scene.reactionBase) + ")";
 }
 
 // The attenuation coefficient of plain medium.
 std::string attenuationTooltip() {
-  return "Waves attenuation coefficient (now=" + textOfSingle(dampingFill) + ")";
+  return "Waves attenuation coefficient (now=" + textOfSingle(scene.dampingFill) + ")";
 }
 
 // The Doppler ratio.
-std::string dopplerTooltip() { return "Doppler effect (now v/c=" + textOfSingle(dopplerVc) + ")"; }
+std::string dopplerTooltip() { return "Doppler effect (now v/c=" + textOfSingle(scene.dopplerVc) + ")"; }
 
 }  // namespace kelp

@@ -132,7 +132,7 @@ const ChoiceField* choiceFieldOf(int k, int slot) {
 int lastNumericField(int slot) {
   for (const SurfaceForm& form : kSurfaceForms)
     if (typeIs(slot, form.type)) return form.lastNumeric;
-  return std::min<int>(objectLastParam[slot], kPanelFieldCount - 1);
+  return std::min<int>(scene.objectLastParam[slot], kPanelFieldCount - 1);
 }
 
 // Entry of a choice list named by its text or its number; -1 when none is.
@@ -212,7 +212,7 @@ bool writeFieldValue(int k, int slot, const std::string& text) {
 // Writes parameter k of an object from a text as its panel field takes it
 // and rebuilds what depends on the object; "" when written, else why not.
 std::string applyFieldText(int k, int slot, const std::string& text) {
-  if (slot < 1 || slot > objectCount || objectTypeName[slot][0] == '\0')
+  if (slot < 1 || slot > scene.objectCount || scene.objectTypeName[slot][0] == '\0')
     return "there is no object in slot " + std::to_string(slot);
   if (const ChoiceField* choice = choiceFieldOf(k, slot)) {
     const int entry = choiceEntryOf(*choice->list, text);
@@ -229,15 +229,15 @@ std::string applyFieldText(int k, int slot, const std::string& text) {
 
 // Runs the editor of the current object's panel.
 void editProperties() {
-  const int slot = currentObject;
-  if (slot < 1 || slot > objectCount) return;
+  const int slot = scene.currentObject;
+  if (slot < 1 || slot > scene.objectCount) return;
   for (const SurfaceForm& form : kSurfaceForms)
     if (typeIs(slot, form.type)) {
       editSurfaceProperties(form.type);
       return;
     }
   int editedField = -1, anyClicked = 0;
-  const int last = std::min<int>(objectLastParam[slot], kPanelFieldCount - 1);
+  const int last = std::min<int>(scene.objectLastParam[slot], kPanelFieldCount - 1);
   for (int k = 0; k <= last; ++k) {
     const int result = editField(k, slot);
     if (result > 0) anyClicked = 1;
@@ -255,7 +255,7 @@ void editProperties() {
 
 // Runs a surface's fields in order: numeric fields first, then its choices.
 void editSurfaceProperties(const std::string& surfaceType) {
-  const int slot = currentObject;
+  const int slot = scene.currentObject;
   for (const SurfaceForm& form : kSurfaceForms) {
     if (surfaceType != form.type) continue;
     for (int k = 0; k <= form.lastNumeric; ++k) {
@@ -274,7 +274,7 @@ void editSurfaceProperties(const std::string& surfaceType) {
 
 // Prints X, Y and the angle or width of the current object while it is dragged.
 void showLiveValues() {
-  const int slot = currentObject;
+  const int slot = scene.currentObject;
   if (slot < 0 || slot >= kSlotCount) return;
   setTextColours(0xFFFFFF, kPanelBackground);
   printAt(99, 3, " X " + fieldValueText(0, slot) + "   ");

@@ -40,31 +40,11 @@ namespace {
 
 constexpr size_t kPageBytes = 4096;
 
-// One array of the object table, stored page by page.
-struct TablePart {
-  void* data;
-  size_t bytes;
-};
-const TablePart kTableParts[] = {
-    {objectTypeName, sizeof objectTypeName}, {objectKind, sizeof objectKind},
-    {objectLastParam, sizeof objectLastParam}, {objectSelected, sizeof objectSelected},
-    {objectParams, sizeof objectParams},
-};
-
-// The settings a project stores besides the table, and the medium's base value.
-float* const kSingles[] = {&viewX,         &viewY,         &indexFill,     &dampingFill,   &dopplerSpeed,
-                           &dopplerVc,     &brightness[0], &brightness[1], &brightness[2], &brightness[3],
-                           &brightness[4], &reactionBase};
-int* const kIntegers[] = {&objectCount,  &currentObject, &observerSlot, &observerEnabled,
-                          &multicolourVariant, &colourMode, &drawObjects, &renderEveryStep,
-                          &zoomLevel,    &lastZoomLevel, &gridShown};
-
 using Page = std::shared_ptr<const std::vector<uint8_t>>;
 
+// A scene kept by the history: its bytes, page by page.
 struct SceneState {
-  std::vector<Page> pages;     // the table's arrays in order, cut into pages
-  std::vector<float> singles;  // kSingles
-  std::vector<int> integers;   // kIntegers
+  std::vector<Page> pages;
 };
 
 struct HistoryStep {
@@ -96,12 +76,11 @@ int gOpenEdits = 0;              // depth of begun edits
 SceneState gBefore;              // the scene when the outermost open edit began
 SceneState gLastStored;          // the scene stored last, whose pages new ones share
 
-// Calls visit(address, bytes) for every page of the table, in order.
+// Calls visit(address, bytes) for every page of the scene, in order.
 template <typename Visit>
 void forEachPage(Visit visit) {
-  for (const TablePart& part : kTableParts)
-    for (size_t at = 0; at < part.bytes; at += kPageBytes)
-      visit(static_cast<uint8_t*>(part.data) + at, std::min(kPageBytes, part.bytes - at));
+  auto* bytes = reinterpret_cast<uint8_t*>(&scene);
+  for (size_t at = 0; at < sizeof scene; at += kPageBytes) visit(bytes + at, std::min(kPageBytes, sizeof scene - at));
 }
 
 // Takes the scene as it is now, sharing the pages that equal the last one stored.
@@ -116,31 +95,19 @@ SceneState captureScene() {
       s.pages.push_back(std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size));
     ++i;
   });
-  for (const float* v : kSingles) s.singles.push_back(*v);
-  for (const int* v : kIntegers) s.integers.push_back(*v);
   gLastStored = s;
   return s;
 }
 
-// Whether two scenes hold the same table and settings, bit for bit.
+// Whether two stored scenes hold the same table and settings, bit for bit.
 bool sameScene(const SceneState& a, const SceneState& b) {
-  if (a.pages.size() != b.pages.size() || a.integers != b.integers) return false;
-  if (std::memcmp(a.singles.data(), b.singles.data(), a.singles.size() * sizeof(float)) != 0) return false;
+  if (a.pages.size() != b.pages.size()) return false;
   for (size_t i = 0; i < a.pages.size(); ++i)
     if (a.pages[i] != b.pages[i] && *a.pages[i] != *b.pages[i]) return false;
   return true;
 }
 
-// The table and the medium values as they were before a restore, to find
-// what the restore changed.
-struct TableCopy {
-  char kinds[kSlotCount][kNameBytes];
-  char names[kSlotCount][kNameBytes];
-  int32_t last[kSlotCount];
-  float params[kParamCount][kSlotCount];
-  float indexFill, dampingFill, reactionBase, dopplerSpeed;
-};
-TableCopy gPrevious;
+Scene gPrevious;  // the scene before a restore, to find what the restore changed
 
 // What a kind of object feeds: 1 the field, 2 the IndexMap, 4 the DampingMap.
 int feedsOf(const char* kind) {
@@ -150,25 +117,13 @@ int feedsOf(const char* kind) {
   return 0;
 }
 
-// Remembers the table and the medium values before a restore.
-void rememberPrevious() {
-  std::memcpy(gPrevious.kinds, objectKind, sizeof objectKind);
-  std::memcpy(gPrevious.names, objectTypeName, sizeof objectTypeName);
-  std::memcpy(gPrevious.last, objectLastParam, sizeof objectLastParam);
-  std::memcpy(gPrevious.params, objectParams, sizeof objectParams);
-  gPrevious.indexFill = indexFill;
-  gPrevious.dampingFill = dampingFill;
-  gPrevious.reactionBase = reactionBase;
-  gPrevious.dopplerSpeed = dopplerSpeed;
-}
-
 // Whether a slot differs from its remembered self.
 bool slotChanged(int slot) {
-  if (std::memcmp(gPrevious.kinds[slot], objectKind[slot], kNameBytes) != 0) return true;
-  if (std::memcmp(gPrevious.names[slot], objectTypeName[slot], kNameBytes) != 0) return true;
-  if (gPrevious.last[slot] != objectLastParam[slot]) return true;
+  if (std::memcmp(gPrevious.objectKind[slot], scene.objectKind[slot], kNameBytes) != 0) return true;
+  if (std::memcmp(gPrevious.objectTypeName[slot], scene.objectTypeName[slot], kNameBytes) != 0) return true;
+  if (gPrevious.objectLastParam[slot] != scene.objectLastParam[slot]) return true;
   for (int k = 0; k < kParamCount; ++k)
-    if (std::memcmp(&gPrevious.params[k][slot], &objectParams[k][slot], sizeof(float)) != 0) return true;
+    if (std::memcmp(&gPrevious.objectParams[k][slot], &scene.objectParams[k][slot], sizeof(float)) != 0) return true;
   return false;
 }
 
@@ -176,10 +131,10 @@ bool slotChanged(int slot) {
 int changedFeeds() {
   int feeds = 0;
   for (int slot = 0; slot < kSlotCount; ++slot)
-    if (slotChanged(slot)) feeds |= feedsOf(gPrevious.kinds[slot]) | feedsOf(objectKind[slot]);
-  if (gPrevious.indexFill != indexFill || gPrevious.reactionBase != reactionBase) feeds |= 2;
-  if (gPrevious.dampingFill != dampingFill) feeds |= 4;
-  if (gPrevious.dopplerSpeed != dopplerSpeed) feeds |= 1;
+    if (slotChanged(slot)) feeds |= feedsOf(gPrevious.objectKind[slot]) | feedsOf(scene.objectKind[slot]);
+  if (gPrevious.indexFill != scene.indexFill || gPrevious.reactionBase != scene.reactionBase) feeds |= 2;
+  if (gPrevious.dampingFill != scene.dampingFill) feeds |= 4;
+  if (gPrevious.dopplerSpeed != scene.dopplerSpeed) feeds |= 1;
   return feeds;
 }
 
@@ -219,11 +174,9 @@ bool restartsWhole(const std::string& label) {
 // Puts a stored scene back and rebuilds from it: the maps, the field and the
 // region as the edit did, then the palette, the view and the panel.
 void restoreScene(const SceneState& s, const std::string& label) {
-  rememberPrevious();
+  gPrevious = scene;
   size_t i = 0;
   forEachPage([&](uint8_t* bytes, size_t size) { std::memcpy(bytes, s.pages[i++]->data(), size); });
-  for (size_t k = 0; k < s.singles.size(); ++k) *kSingles[k] = s.singles[k];
-  for (size_t k = 0; k < s.integers.size(); ++k) *kIntegers[k] = s.integers[k];
   gLastStored = s;
   if (restartsWhole(label)) rebuildWhole();
   else rebuildChanged(changedFeeds());

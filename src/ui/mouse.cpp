@@ -31,10 +31,10 @@ int dragKindMask = 0;           // bits 4, 2, 1
 // Sets the pointer's cell for the zoom level, rounding halves to even.
 void screenToCell() {
   double scale = 1.0;
-  if (zoomLevel == -1) scale = 2.0;
-  if (zoomLevel == 1) scale = 0.5;
-  mouseCellX = static_cast<int>(std::nearbyint(scale * mouseX + viewX));
-  mouseCellY = static_cast<int>(std::nearbyint(scale * (mouseY - 53) + viewY));
+  if (scene.zoomLevel == -1) scale = 2.0;
+  if (scene.zoomLevel == 1) scale = 0.5;
+  mouseCellX = static_cast<int>(std::nearbyint(scale * mouseX + scene.viewX));
+  mouseCellY = static_cast<int>(std::nearbyint(scale * (mouseY - 53) + scene.viewY));
 }
 
 // Queries the mouse; outside the window nothing changes.
@@ -61,8 +61,8 @@ bool trackMouseDelta() {
   mouseY = std::clamp(m.y, 53, 773);
   mouseButtons = m.buttons;
   float scale = 1.0f;
-  if (zoomLevel == 1) scale = 0.5f;
-  if (zoomLevel == -1) scale = 2.0f;
+  if (scene.zoomLevel == 1) scale = 0.5f;
+  if (scene.zoomLevel == -1) scale = 2.0f;
   mouseDeltaCellsX = static_cast<float>(mouseX - oldX) * scale;
   mouseDeltaCellsY = static_cast<float>(mouseY - oldY) * scale;
   screenToCell();
@@ -72,8 +72,8 @@ bool trackMouseDelta() {
 // Tests the pointer cell against a handle; the radius is 13 screen pixels in cells.
 void isNearHandle(double handleColumn, double handleRow) {
   double radius = 13.0;
-  if (zoomLevel == 1) radius = 6.5;
-  if (zoomLevel == -1) radius = 26.0;
+  if (scene.zoomLevel == 1) radius = 6.5;
+  if (scene.zoomLevel == -1) radius = 26.0;
   const double dx = mouseCellX - handleColumn, dy = mouseCellY - handleRow;
   hotSpotHit = std::sqrt(dx * dx + dy * dy) < radius ? 1 : 0;
 }
@@ -85,7 +85,7 @@ static void buildReadout() {
   // The repaint keeps the view inside the grid; the read is held to it all the same.
   const int col = std::clamp(mouseCellX, 0, kGridCols - 1), row = std::clamp(mouseCellY, 0, kGridRows - 1);
   const size_t cell = cellIndex(row, col);
-  statusIndexText = "                Reaction index =" + textOfSingle(indexMap[cell] / reactionBase);
+  statusIndexText = "                Reaction index =" + textOfSingle(indexMap[cell] / scene.reactionBase);
   statusDampText = "                  Attenuation coefficient =" + textOfSingle(dampingMap[cell]);
   statusText = statusCoordText + statusIndexText + statusDampText;
 }
@@ -93,12 +93,12 @@ static void buildReadout() {
 // Makes a hovered object current and part of the selection.
 static void hoverObject(int slot) {
   overHandle = 1;
-  const int old = currentObject;
-  currentObject = slot;
-  if (currentObject != old) showProperties();
-  if (objectSelected[slot] == 0)
-    for (int i = 1; i <= objectCount; ++i) objectSelected[i] = 0;
-  objectSelected[slot] = 1;
+  const int old = scene.currentObject;
+  scene.currentObject = slot;
+  if (scene.currentObject != old) showProperties();
+  if (scene.objectSelected[slot] == 0)
+    for (int i = 1; i <= scene.objectCount; ++i) scene.objectSelected[i] = 0;
+  scene.objectSelected[slot] = 1;
   statusText = kindIs(slot, "source") ? "Maintain the left mouse bouton bottomed to move"
                                       : "Maintain the left mouse bouton bottomed to move, or the right to turn";
 }
@@ -106,7 +106,7 @@ static void hoverObject(int slot) {
 // Selects every object whose handle is under the pointer; the last slot wins.
 static void checkHandles() {
   overHandle = 0;
-  for (int i = 1; i <= objectCount; ++i) {
+  for (int i = 1; i <= scene.objectCount; ++i) {
     isNearHandle(std::nearbyint(objectParam(0, i)), std::nearbyint(objectParam(1, i)));
     if (hotSpotHit == 1) hoverObject(i);
   }
@@ -115,8 +115,8 @@ static void checkHandles() {
 // Computes the bits of the kinds among the selected objects.
 void computeDragKindMask() {
   dragKindMask = 0;
-  for (int i = 1; i <= objectCount; ++i) {
-    if (objectSelected[i] != 1) continue;
+  for (int i = 1; i <= scene.objectCount; ++i) {
+    if (scene.objectSelected[i] != 1) continue;
     if (kindIs(i, "objet") || kindIs(i, "objetbmp")) dragKindMask |= 4;
     if (kindIs(i, "source")) dragKindMask |= 2;
     if (kindIs(i, "attenuateur")) dragKindMask |= 1;
@@ -154,9 +154,9 @@ static void selectInside(int anchorCol, int anchorRow) {
   const float x1 = static_cast<float>(std::max(anchorCol, mouseCellX));
   const float y0 = static_cast<float>(std::min(anchorRow, mouseCellY));
   const float y1 = static_cast<float>(std::max(anchorRow, mouseCellY));
-  for (int i = 1; i <= objectCount; ++i) {
+  for (int i = 1; i <= scene.objectCount; ++i) {
     const float x = objectParam(0, i), y = objectParam(1, i);
-    if (x > x0 && x < x1 && y > y0 && y < y1) objectSelected[i] = 1;
+    if (x > x0 && x < x1 && y > y0 && y < y1) scene.objectSelected[i] = 1;
   }
 }
 
@@ -167,7 +167,7 @@ void rubberBandSelect() {
   const int anchorCol = mouseCellX, anchorRow = mouseCellY;
   bandActive = 1;
   do {
-    for (int i = 1; i <= objectCount; ++i) objectSelected[i] = 0;
+    for (int i = 1; i <= scene.objectCount; ++i) scene.objectSelected[i] = 0;
     trackMouseDelta();
     selectInside(anchorCol, anchorRow);
     renderView();

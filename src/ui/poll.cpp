@@ -11,6 +11,7 @@
 #include "render/status.h"
 #include "render/view.h"
 #include "scene/editing.h"
+#include "scene/scene.h"
 #include "ui/commands.h"
 #include "ui/editors.h"
 #include "ui/history.h"
@@ -20,27 +21,26 @@
 namespace kelp {
 
 int lastMouseWheel = 0;
-int lastZoomLevel = 0;
 int viewEntryCount = 0;
 int hotSpotHit = 0;
 
 // Moves the view origin after a zoom change so the pointer or the centre stays put.
 static void followZoom(int oldLevel) {
-  bool in = zoomLevel > oldLevel;
-  if (in && zoomLevel == 0) viewX += mouseX, viewY += mouseY - 53;
-  if (in && zoomLevel == 1) viewX += 0.5f * mouseX, viewY += 0.5f * (mouseY - 53);
-  if (!in && zoomLevel == 0) viewX += -319.5f, viewY += -179.5f;
-  if (!in && zoomLevel == -1) viewX += -639, viewY += -359;
+  bool in = scene.zoomLevel > oldLevel;
+  if (in && scene.zoomLevel == 0) scene.viewX += mouseX, scene.viewY += mouseY - 53;
+  if (in && scene.zoomLevel == 1) scene.viewX += 0.5f * mouseX, scene.viewY += 0.5f * (mouseY - 53);
+  if (!in && scene.zoomLevel == 0) scene.viewX += -319.5f, scene.viewY += -179.5f;
+  if (!in && scene.zoomLevel == -1) scene.viewX += -639, scene.viewY += -359;
   redrawAll = 1;
   renderView();
 }
 
 // Applies the wheel: at most one zoom level per poll.
 static void applyWheel() {
-  if (mouseWheel < lastMouseWheel && zoomLevel > -1) --zoomLevel;
-  if (mouseWheel > lastMouseWheel && zoomLevel < 1) ++zoomLevel;
-  if (zoomLevel != lastZoomLevel) followZoom(lastZoomLevel);
-  lastZoomLevel = zoomLevel;
+  if (mouseWheel < lastMouseWheel && scene.zoomLevel > -1) --scene.zoomLevel;
+  if (mouseWheel > lastMouseWheel && scene.zoomLevel < 1) ++scene.zoomLevel;
+  if (scene.zoomLevel != scene.lastZoomLevel) followZoom(scene.lastZoomLevel);
+  scene.lastZoomLevel = scene.zoomLevel;
   lastMouseWheel = mouseWheel;
 }
 
@@ -95,8 +95,8 @@ void waitKeyRepeat() {
 
 // Scrolls the view by whole cells and repaints.
 static void scrollView(float dx, float dy) {
-  viewX += dx;
-  viewY += dy;
+  scene.viewX += dx;
+  scene.viewY += dy;
   renderView();
 }
 

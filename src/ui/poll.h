@@ -9,7 +9,6 @@
 namespace kelp {
 
 extern int lastMouseWheel;     // wheel count seen by the previous poll
-extern int lastZoomLevel;      // zoom level the view origin was last adjusted for
 extern int viewEntryCount;     // polls in a row with the pointer in the view
 extern int hotSpotHit;         // 1 when the last isNearPoint hit
 

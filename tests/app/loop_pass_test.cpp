@@ -57,7 +57,7 @@ class LoopPass : public FilesTest {
     paused = 0;
     rowsPerPoll = 255;
     rowPollCounter = 0;
-    renderEveryStep = 1;
+    scene.renderEveryStep = 1;
     if (movieRecording == 1) finishMovie();
     FilesTest::TearDown();
   }
@@ -65,11 +65,11 @@ class LoopPass : public FilesTest {
 
 TEST_F(LoopPass, SourcesAreInTheFieldBeforeTheProbeAndTheSweep) {
   addPointSource();
-  const int src = objectCount;
+  const int src = scene.objectCount;
   addObserver();
-  objectParam(0, observerSlot) = objectParam(0, src);
-  objectParam(1, observerSlot) = objectParam(1, src);
-  observerEnabled = 1;
+  objectParam(0, scene.observerSlot) = objectParam(0, src);
+  objectParam(1, scene.observerSlot) = objectParam(1, src);
+  scene.observerEnabled = 1;
   const int x = static_cast<int>(std::floor(objectParam(0, src)));
   const int y = static_cast<int>(std::floor(objectParam(1, src)));
   mainLoopPass();
@@ -77,13 +77,13 @@ TEST_F(LoopPass, SourcesAreInTheFieldBeforeTheProbeAndTheSweep) {
   EXPECT_GT(std::fabs(driven), 1e-6f) << "the source wrote its cell in this pass";
   EXPECT_EQ(observerTrace[255], driven) << "the probe saw the plane after the injection";
   EXPECT_GT(std::fabs(newestPlane()[cellIndex(y, x)]), 1e-6f) << "the sweep carried the source's value";
-  observerEnabled = 0;
+  scene.observerEnabled = 0;
 }
 
 TEST_F(LoopPass, RegionFollowsThePointSourcesWave) {
   addPointSource();
   const ActiveRegion start = activeRegion;
-  renderEveryStep = 0;
+  scene.renderEveryStep = 0;
   for (int i = 0; i < 320; ++i) mainLoopPass();
   EXPECT_LT(activeRegion.colMin, start.colMin);
   EXPECT_GT(activeRegion.colMax, start.colMax);
@@ -109,11 +109,11 @@ TEST_F(LoopPass, ScanningRateDecidesTheMovieFrames) {
   movieFileName = "v0.avi";
   startMovie();
   ASSERT_EQ(movieRecording, 1);
-  renderEveryStep = 0;
+  scene.renderEveryStep = 0;
   renderCounter = 0;
   for (int i = 0; i < 20; ++i) mainLoopPass();
   EXPECT_EQ(movieFrameCount, 0) << "no frames in the slow scan";
-  renderEveryStep = 1;
+  scene.renderEveryStep = 1;
   for (int i = 0; i < 3; ++i) mainLoopPass();
   EXPECT_EQ(movieFrameCount, 3) << "one frame per step";
 }
@@ -131,12 +131,12 @@ TEST_F(LoopPass, SaveClickedDuringTheSweepIsWrittenAfterThePass) {
   const long sweepPolls = sweepPollCount;
   mainLoopPass();
   ASSERT_EQ(sweepPollCount - sweepPolls, 2);
-  EXPECT_EQ(colourMode, 3);
+  EXPECT_EQ(scene.colourMode, 3);
   EXPECT_EQ(saveRequested, 0);
   ASSERT_EQ(sizeOf("datas/saves/later.sv5"), 521);
-  colourMode = 1;
+  scene.colourMode = 1;
   ASSERT_TRUE(readProjectState("later"));
-  EXPECT_EQ(colourMode, 3) << "the save came after the whole sweep";
+  EXPECT_EQ(scene.colourMode, 3) << "the save came after the whole sweep";
 }
 
 TEST_F(LoopPass, EscWhileRecordingLeavesACompleteMovie) {

@@ -13,6 +13,7 @@
 #include "engine/region.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "scene/scene.h"
 
 namespace kelp {
 namespace {
@@ -42,7 +43,7 @@ TEST(MainLoop, StepsAdvanceTimeAndAlternateParity) {
 
 TEST(MainLoop, SlowScanRepaintsEvery16thStep) {
   freshProgram();
-  renderEveryStep = 0;
+  scene.renderEveryStep = 0;
   renderCounter = 0;
   // A pixel of the view on the visible page that only a repaint covers.
   uint32_t& mark = pagePixelsOf(0)[400 * kScreenWidth + 640];
@@ -53,7 +54,7 @@ TEST(MainLoop, SlowScanRepaintsEvery16thStep) {
     if ((mark & 0xFFFFFF) != 0x123456) repaintSteps.push_back(stepCount);
   }
   EXPECT_EQ(repaintSteps, (std::vector<long>{16, 32, 48}));
-  renderEveryStep = 1;
+  scene.renderEveryStep = 1;
   renderCounter = 5;
   mark = 0x123456;
   mainLoopPass();

@@ -45,10 +45,10 @@ TEST(StartUp, DamagedPicturesAndNoIntroStillStart) {
   startUp();
   setExeFolder(KELP_RUNTIME_DIR);
   EXPECT_EQ(statusShown, "No intro project was found");
-  EXPECT_EQ(objectCount, 0);
+  EXPECT_EQ(scene.objectCount, 0);
   EXPECT_EQ(aboutImage.width, 0);
   // The defaults hold and the loop steps.
-  EXPECT_EQ(colourMode, 2);
+  EXPECT_EQ(scene.colourMode, 2);
   for (int i = 0; i < 3; ++i) mainLoopPass();
   EXPECT_EQ(stepCount, 3);
 }

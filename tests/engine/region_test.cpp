@@ -89,19 +89,19 @@ TEST(Region, GrowthStopsAtTheLimits) {
 TEST(Fills, WriteWholeBlocksOf32FromTheFirstColumn) {
   freshProgram();
   fillArea = FillArea{100, 101, 10, 50};  // blocks at 10 and 42, the last to 73
-  indexFill = 0.5f;
-  fillIndexMap();
-  EXPECT_EQ(indexMap[cellIndex(100, 9)], reactionBase);
+  scene.indexFill = 0.5f;
+  fillIndexMap(scene.indexFill);
+  EXPECT_EQ(indexMap[cellIndex(100, 9)], scene.reactionBase);
   EXPECT_EQ(indexMap[cellIndex(100, 10)], 0.5f);
   EXPECT_EQ(indexMap[cellIndex(101, 73)], 0.5f);
-  EXPECT_EQ(indexMap[cellIndex(101, 74)], reactionBase);
-  EXPECT_EQ(indexMap[cellIndex(102, 10)], reactionBase);
+  EXPECT_EQ(indexMap[cellIndex(101, 74)], scene.reactionBase);
+  EXPECT_EQ(indexMap[cellIndex(102, 10)], scene.reactionBase);
   // At the right edge the last block runs into the first cells of the next row.
   fillArea = FillArea{200, 200, 2, 10237};  // last block 10210..10241
-  fillIndexMap();
+  fillIndexMap(scene.indexFill);
   EXPECT_EQ(indexMap[cellIndex(201, 0)], 0.5f);
   EXPECT_EQ(indexMap[cellIndex(201, 1)], 0.5f);
-  EXPECT_EQ(indexMap[cellIndex(201, 2)], reactionBase);
+  EXPECT_EQ(indexMap[cellIndex(201, 2)], scene.reactionBase);
 }
 
 TEST(Fills, ClearFieldResetsTheRunAndBothPlanes) {

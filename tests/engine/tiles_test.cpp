@@ -33,10 +33,10 @@ void packet(int row, int col) {
 
 // Places the last added object and sets two of its sizes.
 void placeLast(float x, float y, float a, float b) {
-  objectParam(0, objectCount) = x;
-  objectParam(1, objectCount) = y;
-  objectParam(2, objectCount) = a;
-  objectParam(3, objectCount) = b;
+  objectParam(0, scene.objectCount) = x;
+  objectParam(1, scene.objectCount) = y;
+  objectParam(2, scene.objectCount) = a;
+  objectParam(3, scene.objectCount) = b;
 }
 
 // A medium with every kind of map content: each surface and an attenuation
@@ -58,14 +58,14 @@ void variedMedium() {
   resetDampingMap();
   rebuildDamping();
   fillArea = FillArea{300, 420, 500, 900};
-  indexFill = 0.01f;
-  fillIndexMap();
+  scene.indexFill = 0.01f;
+  fillIndexMap(scene.indexFill);
   fillArea = FillArea{600, 700, 300, 1400};
-  dampingFill = 0.95f;
-  fillDampingMap();
-  indexFill = reactionBase;
-  dampingFill = 1.0f;
-  for (int c = 1000; c < 1200; ++c) indexMap[cellIndex(500, c)] = reactionBase * (1 + (c % 7) * 0.1f);
+  scene.dampingFill = 0.95f;
+  fillDampingMap(scene.dampingFill);
+  scene.indexFill = scene.reactionBase;
+  scene.dampingFill = 1.0f;
+  for (int c = 1000; c < 1200; ++c) indexMap[cellIndex(500, c)] = scene.reactionBase * (1 + (c % 7) * 0.1f);
   markMapsChanged(500, 500, 1000, 1199);
   indexMap[cellIndex(800, 257)] = -0.0f;
   dampingMap[cellIndex(810, 600)] = 0.99999994f;
@@ -85,9 +85,9 @@ uint64_t run(int steps, int fast, bool changeMidway) {
     if (changeMidway && s == steps / 2) {
       // A refill of part of the medium between steps, as an edit would do.
       fillArea = FillArea{420, 480, 650, 760};
-      indexFill = 0.015f;
-      fillIndexMap();
-      indexFill = reactionBase;
+      scene.indexFill = 0.015f;
+      fillIndexMap(scene.indexFill);
+      scene.indexFill = scene.reactionBase;
       dampingMap[cellIndex(455, 705)] = 0.5f;
       markMapsChanged(455, 455, 705, 705);
     }
@@ -136,7 +136,7 @@ TEST(FastPath, OnlyChangedTilesAreSummarisedAgain) {
   // Plain tiles are known as such, with their K; the border's tiles are not plain.
   float k = 0;
   EXPECT_TRUE(tilePlain(1000 / kTileRows, 1000 / kTileCols, k));
-  EXPECT_EQ(k, reactionBase);
+  EXPECT_EQ(k, scene.reactionBase);
   EXPECT_FALSE(tilePlain(0, 0, k));
 }
 

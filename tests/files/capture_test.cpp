@@ -13,6 +13,7 @@
 #include "files_fixture.h"
 #include "render/palette.h"
 #include "render/view.h"
+#include "scene/scene.h"
 
 namespace kelp {
 namespace {
@@ -47,7 +48,7 @@ std::string pilPixels(const std::string& path, const std::vector<std::pair<int, 
 void setField(int row, int col, float v) { newestPlane()[cellIndex(row, col)] = v; }
 
 TEST_F(FilesTest, FullCaptureHasItsHeaderAndColours) {
-  zoomLevel = 0;
+  scene.zoomLevel = 0;
   stepCount = 1500;
   setField(3000, 4000, 0.1f);   // level 200: red 200 in mode 2
   setField(3001, 4000, -0.1f);  // level -200: green 200
@@ -67,7 +68,7 @@ TEST_F(FilesTest, FullCaptureHasItsHeaderAndColours) {
 }
 
 TEST_F(FilesTest, HalfCaptureSamplesEverySecondCell) {
-  zoomLevel = -1;
+  scene.zoomLevel = -1;
   stepCount = 77;
   setField(7165, 10, 0.1f);  // column 10 is sampled: pixel 4 of the first stored row
   setField(7165, 11, 0.2f);  // odd column, never sampled
@@ -84,20 +85,20 @@ TEST_F(FilesTest, HalfCaptureSamplesEverySecondCell) {
 }
 
 TEST_F(FilesTest, CaptureColoursFollowTheModes) {
-  zoomLevel = 0;
-  colourMode = 0;
+  scene.zoomLevel = 0;
+  scene.colourMode = 0;
   EXPECT_EQ(captureColour(3000, 3000), 0x808080u);
-  indexMap[cellIndex(3000, 3001)] = reactionBase * 0.5f;
+  indexMap[cellIndex(3000, 3001)] = scene.reactionBase * 0.5f;
   EXPECT_EQ(captureColour(3000, 3001), 0x805252u);
   setField(3000, 3002, 1.0f);
   EXPECT_EQ(captureColour(3000, 3002), 0xFCFCFCu);
-  colourMode = 1;
+  scene.colourMode = 1;
   buildPalette();
   setField(3000, 3003, 1e20f);
   EXPECT_EQ(captureColour(3000, 3003), ampEntry(paletteMax)) << "an overflowing level reaches the end it overflows to";
   setField(3000, 3004, -0.0005f);  // level -1
   EXPECT_EQ(captureColour(3000, 3004), 0x000001u);
-  colourMode = 3;
+  scene.colourMode = 3;
   buildPalette();
   setField(2999, 3010, 0.05f);  // the four neighbours of (3000, 3010), not the cell
   setField(3000, 3010, 9.0f);
@@ -108,11 +109,11 @@ TEST_F(FilesTest, CaptureColoursFollowTheModes) {
 // cell far beyond the palette's range or one that is not a number.
 TEST_F(FilesTest, CaptureColoursOfExtremeCellsMatchTheScreen) {
   const float values[] = {0.1f, -0.3f, 1e7f, -1e7f, 3e38f, -3e38f, INFINITY, -INFINITY, NAN};
-  zoomLevel = 0;
-  viewX = 4000, viewY = 3000;
+  scene.zoomLevel = 0;
+  scene.viewX = 4000, scene.viewY = 3000;
   for (int mode = 0; mode <= 4; ++mode)
     for (float v : values) {
-      colourMode = mode;
+      scene.colourMode = mode;
       buildPalette();
       setField(3100, 4100, v);
       renderView();
@@ -126,9 +127,9 @@ TEST_F(FilesTest, CaptureColoursOfExtremeCellsMatchTheScreen) {
 }
 
 TEST_F(FilesTest, OutlinesTraceTheInnerEdgeInModesOneToFour) {
-  zoomLevel = 0;
+  scene.zoomLevel = 0;
   for (int r = 1000; r < 1010; ++r)
-    for (int c = 1000; c < 1010; ++c) indexMap[cellIndex(r, c)] = reactionBase * 0.5f;
+    for (int c = 1000; c < 1010; ++c) indexMap[cellIndex(r, c)] = scene.reactionBase * 0.5f;
   struct Case {
     int mode, draw, row, col;
     uint32_t colour;
@@ -136,16 +137,16 @@ TEST_F(FilesTest, OutlinesTraceTheInnerEdgeInModesOneToFour) {
   const Case cases[] = {{2, 1, 1000, 1005, 0x808080}, {2, 1, 1005, 1009, 0x808080}, {2, 1, 1005, 1005, 0},
                         {2, 0, 1000, 1005, 0},        {4, 1, 1009, 1000, 0x808080}, {2, 1, 999, 1005, 0}};
   for (const Case& c : cases) {
-    colourMode = c.mode;
-    drawObjects = c.draw;
+    scene.colourMode = c.mode;
+    scene.drawObjects = c.draw;
     buildPalette();
     EXPECT_EQ(captureColour(c.row, c.col), c.colour) << c.mode << " " << c.draw << " " << c.row << "," << c.col;
   }
-  colourMode = 0;
-  drawObjects = 1;
+  scene.colourMode = 0;
+  scene.drawObjects = 1;
   EXPECT_EQ(captureColour(1000, 1005), 0x805252u) << "mode 0 shows the medium by its tint";
-  zoomLevel = -1;
-  colourMode = 2;
+  scene.zoomLevel = -1;
+  scene.colourMode = 2;
   buildPalette();
   EXPECT_EQ(captureColour(1001, 1005), 0x808080u) << "at zoom -1 the neighbours are two cells away";
   EXPECT_EQ(captureColour(1002, 1005), 0u);

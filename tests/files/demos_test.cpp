@@ -30,7 +30,7 @@ void runSteps(int steps) {
     ++stepCount;
     parity ^= 1;
     simTime += timeStep;
-    dopplerShift += dopplerSpeed;
+    dopplerShift += scene.dopplerSpeed;
     injectSources();
     advanceField();
     growRegion();
@@ -47,7 +47,7 @@ TEST(DemoProjects, EachLoadsAndRunsWithASaneField) {
     freshProgram();
     statusText = name;
     loadNamedProject();
-    ASSERT_GT(objectCount, 0) << name;
+    ASSERT_GT(scene.objectCount, 0) << name;
     runSteps(300);
     const float* f = newestPlane();
     double peak = 0;
@@ -81,9 +81,9 @@ TEST(DemoProjects, EachOpensWhereItWasSavedWhenThePointerComesIn) {
     headlessReset();
     for (int i = 0; i < 3; ++i) headlessPush(at(640, 400, 0));
     for (int i = 0; i < 3; ++i) pollInput();
-    EXPECT_EQ(zoomLevel, savedZoom) << name;
-    EXPECT_EQ(viewX, savedX) << name;
-    EXPECT_EQ(viewY, savedY) << name;
+    EXPECT_EQ(scene.zoomLevel, savedZoom) << name;
+    EXPECT_EQ(scene.viewX, savedX) << name;
+    EXPECT_EQ(scene.viewY, savedY) << name;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "render/status.h"
 #include "render/view.h"
 #include "render/palette.h"
+#include "scene/scene.h"
 #include "scene/sources.h"
 #include "ui/poll.h"
 #include "ui/toolbar.h"
@@ -53,7 +54,7 @@ void clickButton(int button, const std::vector<int>& keys) {
 void placeWaveScene() {
   restInView();
   addPointSource();
-  colourMode = 1;
+  scene.colourMode = 1;
   buildPalette();
 }
 
@@ -121,10 +122,10 @@ TEST_F(FilesTest, BeginAMovieRecordsMp4WithShiftAndAviWithout) {
     for (const char* n : {"v10.mp4", "v10_2.mp4", "v10.avi"}) std::filesystem::remove(at(n));
     if (c.planted) std::ofstream(at("v10.mp4")) << "earlier";
     stepCount = 10;
-    renderEveryStep = 0;
+    scene.renderEveryStep = 0;
     recordPasses(c.keys, c.passes);
     EXPECT_EQ(movieRecording, 0) << c.name;
-    EXPECT_EQ(renderEveryStep, 1) << c.name;
+    EXPECT_EQ(scene.renderEveryStep, 1) << c.name;
     EXPECT_EQ(movieFrameCount, c.passes) << c.name;
     if (c.probed == nullptr) {
       EXPECT_EQ(sizeOf(c.name), -1);

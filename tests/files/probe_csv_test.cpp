@@ -56,10 +56,10 @@ double periodOf(const std::vector<CsvRow>& rows, double after) {
 // A point source of wavelength 32 with the observer switched on 40 cells to its right.
 void sourceAndProbe() {
   addPointSource();
-  const int source = objectCount;
+  const int source = scene.objectCount;
   toggleObserver();
-  objectParam(0, observerSlot) = objectParam(0, source) + 40;
-  objectParam(1, observerSlot) = objectParam(1, source);
+  objectParam(0, scene.observerSlot) = objectParam(0, source) + 40;
+  objectParam(1, scene.observerSlot) = objectParam(1, source);
   headlessReset();
   headlessScript({kelp::at(-1, -1, 0)});  // the pointer rests outside the window
 }

@@ -31,11 +31,11 @@ void fillPatternTable() {
   for (int slot = 0; slot < kSlotCount; ++slot) {
     setObjectTypeName(slot, slot == 0 ? "" : "thing" + std::to_string(slot));
     setObjectKind(slot, slot % 2 ? "odd" : "even");
-    objectLastParam[slot] = slot % 32;
+    scene.objectLastParam[slot] = slot % 32;
     for (int k = 0; k < kParamCount; ++k) objectParam(k, slot) = float(k * 1000 + slot) + 0.25f;
   }
-  objectCount = 40;
-  currentObject = 7;
+  scene.objectCount = 40;
+  scene.currentObject = 7;
   setObjectKind(12, "observ");
 }
 
@@ -48,7 +48,7 @@ ScriptStep pointer(int x, int y, int buttons) {
 
 // Saves the current state as a project.
 void saveAs(const std::string& name) {
-  fillProjectSettings();
+  fillProjectSettings(scene);
   ASSERT_EQ(writeProject(name), "");
 }
 
@@ -73,39 +73,39 @@ TEST_F(FilesTest, EmptyFolderListsOneEmptyName) {
 
 TEST_F(FilesTest, RoundTripRestoresEverySettingAndTheTable) {
   fillPatternTable();
-  viewX = 1234.5f, viewY = 2345.25f, indexFill = reactionBase * 0.5f, dampingFill = 0.75f;
-  dopplerVc = 1.25f, dopplerSpeed = 0.6262f;
-  for (int m = 0; m < 5; ++m) brightness[m] = 100.5f + float(m);
-  multicolourVariant = 2, colourMode = 3, drawObjects = 1, renderEveryStep = 0;
-  observerSlot = 12, observerEnabled = 1, zoomLevel = -1, lastZoomLevel = -1, gridShown = 1;
-  std::vector<float> params(&objectParams[0][0], &objectParams[0][0] + kParamCount * kSlotCount);
+  scene.viewX = 1234.5f, scene.viewY = 2345.25f, scene.indexFill = scene.reactionBase * 0.5f, scene.dampingFill = 0.75f;
+  scene.dopplerVc = 1.25f, scene.dopplerSpeed = 0.6262f;
+  for (int m = 0; m < 5; ++m) scene.brightness[m] = 100.5f + float(m);
+  scene.multicolourVariant = 2, scene.colourMode = 3, scene.drawObjects = 1, scene.renderEveryStep = 0;
+  scene.observerSlot = 12, scene.observerEnabled = 1, scene.zoomLevel = -1, scene.lastZoomLevel = -1, scene.gridShown = 1;
+  std::vector<float> params(&scene.objectParams[0][0], &scene.objectParams[0][0] + kParamCount * kSlotCount);
   saveAs("demo");
   resetDefaults();
   loadAs("demo");
-  EXPECT_EQ(viewX, 1234.5f);
-  EXPECT_EQ(viewY, 2345.25f);
-  EXPECT_EQ(indexFill, reactionBase * 0.5f);
-  EXPECT_EQ(dampingFill, 0.75f);
-  EXPECT_EQ(dopplerVc, 1.25f);
-  EXPECT_EQ(dopplerSpeed, 0.6262f);
-  for (int m = 0; m < 5; ++m) EXPECT_EQ(brightness[m], 100.5f + float(m));
-  EXPECT_EQ(multicolourVariant, 2);
-  EXPECT_EQ(colourMode, 3);
-  EXPECT_EQ(drawObjects, 1);
-  EXPECT_EQ(renderEveryStep, 0);
-  EXPECT_EQ(observerSlot, 12);
-  EXPECT_EQ(observerEnabled, 1);
-  EXPECT_EQ(zoomLevel, -1);
-  EXPECT_EQ(lastZoomLevel, -1);
-  EXPECT_EQ(gridShown, 1);
-  EXPECT_EQ(objectCount, 40);
-  EXPECT_EQ(currentObject, 7);
+  EXPECT_EQ(scene.viewX, 1234.5f);
+  EXPECT_EQ(scene.viewY, 2345.25f);
+  EXPECT_EQ(scene.indexFill, scene.reactionBase * 0.5f);
+  EXPECT_EQ(scene.dampingFill, 0.75f);
+  EXPECT_EQ(scene.dopplerVc, 1.25f);
+  EXPECT_EQ(scene.dopplerSpeed, 0.6262f);
+  for (int m = 0; m < 5; ++m) EXPECT_EQ(scene.brightness[m], 100.5f + float(m));
+  EXPECT_EQ(scene.multicolourVariant, 2);
+  EXPECT_EQ(scene.colourMode, 3);
+  EXPECT_EQ(scene.drawObjects, 1);
+  EXPECT_EQ(scene.renderEveryStep, 0);
+  EXPECT_EQ(scene.observerSlot, 12);
+  EXPECT_EQ(scene.observerEnabled, 1);
+  EXPECT_EQ(scene.zoomLevel, -1);
+  EXPECT_EQ(scene.lastZoomLevel, -1);
+  EXPECT_EQ(scene.gridShown, 1);
+  EXPECT_EQ(scene.objectCount, 40);
+  EXPECT_EQ(scene.currentObject, 7);
   EXPECT_EQ(paletteMax, 1471) << "the palette of mode 3 is rebuilt";
   EXPECT_EQ(aboutShown, 0);
-  EXPECT_EQ(std::memcmp(params.data(), objectParams, params.size() * 4), 0);
+  EXPECT_EQ(std::memcmp(params.data(), scene.objectParams, params.size() * 4), 0);
   for (int slot = 1; slot < kSlotCount; ++slot) {
     ASSERT_TRUE(typeIs(slot, ("thing" + std::to_string(slot)).c_str())) << slot;
-    ASSERT_EQ(objectLastParam[slot], slot % 32);
+    ASSERT_EQ(scene.objectLastParam[slot], slot % 32);
   }
   EXPECT_TRUE(kindIs(3, "odd"));
   EXPECT_TRUE(kindIs(12, "observ"));
@@ -123,11 +123,11 @@ TEST_F(FilesTest, MissingIntroKeepsTheDefaultsAndSaysSo) {
   std::fill(std::begin(projectSettings), std::end(projectSettings), 0.0f);
   loadAs("intro");
   EXPECT_EQ(statusText, "No intro project was found");
-  EXPECT_EQ(colourMode, 2);
-  EXPECT_EQ(indexFill, reactionBase);
-  EXPECT_EQ(dampingFill, 1.0f);
-  EXPECT_EQ(brightness[2], 2000.0f);
-  EXPECT_EQ(zoomLevel, 1);
+  EXPECT_EQ(scene.colourMode, 2);
+  EXPECT_EQ(scene.indexFill, scene.reactionBase);
+  EXPECT_EQ(scene.dampingFill, 1.0f);
+  EXPECT_EQ(scene.brightness[2], 2000.0f);
+  EXPECT_EQ(scene.zoomLevel, 1);
 }
 
 TEST_F(FilesTest, FailedSaveLeavesTheEarlierProjectWhole) {
@@ -136,7 +136,7 @@ TEST_F(FilesTest, FailedSaveLeavesTheEarlierProjectWhole) {
   for (int fail = 1; fail <= 5; ++fail) {
     objectParam(3, 5) = -1.0f;
     setObjectTypeName(5, "changed");
-    fillProjectSettings();
+    fillProjectSettings(scene);
     failNthWrite(fail);
     EXPECT_NE(writeProject("demo"), "") << "write " << fail;
     failNthWrite(0);
@@ -144,7 +144,7 @@ TEST_F(FilesTest, FailedSaveLeavesTheEarlierProjectWhole) {
     loadAs("demo");
     EXPECT_EQ(objectParam(3, 5), 3005.25f) << "write " << fail;
     EXPECT_TRUE(typeIs(5, "thing5"));
-    EXPECT_EQ(objectCount, 40);
+    EXPECT_EQ(scene.objectCount, 40);
     for (int f = 1; f <= 5; ++f)
       EXPECT_FALSE(std::filesystem::exists(at("datas/saves/demo.sv" + std::to_string(f) + ".tmp")));
   }
@@ -172,23 +172,23 @@ TEST_F(FilesTest, SaveCommandRefusesNamesThatLeaveTheFolder) {
 }
 
 TEST_F(FilesTest, LoadCommandLoadsThePickedProject) {
-  colourMode = 1;
+  scene.colourMode = 1;
   saveAs("first");
-  colourMode = 4;
+  scene.colourMode = 4;
   saveAs("second");
-  colourMode = 3;
+  scene.colourMode = 3;
   saveAs("third");
   // The list opens below row 9: entry i on text row 11 + i, pixel rows 80 + 8 i.
   const int y = 80 + 8 * 2 + 3;
   headlessScript({pointer(50, y, 0), pointer(50, y, 1), pointer(50, y, 0)});
   loadProject();
-  EXPECT_EQ(colourMode, 3);
+  EXPECT_EQ(scene.colourMode, 3);
   EXPECT_EQ(loadRequested, 0);
   EXPECT_EQ(aboutShown, 0);
 }
 
 TEST_F(FilesTest, ListsLeftWithoutAPickChangeNothing) {
-  colourMode = 4;
+  scene.colourMode = 4;
   saveAs("first");
   saveAs("second");
   std::filesystem::create_directories(at("imagesbmp"));
@@ -213,15 +213,15 @@ TEST_F(FilesTest, ListsLeftWithoutAPickChangeNothing) {
     };
     for (const std::vector<ScriptStep>& way : ways) {
       resetDefaults();
-      colourMode = 1;
+      scene.colourMode = 1;
       const int slot = addObject("source ponctuelle", "source");
       objectParam(0, slot) = 5000;
       headlessReset();
       headlessScript(way);
       list.command();
-      EXPECT_EQ(objectCount, 1);
+      EXPECT_EQ(scene.objectCount, 1);
       EXPECT_EQ(objectParam(0, 1), 5000);
-      EXPECT_EQ(colourMode, 1);
+      EXPECT_EQ(scene.colourMode, 1);
     }
   }
 }
@@ -268,18 +268,18 @@ TEST_F(FilesTest, HostileFilesNeverBreakTheLoad) {
                                                std::filesystem::copy_options::overwrite_existing);
       resetDefaults();
       loadAs("bad");
-      ASSERT_GE(objectCount, 0);
-      ASSERT_LE(objectCount, kMaxObjects);
-      ASSERT_GE(currentObject, 0);
-      ASSERT_LE(currentObject, objectCount);
-      ASSERT_GE(colourMode, 0);
-      ASSERT_LE(colourMode, 4);
-      ASSERT_GE(zoomLevel, -1);
-      ASSERT_LE(zoomLevel, 1);
+      ASSERT_GE(scene.objectCount, 0);
+      ASSERT_LE(scene.objectCount, kMaxObjects);
+      ASSERT_GE(scene.currentObject, 0);
+      ASSERT_LE(scene.currentObject, scene.objectCount);
+      ASSERT_GE(scene.colourMode, 0);
+      ASSERT_LE(scene.colourMode, 4);
+      ASSERT_GE(scene.zoomLevel, -1);
+      ASSERT_LE(scene.zoomLevel, 1);
       for (int slot = 0; slot < kSlotCount; ++slot) {
-        ASSERT_EQ(objectTypeName[slot][kNameBytes - 1], 0);
-        ASSERT_GE(objectLastParam[slot], 0);
-        ASSERT_LT(objectLastParam[slot], kParamCount);
+        ASSERT_EQ(scene.objectTypeName[slot][kNameBytes - 1], 0);
+        ASSERT_GE(scene.objectLastParam[slot], 0);
+        ASSERT_LT(scene.objectLastParam[slot], kParamCount);
         for (int k = 0; k < kParamCount; ++k) ASSERT_TRUE(std::isfinite(objectParam(k, slot)));
       }
     }
@@ -303,20 +303,20 @@ TEST_F(FilesTest, OutOfRangeSettingsAreHeldToTheirRanges) {
   ASSERT_TRUE(writeBlockFile(at("datas/saves/wild.sv2"), names.data(), uint32_t(names.size())));
   resetDefaults();
   loadAs("wild");
-  EXPECT_EQ(objectCount, kMaxObjects);
-  EXPECT_EQ(currentObject, kMaxObjects);
-  EXPECT_EQ(multicolourVariant, 0);
-  EXPECT_EQ(colourMode, 4);
-  EXPECT_EQ(zoomLevel, 1);
-  EXPECT_EQ(lastZoomLevel, -1);
-  EXPECT_EQ(observerSlot, 0) << "slot 1022 holds no observer";
-  EXPECT_EQ(observerEnabled, 0);
-  EXPECT_TRUE(std::isfinite(viewX));
-  EXPECT_LE(viewY, 6806.0f);
-  EXPECT_EQ(indexFill, reactionBase);
-  EXPECT_EQ(dampingFill, 0.0f);
-  EXPECT_EQ(dopplerVc, 3.0f);
-  EXPECT_EQ(std::strlen(objectTypeName[5]), 32u);
+  EXPECT_EQ(scene.objectCount, kMaxObjects);
+  EXPECT_EQ(scene.currentObject, kMaxObjects);
+  EXPECT_EQ(scene.multicolourVariant, 0);
+  EXPECT_EQ(scene.colourMode, 4);
+  EXPECT_EQ(scene.zoomLevel, 1);
+  EXPECT_EQ(scene.lastZoomLevel, -1);
+  EXPECT_EQ(scene.observerSlot, 0) << "slot 1022 holds no observer";
+  EXPECT_EQ(scene.observerEnabled, 0);
+  EXPECT_TRUE(std::isfinite(scene.viewX));
+  EXPECT_LE(scene.viewY, 6806.0f);
+  EXPECT_EQ(scene.indexFill, scene.reactionBase);
+  EXPECT_EQ(scene.dampingFill, 0.0f);
+  EXPECT_EQ(scene.dopplerVc, 3.0f);
+  EXPECT_EQ(std::strlen(scene.objectTypeName[5]), 32u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/headless.h"
 #include "render/status.h"
 #include "render/view.h"
+#include "scene/scene.h"
 #include "ui/commands.h"
 #include "ui/poll.h"
 #include "ui/toolbar.h"
@@ -44,9 +45,9 @@ class Requests : public FilesTest {
     headlessSetClockTick(0.0);
     headlessSetClock(100.0);
     loadToolbar();
-    lastZoomLevel = zoomLevel;
+    scene.lastZoomLevel = scene.zoomLevel;
     lastMouseWheel = 0;
-    zoomLevel = lastZoomLevel = -1;  // captures of 73 MB
+    scene.zoomLevel = scene.lastZoomLevel = -1;  // captures of 73 MB
     paused = 1;
     lastCaptureStep = 7;  // the first capture at step 0 is then "a"
   }

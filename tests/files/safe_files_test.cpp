@@ -107,7 +107,7 @@ TEST_F(FilesTest, NoMovieOrCaptureReplacesWhatHasItsName) {
     EXPECT_TRUE(fs::is_symlink(at("v7.avi")) || readText(at("v7.avi")) == "earlier") << c.what;
     c.plant(at("c1a.BMP"));
     stepCount = 0;
-    zoomLevel = -1;
+    scene.zoomLevel = -1;
     lastCaptureStep = 5;
     requestCapture();
     mainLoopPass();
@@ -124,7 +124,7 @@ TEST_F(FilesTest, TemporariesAreNeverWrittenThroughALink) {
     fs::create_symlink(at("target.txt"), at(temporary));
   stepCount = 3;
   lastCaptureStep = 0;
-  zoomLevel = -1;
+  scene.zoomLevel = -1;
   captureView();
   EXPECT_EQ(sizeOf("c3a.BMP"), 73330758);
   EXPECT_EQ(writeProject("demo"), "");
@@ -138,8 +138,8 @@ void sceneOfSave(int which) {
   resetDefaults();
   for (int i = 0; i < which; ++i) objectParam(2, addObject(which == 1 ? "source ponctuelle" : "surface plane",
                                                            which == 1 ? "source" : "objet")) = float(10 * which);
-  objectLastParam[1] = 7 + which;
-  fillProjectSettings();
+  scene.objectLastParam[1] = 7 + which;
+  fillProjectSettings(scene);
 }
 
 // Saves in a child process that is killed just before its n-th rename.
@@ -167,11 +167,11 @@ TEST_F(FilesTest, SaveKilledBetweenItsRenamesLoadsOneWholeProject) {
     statusText = "demo";
     loadNamedProject();
     const int expected = rename == 1 ? 1 : 2;
-    EXPECT_EQ(objectCount, expected) << "killed at rename " << rename;
+    EXPECT_EQ(scene.objectCount, expected) << "killed at rename " << rename;
     EXPECT_TRUE(typeIs(1, expected == 1 ? "source ponctuelle" : "surface plane")) << rename;
     EXPECT_TRUE(kindIs(1, expected == 1 ? "source" : "objet")) << rename;
     EXPECT_EQ(objectParam(2, 1), float(10 * expected)) << rename;
-    EXPECT_EQ(objectLastParam[1], 7 + expected) << rename;
+    EXPECT_EQ(scene.objectLastParam[1], 7 + expected) << rename;
     const long long sizes[5] = {131081, 33797, 33797, 4105, 521};
     for (int file = 1; file <= 5; ++file)
       EXPECT_EQ(sizeOf("datas/saves/demo.sv" + std::to_string(file)), sizes[file - 1]) << rename;
@@ -196,7 +196,7 @@ TEST_F(FilesTest, StartUpFinishesACutOffSaveAndRemovesLeftoverTemporaries) {
     EXPECT_EQ(readText(at(mine)), "the user's") << mine;
   statusText = "demo";
   loadNamedProject();
-  EXPECT_EQ(objectCount, 2) << "the cut-off save was finished";
+  EXPECT_EQ(scene.objectCount, 2) << "the cut-off save was finished";
 }
 
 }  // namespace

@@ -17,11 +17,11 @@ namespace {
 
 // Repaints in a mode with the view at (4000, 3000) and zoom 0.
 void paintAt(int mode, int zoom = 0) {
-  colourMode = mode;
+  scene.colourMode = mode;
   buildPalette();
-  zoomLevel = zoom;
-  viewX = 4000;
-  viewY = 3000;
+  scene.zoomLevel = zoom;
+  scene.viewX = 4000;
+  scene.viewY = 3000;
   renderView();
 }
 
@@ -43,7 +43,7 @@ class Overlay : public RenderTest {
 TEST_F(Overlay, PlainMediumIsAllMaskAndLeavesTheFieldAlone) {
   paintAt(0);
   const std::vector<uint32_t> bare = viewCopy();
-  drawObjects = 1;
+  scene.drawObjects = 1;
   paintAt(0);
   EXPECT_EQ(objectOverlayImage.width, 1279);
   EXPECT_EQ(objectOverlayImage.height, 719);
@@ -62,9 +62,9 @@ TEST_F(Overlay, LevelFollowsTheIndexInTheUnitOfTheMode) {
   };
   const Case cases[] = {{0, 0.5f, 0x7F0000}, {1, 0.5f, 0x007F00}, {2, 0.5f, 0x00007F}, {3, 0.0f, 0x00FF00},
                         {4, 0.0f, 0xFF0000}, {2, 0.25f, 0x0000BF}, {2, 2.0f, 0x000000}};
-  drawObjects = 1;
+  scene.drawObjects = 1;
   for (const Case& c : cases) {
-    indexMap[cellIndex(3100, 4100)] = indexFill * c.share;
+    indexMap[cellIndex(3100, 4100)] = scene.indexFill * c.share;
     paintAt(c.mode);
     EXPECT_EQ(objectOverlayImage.pixels[100 * 1279 + 100] & 0xFFFFFF, c.pixel) << c.mode << " " << c.share;
     EXPECT_EQ(objectOverlayImage.pixels[100 * 1279 + 101] & 0xFFFFFF, kMaskColour);
@@ -75,7 +75,7 @@ TEST_F(Overlay, LastViewColumnAndRowAreNeverBlended) {
   fillViewIndex(0);  // level 255 everywhere
   paintAt(2);
   const std::vector<uint32_t> bare = viewCopy();
-  drawObjects = 1;
+  scene.drawObjects = 1;
   paintAt(2);
   const std::vector<uint32_t> blended = viewCopy();
   auto at = [](const std::vector<uint32_t>& v, int x, int y) { return v[y * kScreenWidth + x]; };
@@ -83,23 +83,23 @@ TEST_F(Overlay, LastViewColumnAndRowAreNeverBlended) {
   EXPECT_NE(at(blended, 0, 0), at(bare, 0, 0));
   for (int y = 0; y < 720; ++y) ASSERT_EQ(at(blended, 1279, y), at(bare, 1279, y)) << y;
   for (int x = 0; x < 1280; ++x) ASSERT_EQ(at(blended, x, 719), at(bare, x, 719)) << x;
-  fillViewIndex(reactionBase);
+  fillViewIndex(scene.reactionBase);
 }
 
 TEST_F(Overlay, CacheIsRebuiltOnlyWhenTheRoundedOriginOrRedrawAllChanges) {
-  drawObjects = 1;
+  scene.drawObjects = 1;
   paintAt(2);
   const size_t probe = 100 * 1279 + 100;
   indexMap[cellIndex(3100, 4100)] = 0;  // the map changes behind the cache
-  viewX = 4000.4f;                       // same rounded origin, same floor
+  scene.viewX = 4000.4f;                       // same rounded origin, same floor
   renderView();
   EXPECT_EQ(objectOverlayImage.pixels[probe] & 0xFFFFFF, kMaskColour) << "kept";
-  viewX = 4000.6f;  // rounds to 4001, floor still 4000
+  scene.viewX = 4000.6f;  // rounds to 4001, floor still 4000
   renderView();
   EXPECT_EQ(objectOverlayImage.pixels[probe] & 0xFFFFFF, 0x0000FFu) << "rebuilt";
   EXPECT_EQ(lastViewX, 4001);
-  indexMap[cellIndex(3100, 4100)] = reactionBase;
-  viewX = 4001.4f;  // floor moves to 4001, rounded stays 4001
+  indexMap[cellIndex(3100, 4100)] = scene.reactionBase;
+  scene.viewX = 4001.4f;  // floor moves to 4001, rounded stays 4001
   renderView();
   EXPECT_EQ(objectOverlayImage.pixels[probe] & 0xFFFFFF, 0x0000FFu) << "kept, one cell behind";
   redrawAll = 1;
@@ -110,7 +110,7 @@ TEST_F(Overlay, CacheIsRebuiltOnlyWhenTheRoundedOriginOrRedrawAllChanges) {
 using Layers = RenderTest;
 
 TEST_F(Layers, GridDotsEverySixteenPixelsInTheColourOfTheMode) {
-  gridShown = 1;
+  scene.gridShown = 1;
   struct Case {
     int mode;
     uint32_t dot, field;
@@ -148,12 +148,12 @@ TEST_F(Layers, MarkersAreDrawnOnlyWellInsideTheView) {
       {-1, 15, 600, 8, 300}, {-1, 13, 600, -1, 0},
   };
   for (const Case& c : cases) {
-    objectCount = 0;
-    zoomLevel = c.zoom;
-    viewX = 4000;
-    viewY = 3000;
+    scene.objectCount = 0;
+    scene.zoomLevel = c.zoom;
+    scene.viewX = 4000;
+    scene.viewY = 3000;
     const int slot = place("source ponctuelle", 4000 + c.dx, 3000 + c.dy);
-    colourMode = 2;
+    scene.colourMode = 2;
     buildPalette();
     renderView();
     long white = 0;
@@ -173,14 +173,14 @@ TEST_F(Layers, MarkersAreDrawnOnlyWellInsideTheView) {
 }
 
 TEST_F(Layers, CurrentAndSelectedObjectsAreGreen) {
-  zoomLevel = 0;
-  viewX = 4000;
-  viewY = 3000;
+  scene.zoomLevel = 0;
+  scene.viewX = 4000;
+  scene.viewY = 3000;
   const int a = place("source ponctuelle", 4100, 3100);
   const int b = place("source ponctuelle", 4200, 3100);
   const int c = place("source ponctuelle", 4300, 3100);
-  currentObject = a;
-  objectSelected[b] = 1;
+  scene.currentObject = a;
+  scene.objectSelected[b] = 1;
   renderView();
   EXPECT_EQ(viewPixel(100, 100), 0x00FF00u);
   EXPECT_EQ(viewPixel(200, 100), 0x00FF00u);
@@ -189,13 +189,13 @@ TEST_F(Layers, CurrentAndSelectedObjectsAreGreen) {
 }
 
 TEST_F(Layers, CurrentLineSourceShowsItsWidthClippedToTheView) {
-  zoomLevel = 1;
-  viewX = 4000;
-  viewY = 3000;
+  scene.zoomLevel = 1;
+  scene.viewX = 4000;
+  scene.viewY = 3000;
   const int slot = place("sources alignees", 4320, 3200);  // view pixel (640, 400)
   objectParam(2, slot) = 200;
   objectParam(3, slot) = 0;
-  currentObject = slot;
+  scene.currentObject = slot;
   renderView();
   EXPECT_EQ(viewPixel(640 + 200, 400), 0x00FF00u);
   EXPECT_EQ(viewPixel(640 - 200, 400), 0x00FF00u);
@@ -210,15 +210,15 @@ TEST_F(Layers, CurrentLineSourceShowsItsWidthClippedToTheView) {
   EXPECT_EQ(screenPixel(640, 770), 0x00FF00u);
   EXPECT_EQ(screenPixel(640, 771), 0u);
   // Another current object hides the line.
-  currentObject = 0;
+  scene.currentObject = 0;
   renderView();
   EXPECT_EQ(viewPixel(640 + 200, 400), 0u);
 }
 
 TEST_F(Layers, SelectionBandNeedsAnObjectAndIsClampedToTheView) {
-  zoomLevel = 0;
-  viewX = 4000;
-  viewY = 3000;
+  scene.zoomLevel = 0;
+  scene.viewX = 4000;
+  scene.viewY = 3000;
   bandActive = 1;
   bandAnchorX = 100;
   bandAnchorY = 100;
@@ -240,7 +240,7 @@ TEST_F(Layers, SelectionBandNeedsAnObjectAndIsClampedToTheView) {
 }
 
 TEST_F(Layers, RecordingIndicatorChangesPhaseEveryNineRepaints) {
-  zoomLevel = 0;
+  scene.zoomLevel = 0;
   movieRecording = 1;
   blinkOn = 1;
   blinkCounter = 0;
@@ -258,7 +258,7 @@ TEST_F(Layers, RecordingIndicatorChangesPhaseEveryNineRepaints) {
 }
 
 TEST_F(Layers, ObserverAndAboutPictureComeLastWhenSwitchedOn) {
-  zoomLevel = 0;
+  scene.zoomLevel = 0;
   const Image keptBackdrop = observerBackdrop, keptAbout = aboutImage;
   observerBackdrop.width = 256;
   observerBackdrop.height = 96;
@@ -269,12 +269,12 @@ TEST_F(Layers, ObserverAndAboutPictureComeLastWhenSwitchedOn) {
   renderView();
   EXPECT_EQ(screenPixel(250, 765), 0u);
   EXPECT_EQ(screenPixel(340, 223), 0u);
-  observerEnabled = 1;
+  scene.observerEnabled = 1;
   aboutShown = 1;
   renderView();
   EXPECT_EQ(screenPixel(250, 765), 0x0C2519u);
   EXPECT_EQ(screenPixel(340, 223), 0x808080u) << "white at opacity 128 over black";
-  observerEnabled = 0;
+  scene.observerEnabled = 0;
   aboutShown = 0;
   observerBackdrop = keptBackdrop;
   aboutImage = keptAbout;

@@ -6,6 +6,7 @@
 #include "render/palette.h"
 #include "render_support.h"
 #include "render/view.h"
+#include "scene/scene.h"
 #include "ui/poll.h"
 
 namespace kelp {
@@ -26,12 +27,12 @@ TEST_F(Palette, AmplitudePalettesFollowTheirRamps) {
   const LevelColour redGreen[] = {{0, 0x000000},    {100, 0x640000},  {256, 0xFF0000},  {300, 0xFF002C},
                                   {511, 0xFF00FF},  {600, 0xFF58FF},  {767, 0xFFFFFF},  {-1, 0x000100},
                                   {-255, 0x00FF00}, {-300, 0x00FF2C}, {-511, 0x00FFFF}, {-767, 0xFFFFFF}};
-  colourMode = 1;
+  scene.colourMode = 1;
   buildPalette();
   for (const LevelColour& e : redBlue) EXPECT_EQ(ampEntry(e.level), e.colour) << "red-blue " << e.level;
   EXPECT_EQ(paletteMin, -767);
   EXPECT_EQ(paletteMax, 767);
-  colourMode = 2;
+  scene.colourMode = 2;
   buildPalette();
   for (const LevelColour& e : redGreen) EXPECT_EQ(ampEntry(e.level), e.colour) << "red-green " << e.level;
 }
@@ -40,7 +41,7 @@ TEST_F(Palette, RedPowerPaletteRisesSteeplyThenAtHalfSpeed) {
   const LevelColour entries[] = {{0, 0x000000},   {1, 0x010000},   {63, 0x3F0000},   {64, 0x400000},
                                  {65, 0x400000},  {66, 0x410000},  {447, 0xFF0000},  {448, 0xFF0000},
                                  {959, 0xFFFF00}, {960, 0xFFFF00}, {1000, 0xFFFF14}, {1471, 0xFFFFFF}};
-  colourMode = 3;
+  scene.colourMode = 3;
   paletteMin = -5;
   buildPalette();
   for (const LevelColour& e : entries) EXPECT_EQ(powerPalette[e.level], e.colour) << e.level;
@@ -51,8 +52,8 @@ TEST_F(Palette, RedPowerPaletteRisesSteeplyThenAtHalfSpeed) {
 TEST_F(Palette, MulticolourSegmentsEndAtTheirReferenceColours) {
   const LevelColour entries[] = {{0, 0x000000},    {127, 0x0D3340}, {255, 0x1A00A0},  {510, 0xD90020},
                                  {659, 0xFE0000},  {1168, 0xFEFE00}, {3209, 0x00FF00}, {11370, 0xFFFFFF}};
-  colourMode = 4;
-  multicolourVariant = 0;
+  scene.colourMode = 4;
+  scene.multicolourVariant = 0;
   buildPalette();
   for (const LevelColour& e : entries) EXPECT_EQ(powerPalette[e.level], e.colour) << e.level;
   EXPECT_EQ(paletteMax, 11370);
@@ -70,10 +71,10 @@ void channels(uint32_t c, uint32_t out[3]) {
 
 TEST_F(Palette, MulticolourVariantsOnlyReorderTheChannels) {
   // Variant 0 holds (B, A, C), variant 1 (A, B, C), variant 2 (B, C, A).
-  colourMode = 4;
+  scene.colourMode = 4;
   static uint32_t built[3][11371];
   for (int v = 0; v < 3; ++v) {
-    multicolourVariant = v;
+    scene.multicolourVariant = v;
     buildPalette();
     for (int level = 0; level <= 11370; ++level) built[v][level] = powerPalette[level];
   }
@@ -95,44 +96,44 @@ TEST_F(Palette, MulticolourVariantsOnlyReorderTheChannels) {
 }
 
 TEST_F(Palette, ThreeMulticolourPressesReturnToTheSamePalette) {
-  colourMode = 4;
-  multicolourVariant = 0;
+  scene.colourMode = 4;
+  scene.multicolourVariant = 0;
   buildPalette();
   static uint32_t first[11371];
   for (int level = 0; level <= 11370; ++level) first[level] = powerPalette[level];
   for (int press = 0; press < 3; ++press) {
-    colourMode = 4;
-    ++multicolourVariant;
+    scene.colourMode = 4;
+    ++scene.multicolourVariant;
     buildPalette();
   }
-  EXPECT_EQ(multicolourVariant, 0);
+  EXPECT_EQ(scene.multicolourVariant, 0);
   for (int level = 0; level <= 11370; ++level) ASSERT_EQ(powerPalette[level], first[level]) << level;
 }
 
 TEST_F(Palette, EveryBuildAsksForTheOverlayAgain) {
   for (int mode = 0; mode <= 4; ++mode) {
     redrawAll = 0;
-    colourMode = mode;
+    scene.colourMode = mode;
     buildPalette();
     EXPECT_EQ(redrawAll, 1) << mode;
   }
 }
 
 TEST_F(Palette, BrightnessStepsShowTheValueAndChangeItOnlyWhileHeld) {
-  colourMode = 0;
+  scene.colourMode = 0;
   mouseButtons = 0;
   increaseBrightness();
   EXPECT_EQ(statusText, "Increase the brightness        now = 800");
-  EXPECT_EQ(brightness[0], 800.0f);
+  EXPECT_EQ(scene.brightness[0], 800.0f);
   mouseButtons = 1;
   increaseBrightness();
   EXPECT_EQ(statusText, "Increase the brightness        now = 800");
-  EXPECT_EQ(brightness[0], 880.0f);
+  EXPECT_EQ(scene.brightness[0], 880.0f);
   mouseButtons = 1;
   reduceBrightness();
   EXPECT_EQ(statusText, "Reduce the brightness        now = 880");
-  EXPECT_NEAR(brightness[0], 800.0f, 1e-4f);
-  EXPECT_EQ(brightness[1], 2000.0f) << "each mode keeps its own value";
+  EXPECT_NEAR(scene.brightness[0], 800.0f, 1e-4f);
+  EXPECT_EQ(scene.brightness[1], 2000.0f) << "each mode keeps its own value";
   EXPECT_EQ(textAt(2, 2, 40), "Reduce the brightness        now = 880  ");
 }
 

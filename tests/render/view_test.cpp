@@ -13,6 +13,7 @@
 #include "render/palette.h"
 #include "render_support.h"
 #include "render/view.h"
+#include "scene/scene.h"
 
 namespace kelp {
 namespace {
@@ -24,11 +25,11 @@ void setCell(int row, int col, float v) { newestPlane()[cellIndex(row, col)] = v
 
 // Selects a colour mode and zoom level with the view at (x, y).
 void showMode(int mode, int zoom, float x, float y) {
-  colourMode = mode;
+  scene.colourMode = mode;
   buildPalette();
-  zoomLevel = zoom;
-  viewX = x;
-  viewY = y;
+  scene.zoomLevel = zoom;
+  scene.viewX = x;
+  scene.viewY = y;
 }
 
 TEST_F(View, OriginIsClampedPerZoomLevel) {
@@ -44,12 +45,12 @@ TEST_F(View, OriginIsClampedPerZoomLevel) {
       {-1, 1.5f, 1.9f, 2, 2, 2, 2},          {0, nan, nan, 2, 2, 2, 2},
   };
   for (const Case& c : cases) {
-    zoomLevel = c.zoom;
-    viewX = c.x;
-    viewY = c.y;
+    scene.zoomLevel = c.zoom;
+    scene.viewX = c.x;
+    scene.viewY = c.y;
     renderView();
-    EXPECT_EQ(viewX, c.clampedX) << c.zoom << " " << c.x;
-    EXPECT_EQ(viewY, c.clampedY) << c.zoom << " " << c.y;
+    EXPECT_EQ(scene.viewX, c.clampedX) << c.zoom << " " << c.x;
+    EXPECT_EQ(scene.viewY, c.clampedY) << c.zoom << " " << c.y;
     EXPECT_EQ(viewColInt, c.col);
     EXPECT_EQ(viewRowInt, c.row);
   }
@@ -126,14 +127,14 @@ TEST_F(View, ModeZeroTintsGreyByAmplitudeIndexAndDamping) {
   for (const Case& c : cases) {
     const size_t i = cellIndex(3100, 4100);
     newestPlane()[i] = c.v;
-    indexMap[i] = reactionBase * c.indexShare;
+    indexMap[i] = scene.reactionBase * c.indexShare;
     dampingMap[i] = c.damping;
     renderView();
     EXPECT_EQ(viewPixel(100, 100), c.expected) << c.v << " " << c.indexShare << " " << c.damping;
   }
   // A plain, undamped medium with a zero field is grey everywhere.
   newestPlane()[cellIndex(3100, 4100)] = 0;
-  indexMap[cellIndex(3100, 4100)] = reactionBase;
+  indexMap[cellIndex(3100, 4100)] = scene.reactionBase;
   dampingMap[cellIndex(3100, 4100)] = 1;
   const int zooms[3] = {1, 0, -1};
   for (int zoom : zooms) {
@@ -149,9 +150,9 @@ TEST_F(View, ModeZeroTintsGreyByAmplitudeIndexAndDamping) {
 // Mode 0 of one cell written out: the tinted grey of its amplitude, index and damping.
 uint32_t tintWrittenOut(float v, float k, float d) {
   auto clamp = [](double x, double lo, double hi) { return std::min(x > lo ? x : lo, hi); };
-  const double a = std::nearbyint(clamp(static_cast<double>(brightness[0]) * v, -1073741824.0, 1073741824.0));
-  const bool damped = d < dampingFill;
-  const double b = damped ? (a - 63.0) + 63.0 * d : (a - 91.0) + 91.0 * k / reactionBase;
+  const double a = std::nearbyint(clamp(static_cast<double>(scene.brightness[0]) * v, -1073741824.0, 1073741824.0));
+  const bool damped = d < scene.dampingFill;
+  const double b = damped ? (a - 63.0) + 63.0 * d : (a - 91.0) + 91.0 * k / scene.reactionBase;
   const uint32_t ai = static_cast<uint32_t>(static_cast<int32_t>(clamp(a, -124.0, 124.0)));
   const uint32_t bi = static_cast<uint32_t>(static_cast<int32_t>(std::nearbyint(clamp(b, -124.0, 124.0))));
   return 0x808080u + ai * (damped ? 0x000001u : tintUnitA) + bi * (damped ? 0x010100u : tintUnitB);
@@ -167,7 +168,7 @@ TEST_F(View, ModeZeroPixelsFollowTheTintRuleAtEveryZoom) {
     for (int c = 4000; c < 4000 + 2 * 1280; ++c) {
       const size_t i = cellIndex(r, c);
       newestPlane()[i] = amplitude(gen);
-      indexMap[i] = reactionBase * share(gen);
+      indexMap[i] = scene.reactionBase * share(gen);
       dampingMap[i] = unit(gen) < 0.5f ? 1.0f : unit(gen);
       if (gen() % 97 == 0) newestPlane()[i] = odd[gen() % 3];
       if (gen() % 89 == 0) indexMap[i] = odd[gen() % 3];
@@ -265,7 +266,7 @@ TEST_F(View, PowerSumsReadTheCellsOfTheirZoomLevel) {
 TEST_F(View, HalfZoomPowerPixelsAreTheirTwelveCellSums) {
   // A random field over the whole view; each pixel against its sum written out.
   showMode(3, -1, 4000, 3000);
-  brightness[3] = 400;
+  scene.brightness[3] = 400;
   std::mt19937 gen(5);
   std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
   for (int r = 2998; r < 3000 + 2 * 720 + 2; ++r)

@@ -164,15 +164,15 @@ TEST_F(BatchRunTest, SetChangesValuesByLabelOrNumberAndRebuilds) {
 std::string saveBeacon(const testing::TempFolder& where) {
   freshProgram();
   addPointSource();
-  objectParam(0, objectCount) = 5119.5f;
-  objectParam(1, objectCount) = 3583.5f;
+  objectParam(0, scene.objectCount) = 5119.5f;
+  objectParam(1, scene.objectCount) = 3583.5f;
   addObserver();
-  objectParam(0, observerSlot) = 5119.5f + 24;
-  objectParam(1, observerSlot) = 3583.5f - 10;
-  observerEnabled = 1;
+  objectParam(0, scene.observerSlot) = 5119.5f + 24;
+  objectParam(1, scene.observerSlot) = 3583.5f - 10;
+  scene.observerEnabled = 1;
   std::filesystem::create_directories(where.path / "datas/saves");
   setExeFolder(where.path.string());
-  fillProjectSettings();
+  fillProjectSettings(scene);
   const std::string problem = writeProject("beacon");
   setExeFolder(KELP_RUNTIME_DIR);
   EXPECT_EQ(problem, "");

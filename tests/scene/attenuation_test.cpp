@@ -12,6 +12,7 @@
 #include "render/view.h"
 #include "scene/medium.h"
 #include "scene/objects.h"
+#include "scene/resets.h"
 
 namespace kelp {
 namespace {
@@ -23,7 +24,7 @@ int areaAt(float x, float y, float width, float angle) {
   const int slot = addObject("attenuateur", "attenuateur");
   objectParam(0, slot) = x, objectParam(1, slot) = y;
   objectParam(2, slot) = width, objectParam(3, slot) = angle;
-  objectLastParam[slot] = 3;
+  scene.objectLastParam[slot] = 3;
   resetDampingMap();
   rebuildDamping();
   return slot;
@@ -32,16 +33,16 @@ int areaAt(float x, float y, float width, float angle) {
 TEST(Attenuation, AddCommandDefaultsAndLeavesTheIndexMap) {
   freshProgram();
   const uint64_t index = hashPlane(indexMap, 3000, 3400, 4000, 6000);
-  zoomLevel = 0;
-  viewX = 4000, viewY = 3000;
+  scene.zoomLevel = 0;
+  scene.viewX = 4000, scene.viewY = 3000;
   addAttenuationArea();
   EXPECT_TRUE(typeIs(1, "attenuateur"));
   EXPECT_TRUE(kindIs(1, "attenuateur"));
-  EXPECT_EQ(objectLastParam[1], 3);
+  EXPECT_EQ(scene.objectLastParam[1], 3);
   EXPECT_EQ(objectParam(2, 1), 1200);
   EXPECT_EQ(objectParam(3, 1), 0);
-  EXPECT_EQ(currentObject, 1);
-  EXPECT_EQ(drawObjects, 0);
+  EXPECT_EQ(scene.currentObject, 1);
+  EXPECT_EQ(scene.drawObjects, 0);
   EXPECT_EQ(hashPlane(indexMap, 3000, 3400, 4000, 6000), index);
   EXPECT_EQ(dampingAt(3359 - 64, 4703), 0.0f);  // the band is there
   EXPECT_EQ(dampingAt(2, 5000), 0.0f);          // and so is the border frame

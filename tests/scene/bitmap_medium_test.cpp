@@ -20,6 +20,7 @@
 #include "scene/medium.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
+#include "scene/resets.h"
 #include "ui/editors.h"
 #include "ui/poll.h"
 #include "ui/toolbar.h"
@@ -72,7 +73,7 @@ int putPlane(float x, float y, float index) {
   const int slot = placeObject("surface plane", "objet", x, y);
   const float params[] = {400, 400, 0, index, index, 1, 0};
   for (int k = 2; k <= 8; ++k) objectParam(k, slot) = params[k - 2];
-  objectLastParam[slot] = 8;
+  scene.objectLastParam[slot] = 8;
   return slot;
 }
 
@@ -102,15 +103,15 @@ struct Layout {
 
 // The IndexMap value of a cell of the scene, worked out from the picture.
 float expectedAt(const Layout& l, int r, int c) {
-  float under = indexFill;
-  if (kLowerPlane.holds(r, c)) under = 0.25f * reactionBase;
+  float under = scene.indexFill;
+  if (kLowerPlane.holds(r, c)) under = 0.25f * scene.reactionBase;
   const bool upper = l.upperPresent && kUpperPlane.holds(r, c);
-  if (upper && l.bitmapOverUpper) under = 0.75f * reactionBase;
-  if (upper && !l.bitmapOverUpper) return 0.75f * reactionBase;
+  if (upper && l.bitmapOverUpper) under = 0.75f * scene.reactionBase;
+  if (upper && !l.bitmapOverUpper) return 0.75f * scene.reactionBase;
   if (!kSquare.holds(r, c)) return under;
   int x = 0, y = 0;
   shownPixel(l.orientation, r - kSquare.row0, c - kSquare.col0, x, y);
-  return underPriority(l.priority, float(blueAt(x, y)) / 255.0f * reactionBase, under);
+  return underPriority(l.priority, float(blueAt(x, y)) / 255.0f * scene.reactionBase, under);
 }
 
 // Compares the checked area cell by cell; reports the count and the first difference.
@@ -122,8 +123,8 @@ void expectScene(const Layout& l, const std::string& what) {
       const float want = expectedAt(l, r, c), got = indexMap[cellIndex(r, c)];
       if (got == want) continue;
       if (wrong++ == 0)
-        first = "row " + std::to_string(r) + " column " + std::to_string(c) + ": " + std::to_string(got / reactionBase) +
-                " instead of " + std::to_string(want / reactionBase);
+        first = "row " + std::to_string(r) + " column " + std::to_string(c) + ": " + std::to_string(got / scene.reactionBase) +
+                " instead of " + std::to_string(want / scene.reactionBase);
     }
   EXPECT_EQ(wrong, 0) << what << ", first at " << first;
 }
@@ -135,10 +136,10 @@ class BitmapMedium : public FilesTest {
     FilesTest::SetUp();
     writePicture(at("imagesbmp/tiles.bmp"));
     headlessSetClockTick(0.001);
-    zoomLevel = 0;
-    lastZoomLevel = 0;
+    scene.zoomLevel = 0;
+    scene.lastZoomLevel = 0;
     lastMouseWheel = 0;
-    viewX = 2361, viewY = 2641;  // the import centres the object on (3000, 3000)
+    scene.viewX = 2361, scene.viewY = 2641;  // the import centres the object on (3000, 3000)
     initPanelFields();
     loadToolbar();
     putPlane(3000, 3100, 0.25f);
@@ -160,7 +161,7 @@ class BitmapMedium : public FilesTest {
   // Imports the picture through the toolbar, picking it from the list.
   void importPicture() {
     click(35, {kelp::at(850, 83, 0), kelp::at(850, 83, 1), kelp::at(850, 83, 0)});
-    ASSERT_EQ(objectCount, 2);
+    ASSERT_EQ(scene.objectCount, 2);
     ASSERT_TRUE(kindIs(2, "objetbmp"));
     bitmap = 2;
   }
@@ -178,7 +179,7 @@ TEST_F(BitmapMedium, PanelTurnsAndPrioritiesRedrawThePictureInSlotOrder) {
   // A background coefficient of 0.6 redraws everything; the objects keep their values.
   const int reaction = 42;
   click(reaction, {kelp::at(24 * reaction + 24, 34, 0, "0.6\r")});
-  ASSERT_FLOAT_EQ(indexFill, reactionBase * 0.6f);
+  ASSERT_FLOAT_EQ(scene.indexFill, scene.reactionBase * 0.6f);
   expectScene({0, 1, true, false}, "background coefficient 0.6");
   struct Case {
     const char* inclination;
@@ -196,7 +197,7 @@ TEST_F(BitmapMedium, PanelTurnsAndPrioritiesRedrawThePictureInSlotOrder) {
     const std::string what = std::string("inclination ") + c.inclination + ", priority " + c.priority;
     editField(5, c.priority);
     editField(4, c.inclination);
-    ASSERT_EQ(currentObject, bitmap) << what;
+    ASSERT_EQ(scene.currentObject, bitmap) << what;
     EXPECT_EQ(objectParam(4, bitmap), float(c.orientation)) << what;
     expectScene({c.orientation, c.drawnPriority, true, false}, what);
   }

@@ -12,6 +12,7 @@
 #include "render/view.h"
 #include "scene/bitmap.h"
 #include "scene/objects.h"
+#include "scene/resets.h"
 
 namespace kelp {
 namespace {
@@ -49,7 +50,7 @@ int addBitmap(const std::string& name, float x, float y, float inclination, floa
   objectParam(0, slot) = x, objectParam(1, slot) = y;
   objectParam(2, slot) = 800, objectParam(3, slot) = 800;
   objectParam(4, slot) = inclination, objectParam(5, slot) = priority;
-  objectLastParam[slot] = 5;
+  scene.objectLastParam[slot] = 5;
   return slot;
 }
 
@@ -61,19 +62,19 @@ TEST_F(FilesTest, MaskBecomesAnObjectFileOfItsSize) {
   EXPECT_EQ(sizeOf("datas/objs/grey.obj"), 2560009);
   const int slot = addBitmap("grey", 3000, 3000, 0);
   drawBitmapObject(slot);
-  const float w = (128.0f / 255.0f) * reactionBase;
+  const float w = (128.0f / 255.0f) * scene.reactionBase;
   for (int r : {2600, 3000, 3399}) {
     for (int c : {2600, 3123, 3399}) EXPECT_EQ(indexAt(r, c), w) << r << "," << c;
   }
-  EXPECT_EQ(indexAt(2599, 3000), indexFill);
-  EXPECT_EQ(indexAt(3400, 3000), indexFill);
+  EXPECT_EQ(indexAt(2599, 3000), scene.indexFill);
+  EXPECT_EQ(indexAt(3400, 3000), scene.indexFill);
 }
 
 TEST_F(FilesTest, LargerMaskGivesItsTopLeftSquare) {
   writeGreyBmp(at("imagesbmp/big.bmp"), 900, 850, [](int x, int y) { return x < 800 && y < 800 ? 255 : 0; });
   ASSERT_TRUE(sampleMask("imagesbmp/big.bmp", "datas/objs/big.obj"));
   drawBitmapObject(addBitmap("big", 3000, 3000, 0));
-  EXPECT_EQ(indexAt(3399, 3399), reactionBase);
+  EXPECT_EQ(indexAt(3399, 3399), scene.reactionBase);
 }
 
 TEST_F(FilesTest, FourOrientationsTurnTheMask) {
@@ -83,7 +84,7 @@ TEST_F(FilesTest, FourOrientationsTurnTheMask) {
   };
   const Case cases[] = {{0, 0}, {45, 0}, {90.5f, 90}, {180, 180}, {300, 270}, {400, 0}};
   for (const Case& c : cases) {
-    objectCount = 0;
+    scene.objectCount = 0;
     const int slot = addBitmap("idx", 3000, 3000, c.inclination);
     drawBitmapObject(slot);
     EXPECT_EQ(objectParam(4, slot), c.stored);
@@ -93,7 +94,7 @@ TEST_F(FilesTest, FourOrientationsTurnTheMask) {
         const int mr = o == 0 ? r : o == 90 ? col : o == 180 ? 799 - r : 799 - col;
         const int mc = o == 0 ? col : o == 90 ? 799 - r : o == 180 ? 799 - col : r;
         if (mr == 799 || mc == 799) continue;  // beyond the complete rows
-        EXPECT_EQ(indexAt(2600 + r, 2600 + col), float(mr * 1000 + mc) * reactionBase)
+        EXPECT_EQ(indexAt(2600 + r, 2600 + col), float(mr * 1000 + mc) * scene.reactionBase)
             << "orientation " << o << " at " << r << "," << col;
       }
     }
@@ -108,7 +109,7 @@ TEST_F(FilesTest, LastMaskRowComesFromTheFileItself) {
   ASSERT_TRUE(readMaskFile("datas/objs/white.obj"));
   const int slot = addBitmap("dark", 3000, 3000, 0);
   drawBitmapObject(slot);
-  for (int c : {0, 1, 2, 400, 799}) EXPECT_EQ(indexAt(3399, 2600 + c), 0.2f * reactionBase) << c;
+  for (int c : {0, 1, 2, 400, 799}) EXPECT_EQ(indexAt(3399, 2600 + c), 0.2f * scene.reactionBase) << c;
 }
 
 TEST_F(FilesTest, BlackPixelsPutTheFieldUnderThemAtRest) {
@@ -141,10 +142,10 @@ TEST_F(FilesTest, PositionIsHeldInsideTheGrid) {
     EXPECT_EQ(objectParam(0, slot), k.x);
     for (int r : {k.row - 400, k.row + 399})
       for (int c : {k.col - 400, k.col + 399}) EXPECT_EQ(indexAt(r, c), 0.0f) << r << "," << c;
-    EXPECT_EQ(indexAt(k.row + 400, k.col), indexFill);
-    EXPECT_EQ(indexAt(k.row, k.col + 400), indexFill);
-    EXPECT_EQ(indexAt(k.row - 401, k.col), indexFill);
-    EXPECT_EQ(indexAt(k.row, k.col - 401), indexFill);
+    EXPECT_EQ(indexAt(k.row + 400, k.col), scene.indexFill);
+    EXPECT_EQ(indexAt(k.row, k.col + 400), scene.indexFill);
+    EXPECT_EQ(indexAt(k.row - 401, k.col), scene.indexFill);
+    EXPECT_EQ(indexAt(k.row, k.col - 401), scene.indexFill);
   }
 }
 
@@ -152,9 +153,9 @@ TEST_F(FilesTest, MissingOrUnsafeMaskDrawsNothing) {
   writeIndexedObj(at("datas/objs/idx.obj"));
   ASSERT_TRUE(readMaskFile("datas/objs/idx.obj"));
   for (const char* name : {"absent", "../objs/idx", "a/idx", ""}) {
-    objectCount = 0;
+    scene.objectCount = 0;
     drawBitmapObject(addBitmap(name, 3000, 3000, 0));
-    EXPECT_EQ(indexAt(3000, 3000), indexFill) << name;
+    EXPECT_EQ(indexAt(3000, 3000), scene.indexFill) << name;
   }
   EXPECT_FALSE(sampleMask("imagesbmp/absent.bmp", "datas/objs/absent.obj"));
   EXPECT_FALSE(std::filesystem::exists(at("datas/objs/absent.obj")));
@@ -170,13 +171,13 @@ TEST_F(FilesTest, ImportAddsThePickedMask) {
   release.mouse = {850, 83, 0, 0};
   headlessScript({hover, press, release});
   importBitmapMask();
-  ASSERT_EQ(objectCount, 1);
+  ASSERT_EQ(scene.objectCount, 1);
   EXPECT_TRUE(typeIs(1, "aaa"));
   EXPECT_TRUE(kindIs(1, "objetbmp"));
-  EXPECT_EQ(objectLastParam[1], 5);
-  EXPECT_EQ(objectParam(0, 1), std::floor(viewX + 639));
-  EXPECT_EQ(currentObject, 1);
-  EXPECT_EQ(drawObjects, 1);
+  EXPECT_EQ(scene.objectLastParam[1], 5);
+  EXPECT_EQ(objectParam(0, 1), std::floor(scene.viewX + 639));
+  EXPECT_EQ(scene.currentObject, 1);
+  EXPECT_EQ(scene.drawObjects, 1);
   EXPECT_EQ(sizeOf("datas/objs/aaa.obj"), 2560009);
 }
 

@@ -25,7 +25,7 @@ namespace {
 // Places an object with parameters 2..last set to values that tell the slots apart.
 int placeWithParams(const char* type, const char* kind, float x, float y, int last = 3) {
   const int slot = placeObject(type, kind, x, y);
-  objectLastParam[slot] = last;
+  scene.objectLastParam[slot] = last;
   for (int k = 2; k <= last; ++k) objectParam(k, slot) = 10.0f * k + slot;
   return slot;
 }
@@ -34,7 +34,7 @@ class Editing : public ::testing::Test {
  protected:
   void SetUp() override {
     freshProgram();
-    zoomLevel = 0;
+    scene.zoomLevel = 0;
     centreView();
   }
 };
@@ -43,34 +43,34 @@ TEST_F(Editing, CopyLeavesTheObserverAndSelectsTheCopies) {
   const int source = placeWithParams("source ponctuelle", "source", 5000, 3000, 8);
   const int observer = placeWithParams("observateur", "observ", 5100, 3100);
   const int surface = placeWithParams("surface plane", "objet", 5200, 3200, 8);
-  objectSelected[source] = objectSelected[observer] = 1;
-  currentObject = surface;
+  scene.objectSelected[source] = scene.objectSelected[observer] = 1;
+  scene.currentObject = surface;
   stepCount = 50;
   copySelection();
-  ASSERT_EQ(objectCount, 5);
+  ASSERT_EQ(scene.objectCount, 5);
   EXPECT_TRUE(typeIs(4, "source ponctuelle"));
   EXPECT_TRUE(typeIs(5, "surface plane"));
   EXPECT_EQ(objectParam(0, 4), 5032);
   EXPECT_EQ(objectParam(1, 4), 3032);
   EXPECT_EQ(objectParam(8, 4), objectParam(8, source));
-  EXPECT_EQ(objectLastParam[5], 8);
-  EXPECT_EQ(currentObject, 5);
+  EXPECT_EQ(scene.objectLastParam[5], 8);
+  EXPECT_EQ(scene.currentObject, 5);
   EXPECT_EQ(panelObject, 5);
-  EXPECT_EQ(objectSelected[source], 0);
-  EXPECT_EQ(objectSelected[surface], 0);
-  EXPECT_EQ(objectSelected[observer], 1);
-  EXPECT_EQ(objectSelected[4], 1);
-  EXPECT_EQ(objectSelected[5], 1);
+  EXPECT_EQ(scene.objectSelected[source], 0);
+  EXPECT_EQ(scene.objectSelected[surface], 0);
+  EXPECT_EQ(scene.objectSelected[observer], 1);
+  EXPECT_EQ(scene.objectSelected[4], 1);
+  EXPECT_EQ(scene.objectSelected[5], 1);
   EXPECT_EQ(stepCount, 0);
 }
 
 TEST_F(Editing, CopyOfTheObserverAloneStillRestarts) {
   const int observer = placeWithParams("observateur", "observ", 5100, 3100);
-  currentObject = observer;
+  scene.currentObject = observer;
   stepCount = 50;
   simTime = 50;
   copySelection();
-  EXPECT_EQ(objectCount, 1);
+  EXPECT_EQ(scene.objectCount, 1);
   EXPECT_EQ(stepCount, 0);
   EXPECT_EQ(simTime, 0);
 }
@@ -78,45 +78,45 @@ TEST_F(Editing, CopyOfTheObserverAloneStillRestarts) {
 TEST_F(Editing, CopyIntoAFullTableLosesNoObject) {
   for (int i = 1; i <= kMaxObjects; ++i) placeWithParams("source offset", "source", 5000, 3000);
   setObjectTypeName(kMaxObjects, "surface plane");
-  currentObject = 1;
+  scene.currentObject = 1;
   copySelection();
-  EXPECT_EQ(objectCount, kMaxObjects);
+  EXPECT_EQ(scene.objectCount, kMaxObjects);
   EXPECT_TRUE(typeIs(kMaxObjects, "surface plane"));
   EXPECT_EQ(objectParam(0, kMaxObjects), 5000);
 }
 
 TEST_F(Editing, DeleteClosesTheGapsInOrder) {
   for (int i = 1; i <= 5; ++i) placeWithParams("source ponctuelle", "source", 5000.0f + i, 3000);
-  objectSelected[2] = 1;
-  currentObject = 4;
+  scene.objectSelected[2] = 1;
+  scene.currentObject = 4;
   deleteSelection();
-  ASSERT_EQ(objectCount, 3);
+  ASSERT_EQ(scene.objectCount, 3);
   EXPECT_EQ(objectParam(0, 1), 5001);
   EXPECT_EQ(objectParam(0, 2), 5003);
   EXPECT_EQ(objectParam(0, 3), 5005);
-  EXPECT_STREQ(objectTypeName[4], "");
-  EXPECT_EQ(currentObject, 3);
-  for (int i = 1; i <= 5; ++i) EXPECT_EQ(objectSelected[i], 0) << i;
+  EXPECT_STREQ(scene.objectTypeName[4], "");
+  EXPECT_EQ(scene.currentObject, 3);
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(scene.objectSelected[i], 0) << i;
 }
 
 TEST_F(Editing, DeletingTheObserverSwitchesTheProbeOff) {
   placeWithParams("source ponctuelle", "source", 5000, 3000);
   const int observer = placeWithParams("observateur", "observ", 5100, 3100);
   placeWithParams("observateur", "observ", 5200, 3200);
-  observerEnabled = 1;
-  observerSlot = 3;
-  currentObject = observer;
+  scene.observerEnabled = 1;
+  scene.observerSlot = 3;
+  scene.currentObject = observer;
   deleteSelection();
-  EXPECT_EQ(observerEnabled, 0);
-  EXPECT_EQ(objectCount, 2);
-  EXPECT_EQ(observerSlot, 2);  // the remaining observer moved down
+  EXPECT_EQ(scene.observerEnabled, 0);
+  EXPECT_EQ(scene.objectCount, 2);
+  EXPECT_EQ(scene.observerSlot, 2);  // the remaining observer moved down
 }
 
 TEST_F(Editing, DeletingEverythingLeavesAnEmptyTable) {
-  for (int i = 1; i <= 3; ++i) objectSelected[placeWithParams("surface plane", "objet", 5000, 3000)] = 1;
+  for (int i = 1; i <= 3; ++i) scene.objectSelected[placeWithParams("surface plane", "objet", 5000, 3000)] = 1;
   deleteSelection();
-  EXPECT_EQ(objectCount, 0);
-  EXPECT_EQ(currentObject, 0);
+  EXPECT_EQ(scene.objectCount, 0);
+  EXPECT_EQ(scene.currentObject, 0);
   EXPECT_EQ(panelObject, 0);
 }
 
@@ -124,43 +124,43 @@ TEST_F(Editing, SelectNextWrapsAndCentresTheView) {
   for (int i = 1; i <= 3; ++i) placeWithParams("source ponctuelle", "source", 5000.0f + 100 * i, 3000);
   const int cases[][2] = {{-1, 1}, {0, 1}, {1, 2}, {2, 3}, {3, 1}};
   for (const auto& c : cases) {
-    currentObject = c[0];
+    scene.currentObject = c[0];
     selectNext();
-    EXPECT_EQ(currentObject, c[1]) << "from " << c[0];
-    EXPECT_EQ(viewX, objectParam(0, c[1]) - 639);
-    EXPECT_EQ(viewY, objectParam(1, c[1]) - 359);
+    EXPECT_EQ(scene.currentObject, c[1]) << "from " << c[0];
+    EXPECT_EQ(scene.viewX, objectParam(0, c[1]) - 639);
+    EXPECT_EQ(scene.viewY, objectParam(1, c[1]) - 359);
   }
 }
 
 TEST_F(Editing, SelectNextWithNoObjectDoesNothing) {
-  currentObject = 0;
+  scene.currentObject = 0;
   selectNext();
-  EXPECT_EQ(currentObject, 0);
-  EXPECT_EQ(viewX, 4481);
+  EXPECT_EQ(scene.currentObject, 0);
+  EXPECT_EQ(scene.viewX, 4481);
 }
 
 TEST_F(Editing, OrderCommandsExchangeSlotsAndStopAtTheEnds) {
   const int a = placeWithParams("surface circulaire", "objet", 5000, 3000, 9);
   const int b = placeWithParams("observateur", "observ", 5100, 3000);
   const int c = placeWithParams("surface plane", "objet", 5200, 3000, 8);
-  observerSlot = b;
-  objectSelected[b] = 1;
-  currentObject = a;
+  scene.observerSlot = b;
+  scene.objectSelected[b] = 1;
+  scene.currentObject = a;
   orderBack();
-  EXPECT_EQ(currentObject, a);
+  EXPECT_EQ(scene.currentObject, a);
   EXPECT_TRUE(typeIs(1, "surface circulaire"));
   orderForward();
-  EXPECT_EQ(currentObject, 2);
+  EXPECT_EQ(scene.currentObject, 2);
   EXPECT_TRUE(typeIs(2, "surface circulaire"));
   EXPECT_TRUE(typeIs(1, "observateur"));
-  EXPECT_EQ(objectLastParam[2], 9);
+  EXPECT_EQ(scene.objectLastParam[2], 9);
   EXPECT_EQ(objectParam(9, 2), 90 + a);
-  EXPECT_EQ(objectSelected[1], 1);
-  EXPECT_EQ(objectSelected[2], 0);
-  EXPECT_EQ(observerSlot, 1);
-  currentObject = c;
+  EXPECT_EQ(scene.objectSelected[1], 1);
+  EXPECT_EQ(scene.objectSelected[2], 0);
+  EXPECT_EQ(scene.observerSlot, 1);
+  scene.currentObject = c;
   orderForward();
-  EXPECT_EQ(currentObject, c);
+  EXPECT_EQ(scene.currentObject, c);
   EXPECT_TRUE(typeIs(3, "surface plane"));
 }
 
@@ -169,10 +169,10 @@ TEST_F(Editing, OrderCommandsIgnoreNoCurrentObject) {
   placeWithParams("surface plane", "objet", 5100, 3000);
   const float slot0x = objectParam(0, 0);
   for (int none : {0, -1}) {
-    currentObject = none;
+    scene.currentObject = none;
     orderForward();
     orderBack();
-    EXPECT_EQ(currentObject, none);
+    EXPECT_EQ(scene.currentObject, none);
     EXPECT_EQ(objectParam(0, 0), slot0x);
     EXPECT_EQ(objectParam(0, 1), 5000);
   }
@@ -198,10 +198,10 @@ TEST_F(Editing, TurnStepsByKindAndWrapAt360) {
   };
   for (const Case& c : cases) {
     freshProgram();
-    zoomLevel = 0;
+    scene.zoomLevel = 0;
     const int slot = placeWithParams(c.type, c.kind, 5000, 3000, 8);
     objectParam(c.k, slot) = c.start;
-    currentObject = slot;
+    scene.currentObject = slot;
     for (int i = 1; i < c.steps; ++i) headlessPush(at(600, 400, 2));
     headlessPush(at(600, 400, 0));
     turnCurrent();
@@ -214,15 +214,15 @@ TEST_F(Editing, DraggingToTheRightEdgeScrollsTheViewWithTheSelection) {
   const int a = placeWithParams("surface plane", "objet", 5000, 3500);
   const int b = placeWithParams("source ponctuelle", "source", 5100, 3500);
   const int left = placeWithParams("source ponctuelle", "source", 5200, 3500);
-  objectSelected[a] = 1;
-  currentObject = b;
+  scene.objectSelected[a] = 1;
+  scene.currentObject = b;
   dragKindMask = 6;
   mouseX = 640;
   mouseY = 400;
   headlessScript({at(1240, 400, 1), at(1240, 400, 0)});
   moveSelection();
   // Two passes at the edge: the press and the release each scroll one step.
-  EXPECT_EQ(viewX, 4481 + 256);
+  EXPECT_EQ(scene.viewX, 4481 + 256);
   EXPECT_EQ(objectParam(0, a), 5000 + 600 + 256);
   EXPECT_EQ(objectParam(0, b), 5100 + 600 + 256);
   EXPECT_EQ(objectParam(1, b), 3500);
@@ -235,24 +235,24 @@ TEST_F(Editing, DragViewFollowsThePointer) {
   mouseY = 400;
   headlessScript({at(590, 380, 2), at(580, 380, 0)});
   dragView();
-  EXPECT_EQ(viewX, 4481 + 20);
-  EXPECT_EQ(viewY, 3225 + 20);
-  zoomLevel = 1;
+  EXPECT_EQ(scene.viewX, 4481 + 20);
+  EXPECT_EQ(scene.viewY, 3225 + 20);
+  scene.zoomLevel = 1;
   mouseX = 600;
   headlessScript({at(610, 380, 0)});
   dragView();
-  EXPECT_EQ(viewX, 4481 + 20 - 5);
+  EXPECT_EQ(scene.viewX, 4481 + 20 - 5);
 }
 
 TEST_F(Editing, ViewCurrentObjectByZoom) {
   const int a = placeWithParams("source ponctuelle", "source", 5000, 3000);
-  currentObject = a;
+  scene.currentObject = a;
   const float expected[3][2] = {{5000 - 1279, 3000 - 719}, {5000 - 639, 3000 - 359}, {5000 - 319.5f, 3000 - 179.5f}};
   for (int zoom = -1; zoom <= 1; ++zoom) {
-    zoomLevel = zoom;
+    scene.zoomLevel = zoom;
     viewCurrentObject();
-    EXPECT_EQ(viewX, expected[zoom + 1][0]);
-    EXPECT_EQ(viewY, expected[zoom + 1][1]);
+    EXPECT_EQ(scene.viewX, expected[zoom + 1][0]);
+    EXPECT_EQ(scene.viewY, expected[zoom + 1][1]);
   }
 }
 
@@ -264,9 +264,9 @@ namespace {
 
 TEST_F(Editing, MovingASourceShowsItsLivePositionInThePanel) {
   const int s = placeWithParams("source ponctuelle", "source", 5000, 3500, 8);
-  currentObject = s;
+  scene.currentObject = s;
   showProperties();
-  objectSelected[s] = 1;
+  scene.objectSelected[s] = 1;
   dragKindMask = 2;
   mouseX = 640;
   mouseY = 400;

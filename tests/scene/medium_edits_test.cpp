@@ -21,6 +21,7 @@
 #include "scene/attenuation.h"
 #include "scene/medium.h"
 #include "scene/objects.h"
+#include "scene/resets.h"
 #include "ui/poll.h"
 #include "ui/toolbar.h"
 
@@ -55,7 +56,7 @@ int put(const char* type, const char* kind, float x, float y, const std::vector<
   const int slot = placeObject(type, kind, x, y);
   int k = 2;
   for (float p : params) objectParam(k++, slot) = p;
-  objectLastParam[slot] = k - 1;
+  scene.objectLastParam[slot] = k - 1;
   return slot;
 }
 
@@ -64,9 +65,9 @@ class MediumEdits : public ::testing::Test {
   // A plane wider than the view under an overlapping circle, a long attenuation band and a source.
   void SetUp() override {
     freshProgram();
-    zoomLevel = 0;
+    scene.zoomLevel = 0;
     centreView();
-    lastZoomLevel = zoomLevel;
+    scene.lastZoomLevel = scene.zoomLevel;
     lastMouseWheel = 0;
     headlessSetClockTick(0.001);
     loadToolbar();
@@ -77,8 +78,8 @@ class MediumEdits : public ::testing::Test {
     before = freshRebuild();
   }
   void TearDown() override {
-    dopplerVc = 0;
-    dopplerSpeed = 0;
+    scene.dopplerVc = 0;
+    scene.dopplerSpeed = 0;
   }
   void poll(const std::vector<ScriptStep>& steps) {
     headlessReset();
@@ -118,8 +119,8 @@ TEST_F(MediumEdits, ToolbarEditsLeaveTheMapsAsRebuilt) {
   };
   for (const Case& c : cases) {
     SetUp();
-    currentObject = c.current;
-    for (int s : c.selected) objectSelected[s] = 1;
+    scene.currentObject = c.current;
+    for (int s : c.selected) scene.objectSelected[s] = 1;
     click(c.button);
     expectRebuilt(c.what);
   }
@@ -191,7 +192,7 @@ TEST_F(MediumEdits, CoefficientDialogsRedrawWithTheObjectsAndClearTheMovingField
   EXPECT_LT(activeRegion.rowMin, 3500 - 127);
   EXPECT_GT(activeRegion.rowMax, 3500 + 127);
   EXPECT_LT(activeRegion.rowMax, 3500 + 140);
-  EXPECT_FLOAT_EQ(dopplerSpeed, kDopplerScale * 0.5f);
+  EXPECT_FLOAT_EQ(scene.dopplerSpeed, kDopplerScale * 0.5f);
 }
 
 TEST_F(MediumEdits, BandLongerThanTheGridIsHeldToIt) {

@@ -21,6 +21,7 @@
 #include "scene/attenuation.h"
 #include "scene/medium.h"
 #include "scene/objects.h"
+#include "scene/resets.h"
 #include "scene/surfaces.h"
 
 namespace kelp {
@@ -125,7 +126,7 @@ void fitSlowness(const std::vector<Probe>& probes, double& sx, double& sy) {
 // Puts a uniform plane layer of index 0.25 at (x, y) turned by an angle.
 void uniformLayer(float x, float y, float width, float length, float angle) {
   addPlaneSurface();
-  const int s = objectCount;
+  const int s = scene.objectCount;
   const float params[] = {x, y, width, length, angle, 0.25f, 0.25f, 1, 0};
   for (int k = 0; k <= 8; ++k) objectParam(k, s) = params[k];
   resetIndexMap();
@@ -252,7 +253,7 @@ TEST(MediumPhysics, AttenuationBandAbsorbsMostOfAWave) {
   const int slot = addObject("attenuateur", "attenuateur");
   objectParam(0, slot) = x0, objectParam(1, slot) = 3000;
   objectParam(2, slot) = 1000, objectParam(3, slot) = 0;
-  objectLastParam[slot] = 3;
+  scene.objectLastParam[slot] = 3;
   resetDampingMap();
   rebuildDamping();
   const Box box{2816, 3264, 5786, 6214};

@@ -16,6 +16,7 @@
 #include "engine/region.h"
 #include "render/view.h"
 #include "scene/objects.h"
+#include "scene/resets.h"
 
 namespace kelp {
 namespace {
@@ -34,7 +35,7 @@ void frameAt(float x, float y, float value, int mode) {
 int drawnCells(int r0, int r1, int c0, int c1) {
   int n = 0;
   for (int r = r0; r <= r1; ++r)
-    for (int c = c0; c <= c1; ++c) n += indexAt(r, c) != indexFill;
+    for (int c = c0; c <= c1; ++c) n += indexAt(r, c) != scene.indexFill;
   return n;
 }
 
@@ -52,7 +53,7 @@ TEST(MediumRaster, ZeroLengthSegmentPlotsOneBlock) {
   frameAt(1000, 1000, 0.5f, kPriorityOff);
   drawSegment(0.2f, -0.3f, 0.2f, -0.3f);
   EXPECT_EQ(drawnCells(990, 1010, 990, 1010), 4);
-  EXPECT_EQ(indexAt(1001, 1001), 0.5f * reactionBase);
+  EXPECT_EQ(indexAt(1001, 1001), 0.5f * scene.reactionBase);
 }
 
 TEST(MediumRaster, RotatedFrameMapsLocalAxes) {
@@ -61,8 +62,8 @@ TEST(MediumRaster, RotatedFrameMapsLocalAxes) {
   rasterCos = 0.0f, rasterSin = 1.0f;  // 90 degrees: u points up, v points right
   drawSegment(10, 0, 10, 0);
   drawSegment(0, 20, 0, 20);
-  EXPECT_NE(indexAt(1990, 2000), indexFill);
-  EXPECT_NE(indexAt(2000, 2020), indexFill);
+  EXPECT_NE(indexAt(1990, 2000), scene.indexFill);
+  EXPECT_NE(indexAt(2000, 2020), scene.indexFill);
 }
 
 struct OffGridCase {
@@ -89,7 +90,7 @@ TEST(MediumRaster, WalksOffTheGridFollowTheBorder) {
     frameAt(0, 0, 0.0f, kPriorityOff);
     drawSegment(c.ua, c.va, c.ub, c.vb);
     EXPECT_EQ(indexAt(c.row, c.col), 0.0f);
-    EXPECT_EQ(indexAt(c.rowOut, c.colOut), indexFill);
+    EXPECT_EQ(indexAt(c.rowOut, c.colOut), scene.indexFill);
     EXPECT_EQ(indexAt(1, edgeCol), above);
     EXPECT_EQ(indexAt(edgeRow, 10239), right);
     EXPECT_EQ(indexAt(7167, edgeCol), below);
@@ -119,28 +120,28 @@ TEST(MediumRaster, PriorityRuleAgainstTheCell) {
   for (const PriorityCase& c : cases) {
     SCOPED_TRACE(c.name);
     for (int r = 500; r <= 501; ++r)
-      for (int col = 500; col <= 501; ++col) indexMap[cellIndex(r, col)] = c.before * reactionBase;
+      for (int col = 500; col <= 501; ++col) indexMap[cellIndex(r, col)] = c.before * scene.reactionBase;
     frameAt(500, 500, c.drawn, c.mode);
     drawSegment(0, 0, 0, 0);
-    EXPECT_EQ(indexAt(500, 500), c.expected * reactionBase);
-    EXPECT_EQ(indexAt(501, 501), c.expected * reactionBase);
+    EXPECT_EQ(indexAt(500, 500), c.expected * scene.reactionBase);
+    EXPECT_EQ(indexAt(501, 501), c.expected * scene.reactionBase);
   }
 }
 
 // Puts a small uniform plane layer in a slot.
 void putLayer(int slot, float index, int priority) {
-  objectCount = slot > objectCount ? slot : objectCount;
+  scene.objectCount = slot > scene.objectCount ? slot : scene.objectCount;
   setObjectTypeName(slot, "surface plane");
   setObjectKind(slot, "objet");
   const float params[] = {4000, 3000, 40, 20, 0, index, index, 1, static_cast<float>(priority)};
   for (int k = 0; k <= 8; ++k) objectParam(k, slot) = params[k];
-  objectLastParam[slot] = 8;
+  scene.objectLastParam[slot] = 8;
 }
 
 // Exchanges two slots as the order commands do.
 void swapSlots(int a, int b) {
-  std::swap(objectTypeName[a], objectTypeName[b]);
-  std::swap(objectKind[a], objectKind[b]);
+  std::swap(scene.objectTypeName[a], scene.objectTypeName[b]);
+  std::swap(scene.objectKind[a], scene.objectKind[b]);
   for (int k = 0; k < kParamCount; ++k) std::swap(objectParam(k, a), objectParam(k, b));
 }
 
@@ -159,23 +160,23 @@ TEST(MediumRaster, SlotOrderDecidesWithOffButNotWithIfLower) {
     rebuildMedium();
     const float second = indexAt(2995, 4000);
     if (rule == kPriorityOff) {
-      EXPECT_FLOAT_EQ(first, 0.6f * reactionBase);
-      EXPECT_FLOAT_EQ(second, 0.3f * reactionBase);
+      EXPECT_FLOAT_EQ(first, 0.6f * scene.reactionBase);
+      EXPECT_FLOAT_EQ(second, 0.3f * scene.reactionBase);
     } else {
-      EXPECT_FLOAT_EQ(first, 0.3f * reactionBase);
-      EXPECT_FLOAT_EQ(second, 0.3f * reactionBase);
+      EXPECT_FLOAT_EQ(first, 0.3f * scene.reactionBase);
+      EXPECT_FLOAT_EQ(second, 0.3f * scene.reactionBase);
     }
   }
 }
 
 TEST(MediumRaster, ObjectsScaleByTheBaseNotByTheBackground) {
   freshProgram();
-  indexFill = 0.5f * reactionBase;
+  scene.indexFill = 0.5f * scene.reactionBase;
   putLayer(1, 0.8f, kPriorityOff);
   resetIndexMap();
   rebuildMedium();
-  EXPECT_FLOAT_EQ(indexAt(2995, 4000), 0.8f * reactionBase);
-  EXPECT_EQ(indexAt(3100, 4000), 0.5f * reactionBase);
+  EXPECT_FLOAT_EQ(indexAt(2995, 4000), 0.8f * scene.reactionBase);
+  EXPECT_EQ(indexAt(3100, 4000), 0.5f * scene.reactionBase);
 }
 
 // A surface of a table used to compare rebuilds: its type, place and parameters from 2 on.
@@ -247,12 +248,12 @@ struct RebuildResult {
 // ones before it left, so none can leave out what a later one replaces.
 void rebuildOneAtATime() {
   char names[kSlotCount][kNameBytes];
-  std::memcpy(names, objectTypeName, sizeof names);
-  for (int slot = 1; slot <= objectCount; ++slot) {
-    for (int other = 1; other <= objectCount; ++other) objectTypeName[other][0] = other == slot ? names[other][0] : '\0';
+  std::memcpy(names, scene.objectTypeName, sizeof names);
+  for (int slot = 1; slot <= scene.objectCount; ++slot) {
+    for (int other = 1; other <= scene.objectCount; ++other) scene.objectTypeName[other][0] = other == slot ? names[other][0] : '\0';
     rebuildMedium();
   }
-  std::memcpy(objectTypeName, names, sizeof names);
+  std::memcpy(scene.objectTypeName, names, sizeof names);
 }
 
 // Rebuilds a table on the given number of threads over a field in motion
@@ -263,7 +264,7 @@ RebuildResult rebuildTable(const std::vector<TableSurface>& table, int threads, 
   for (const TableSurface& t : table) {
     const int slot = placeObject(t.type, "objet", t.x, t.y);
     for (size_t k = 0; k < t.params.size(); ++k) objectParam(static_cast<int>(k) + 2, slot) = t.params[k];
-    objectLastParam[slot] = static_cast<int>(t.params.size()) + 1;
+    scene.objectLastParam[slot] = static_cast<int>(t.params.size()) + 1;
   }
   for (int r = 2; r < kGridRows - 2; r += 3)
     for (int c = 2; c < kGridCols - 2; c += 7) fieldA[cellIndex(r, c)] = 0.5f, fieldB[cellIndex(r, c)] = -0.25f;
@@ -335,13 +336,13 @@ TEST(MediumRaster, NewObjectsLandBesideTheViewCentre) {
     float x, y;
   } cases[] = {{-1, 1000 + 1342, 2000 + 718}, {0, 1000 + 703, 2000 + 359}, {1, 1383, 2179}};
   for (const auto& c : cases) {
-    zoomLevel = c.zoom;
-    viewX = 1000.25f, viewY = 2000.25f;
+    scene.zoomLevel = c.zoom;
+    scene.viewX = 1000.25f, scene.viewY = 2000.25f;
     placeNewObject(5);
     EXPECT_EQ(objectParam(0, 5), c.x);
     EXPECT_EQ(objectParam(1, 5), c.y);
   }
-  zoomLevel = 3;
+  scene.zoomLevel = 3;
   objectParam(0, 5) = 7;
   placeNewObject(5);
   EXPECT_EQ(objectParam(0, 5), 7);

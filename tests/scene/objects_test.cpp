@@ -26,10 +26,10 @@ TEST(ObjectTable, AddsAtTheEndAndRefusesWhenFull) {
   EXPECT_EQ(addObject("source ponctuelle", "source"), 1);
   EXPECT_TRUE(typeIs(1, "source ponctuelle"));
   EXPECT_TRUE(kindIs(1, "source"));
-  objectCount = 1021;
+  scene.objectCount = 1021;
   EXPECT_EQ(addObject("surface plane", "objet"), 1022);
   EXPECT_EQ(addObject("attenuateur", "attenuateur"), 0);
-  EXPECT_EQ(objectCount, 1022);
+  EXPECT_EQ(scene.objectCount, 1022);
   EXPECT_TRUE(typeIs(1022, "surface plane"));
   EXPECT_EQ(statusText, kTableFullText);
 }
@@ -57,21 +57,21 @@ TEST_F(RenderTest, AddCommandsOnAFullTableAddNothingAndSaySo) {
       placeObject("source offset", "source", 5000.0f + i, 3000);
       objectParam(2, i) = 0.25f;
       objectParam(3, i) = 0;
-      objectLastParam[i] = 3;
+      scene.objectLastParam[i] = 3;
     }
-    currentObject = kMaxObjects;
+    scene.currentObject = kMaxObjects;
     showProperties();
     statusShown = "";
     c.command();
-    EXPECT_EQ(objectCount, kMaxObjects) << c.name;
+    EXPECT_EQ(scene.objectCount, kMaxObjects) << c.name;
     EXPECT_TRUE(typeIs(kMaxObjects, "source offset")) << c.name;
     EXPECT_EQ(objectParam(0, kMaxObjects), 5000.0f + kMaxObjects) << c.name;
     EXPECT_EQ(objectParam(2, kMaxObjects), 0.25f) << c.name;
-    EXPECT_EQ(currentObject, kMaxObjects) << c.name;
+    EXPECT_EQ(scene.currentObject, kMaxObjects) << c.name;
     EXPECT_EQ(panelObject, kMaxObjects) << c.name;
     EXPECT_EQ(textAt(99, panelColumnOf(2), 16), "     Offset 0.25") << c.name;
     EXPECT_EQ(statusShown, kTableFullText) << c.name;
-    EXPECT_EQ(observerEnabled, 0) << c.name;
+    EXPECT_EQ(scene.observerEnabled, 0) << c.name;
   }
 }
 
@@ -79,7 +79,7 @@ TEST(ObjectTable, NamesAreCutTo32Characters) {
   freshProgram();
   const std::string forty(40, 'n');
   int slot = addObject(forty, "objetbmp");
-  EXPECT_EQ(std::strlen(objectTypeName[slot]), 32u);
+  EXPECT_EQ(std::strlen(scene.objectTypeName[slot]), 32u);
   EXPECT_TRUE(typeIs(slot, std::string(32, 'n').c_str()));
   EXPECT_FALSE(typeIs(slot, forty.c_str()));
 }

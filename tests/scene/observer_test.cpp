@@ -38,11 +38,11 @@ void freshObserver() {
   measuredPeriod = measuredAmplitude = 0.0f;
   observerRunCrossings = 0;
   observerLastSample = 0.0f;
-  observerSlot = 0;
-  zoomLevel = 0;
+  scene.observerSlot = 0;
+  scene.zoomLevel = 0;
   addObserver();
-  objectParam(0, observerSlot) = 4000;
-  objectParam(1, observerSlot) = 3000;
+  objectParam(0, scene.observerSlot) = 4000;
+  objectParam(1, scene.observerSlot) = 3000;
 }
 
 // Steps the clock and samples a signal written into the probe cell.
@@ -119,23 +119,23 @@ TEST(Observer, SwitchedOnAgainShowsNoPeriodFromBeforeTheBreak) {
   for (const auto& [resetWhileOff, offSteps] : cases) {
     freshObserver();
     loadToolbar();
-    renderEveryStep = 0;
+    scene.renderEveryStep = 0;
     const int src = placeObject("source ponctuelle", "source", 4000, 3000);
     const float params[] = {20, 1, 0, 0, 0, 0, 10000};
     for (int k = 2; k <= 8; ++k) objectParam(k, src) = params[k - 2];
-    objectLastParam[src] = 8;
-    objectParam(0, observerSlot) = 4010;
+    scene.objectLastParam[src] = 8;
+    objectParam(0, scene.observerSlot) = 4010;
     resetToTimeZero();
     toggleObserver();
     for (int i = 0; i < 120; ++i) mainLoopPass();
     ASSERT_EQ(observerPeriodText(), "20");
     toggleObserver();
-    ASSERT_EQ(observerEnabled, 0);
+    ASSERT_EQ(scene.observerEnabled, 0);
     if (resetWhileOff) resetToTimeZero();
     for (int i = 0; i < offSteps; ++i) mainLoopPass();
     headlessScript({at(24 * 40 + 24, 34, 1), at(24 * 40 + 24, 34, 0)});  // the observer button
     mainLoopPass();
-    ASSERT_EQ(observerEnabled, 1);
+    ASSERT_EQ(scene.observerEnabled, 1);
     EXPECT_EQ(observerPeriodText(), "") << "shown by the repaint of the pass that switched it on";
     headlessReset();
     for (int i = 0; i < 100; ++i) {
@@ -145,7 +145,7 @@ TEST(Observer, SwitchedOnAgainShowsNoPeriodFromBeforeTheBreak) {
     }
     EXPECT_EQ(observerPeriodText(), "20");
   }
-  renderEveryStep = 1;
+  scene.renderEveryStep = 1;
 }
 
 TEST(Observer, AmplitudeTextsInTheRightDecade) {
@@ -165,7 +165,7 @@ TEST(Observer, AmplitudeTextsInTheRightDecade) {
 
 TEST(Observer, MovingProbeStaysOnTheBorder) {
   freshObserver();
-  const int s = observerSlot;
+  const int s = scene.observerSlot;
   objectParam(0, s) = 10200.7f, objectParam(1, s) = 100;
   objectParam(2, s) = 0.5f, objectParam(3, s) = -3;
   simTime = 40;
@@ -184,13 +184,13 @@ TEST(Observer, MovingProbeStaysOnTheBorder) {
 
 TEST(Observer, SwitchingOnAgainMakesNoSecondObserver) {
   freshObserver();
-  EXPECT_EQ(objectCount, 1);
-  EXPECT_TRUE(typeIs(observerSlot, "observateur"));
-  EXPECT_EQ(objectLastParam[observerSlot], 3);
-  EXPECT_EQ(currentObject, observerSlot);
+  EXPECT_EQ(scene.objectCount, 1);
+  EXPECT_TRUE(typeIs(scene.observerSlot, "observateur"));
+  EXPECT_EQ(scene.objectLastParam[scene.observerSlot], 3);
+  EXPECT_EQ(scene.currentObject, scene.observerSlot);
   addObserver();
   addObserver();
-  EXPECT_EQ(objectCount, 1);
+  EXPECT_EQ(scene.objectCount, 1);
 }
 
 TEST(Observer, PointSourceOfWavelength32) {
@@ -199,8 +199,8 @@ TEST(Observer, PointSourceOfWavelength32) {
   objectParam(0, src) = 4000, objectParam(1, src) = 3000;
   const float params[] = {32, 1, 0, 0, 0, 0, 10000};
   for (int k = 2; k <= 8; ++k) objectParam(k, src) = params[k - 2];
-  objectLastParam[src] = 8;
-  objectParam(0, observerSlot) = 4012;
+  scene.objectLastParam[src] = 8;
+  objectParam(0, scene.observerSlot) = 4012;
   clearActiveField();
   resetRegion();
   for (int i = 0; i < 300; ++i) {
@@ -220,9 +220,9 @@ TEST(Observer, DisplayDrawsTraceTextsAndMarker) {
   sampleSteps(300, [](double t) { return 0.4 * std::sin(kTwoPi * t / 20 + 0.3); });
   setDrawPage(0);
   clearPage(0);
-  viewX = 4000 - 600, viewY = 3000 - 300;
-  zoomLevel = 0;
-  currentObject = observerSlot;
+  scene.viewX = 4000 - 600, scene.viewY = 3000 - 300;
+  scene.zoomLevel = 0;
+  scene.currentObject = scene.observerSlot;
   drawObserver();
   float peak = 0;  // the trace's peak fills the 30 pixels either side of its axis
   for (int j = 0; j <= 253; ++j) peak = std::fmax(peak, std::fabs(observerTrace[j]));

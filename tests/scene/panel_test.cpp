@@ -19,8 +19,8 @@ class Panel : public RenderTest {
     objectParam(1, slot) = y;
     int k = 2;
     for (float p : params) objectParam(k++, slot) = p;
-    objectLastParam[slot] = k - 1;
-    currentObject = slot;
+    scene.objectLastParam[slot] = k - 1;
+    scene.currentObject = slot;
     showProperties();
     return slot;
   }
@@ -117,7 +117,7 @@ TEST_F(Panel, DrawsOnlyWhenTheCurrentObjectChanges) {
   showProperties();
   EXPECT_NE(screenPixel(20, 790), 0x123456u);
   // No object: an empty dark red strip.
-  currentObject = 0;
+  scene.currentObject = 0;
   setPixel(20, 790, 0x123456);
   showProperties();
   bool empty = true;
@@ -127,7 +127,7 @@ TEST_F(Panel, DrawsOnlyWhenTheCurrentObjectChanges) {
   EXPECT_EQ(panelObject, 0);
   // A type the panel does not know draws nothing, and is taken as shown.
   const int odd = addObject("no such type", "source");
-  currentObject = odd;
+  scene.currentObject = odd;
   setPixel(20, 790, 0x123456);
   showProperties();
   EXPECT_EQ(screenPixel(20, 790), 0x123456u);

@@ -6,6 +6,7 @@
 #include "../support.h"
 #include "engine/region.h"
 #include "render/view.h"
+#include "scene/scene.h"
 
 namespace kelp {
 namespace {
@@ -25,9 +26,9 @@ TEST(Fills, VisibleAreaFollowsTheZoomAndIsClamped) {
   };
   freshProgram();
   for (const Case& k : cases) {
-    zoomLevel = k.zoom;
-    viewX = k.x;
-    viewY = k.y;
+    scene.zoomLevel = k.zoom;
+    scene.viewX = k.x;
+    scene.viewY = k.y;
     selectVisibleArea();
     EXPECT_EQ(fillArea.areaRowMin, k.expected.areaRowMin) << k.zoom;
     EXPECT_EQ(fillArea.areaRowMax, k.expected.areaRowMax) << k.zoom;

@@ -34,7 +34,7 @@ int putSource(const char* type, const std::vector<float>& params, float x = 5000
   const int slot = placeObject(type, "source", x, y);
   int k = 2;
   for (float p : params) objectParam(k++, slot) = p;
-  objectLastParam[slot] = k - 1;
+  scene.objectLastParam[slot] = k - 1;
   armTriggers();
   return slot;
 }
@@ -109,12 +109,12 @@ TEST(SourceTables, AddCommandsWriteTheirDefaultsAndRestartTheRun) {
     simTime = 50;
     stepCount = 50;
     c.add();
-    ASSERT_EQ(objectCount, 2);
+    ASSERT_EQ(scene.objectCount, 2);
     EXPECT_TRUE(typeIs(2, c.type));
     EXPECT_TRUE(kindIs(2, "source"));
-    EXPECT_EQ(objectLastParam[2], static_cast<int>(c.defaults.size()) + 1);
+    EXPECT_EQ(scene.objectLastParam[2], static_cast<int>(c.defaults.size()) + 1);
     for (size_t k = 0; k < c.defaults.size(); ++k) EXPECT_EQ(objectParam(static_cast<int>(k) + 2, 2), c.defaults[k]) << k + 2;
-    EXPECT_EQ(currentObject, 2);
+    EXPECT_EQ(scene.currentObject, 2);
     EXPECT_EQ(fieldA[cellIndex(3580, 5100)], kFieldFloor) << "the active field is cleared";
     EXPECT_EQ(fieldB[cellIndex(3580, 5100)], kFieldFloor);
     EXPECT_EQ(simTime, 0.0f);
@@ -301,10 +301,10 @@ TEST(SourceTables, PeriodFarFromEachSourceIsItsWavelength) {
   for (const auto& c : cases) {
     freshProgram();
     addObserver();
-    objectParam(0, observerSlot) = kCx + 60;
-    objectParam(1, observerSlot) = kCy;
-    observerEnabled = 1;
-    renderEveryStep = 0;
+    objectParam(0, scene.observerSlot) = kCx + 60;
+    objectParam(1, scene.observerSlot) = kCy;
+    scene.observerEnabled = 1;
+    scene.renderEveryStep = 0;
     putSource(c.type, c.params);
     clearActiveField();
     resetRegion();
@@ -312,8 +312,8 @@ TEST(SourceTables, PeriodFarFromEachSourceIsItsWavelength) {
     EXPECT_NEAR(measuredPeriod, 40.0f, 1.5f) << c.type;
     EXPECT_EQ(observerRunCrossings, 2) << c.type;
   }
-  observerEnabled = 0;
-  renderEveryStep = 1;
+  scene.observerEnabled = 0;
+  scene.renderEveryStep = 1;
 }
 
 }  // namespace

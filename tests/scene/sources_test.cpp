@@ -3,6 +3,7 @@
 // the bounds sweep, the line walk, the moving sources' positions and the
 // modulated signals; faulty parameters never put NaN into the field.
 #include "scene/resets.h"
+#include "scene/scene.h"
 #include "scene/sources.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ int placeSource(const char* type, float x, float y, std::initializer_list<float>
   objectParam(1, slot) = y;
   int k = 2;
   for (float p : params) objectParam(k++, slot) = p;
-  objectLastParam[slot] = k - 1;
+  scene.objectLastParam[slot] = k - 1;
   armTriggers();
   return slot;
 }

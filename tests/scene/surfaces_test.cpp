@@ -13,17 +13,18 @@
 #include "render/view.h"
 #include "scene/medium.h"
 #include "scene/objects.h"
+#include "scene/resets.h"
 
 namespace kelp {
 namespace {
 
-float indexAt(int row, int col) { return indexMap[cellIndex(row, col)] / reactionBase; }
-bool drawn(int row, int col) { return indexMap[cellIndex(row, col)] != indexFill; }
+float indexAt(int row, int col) { return indexMap[cellIndex(row, col)] / scene.reactionBase; }
+bool drawn(int row, int col) { return indexMap[cellIndex(row, col)] != scene.indexFill; }
 
 // Adds a surface with a command, moves it to (x, y) and sets parameters from 2 on.
 int surfaceAt(void (*add)(), float x, float y, std::initializer_list<float> params = {}) {
   add();
-  const int slot = objectCount;
+  const int slot = scene.objectCount;
   objectParam(0, slot) = x, objectParam(1, slot) = y;
   int k = 2;
   for (float v : params) objectParam(k++, slot) = v;
@@ -47,19 +48,19 @@ TEST(Surfaces, AddCommandsWriteDefaultsAndShowTheObject) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     freshProgram();
-    zoomLevel = 0;
-    viewX = 3000, viewY = 2000;
+    scene.zoomLevel = 0;
+    scene.viewX = 3000, scene.viewY = 2000;
     c.add();
-    EXPECT_EQ(objectCount, 1);
+    EXPECT_EQ(scene.objectCount, 1);
     EXPECT_TRUE(typeIs(1, c.type));
     EXPECT_TRUE(kindIs(1, "objet"));
-    EXPECT_EQ(objectLastParam[1], c.last);
+    EXPECT_EQ(scene.objectLastParam[1], c.last);
     for (int k = 2; k <= c.last; ++k) EXPECT_EQ(objectParam(k, 1), c.params[k - 2]) << k;
     EXPECT_EQ(objectParam(0, 1), 3703);
     EXPECT_EQ(objectParam(1, 1), 2359);
-    EXPECT_EQ(currentObject, 1);
-    EXPECT_EQ(viewX, 3703 - 639);  // the view follows the new object
-    EXPECT_EQ(drawObjects, 1);
+    EXPECT_EQ(scene.currentObject, 1);
+    EXPECT_EQ(scene.viewX, 3703 - 639);  // the view follows the new object
+    EXPECT_EQ(scene.drawObjects, 1);
   }
 }
 

@@ -54,7 +54,7 @@ int addSource(const char* type, float x, float y, std::initializer_list<float> p
   objectParam(1, slot) = y;
   int k = 2;
   for (float v : params) objectParam(k++, slot) = v;
-  objectLastParam[slot] = k - 1;
+  scene.objectLastParam[slot] = k - 1;
   clearActiveField();
   resetRegion();
   return slot;
@@ -116,7 +116,7 @@ TEST(WavePhysics, RegionStartsAroundTheSourceAndFollowsTheWaveToTheBorder) {
 // (5000, 2940) through the add command and an edit of its values.
 void addMirror() {
   addPlaneSurface();
-  const int slot = objectCount;
+  const int slot = scene.objectCount;
   const float values[] = {5000, 2940, 600, 20, 0, 0, 0, 0, 0};
   for (int k = 0; k <= 8; ++k) objectParam(k, slot) = values[k];
   rebuildForKind(slot);

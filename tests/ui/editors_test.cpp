@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "scene/resets.h"
 #include "script.h"
 #include "../support.h"
 #include "app/loop.h"
@@ -37,9 +38,9 @@ class PropertyEditors : public ::testing::Test {
     const int slot = addObject(type, kind);
     objectParam(0, slot) = 5119.5f;
     objectParam(1, slot) = 3583.5f;
-    objectLastParam[slot] = last;
+    scene.objectLastParam[slot] = last;
     for (int k = 2; k <= last; ++k) objectParam(k, slot) = static_cast<float>(k - 1);
-    currentObject = slot;
+    scene.currentObject = slot;
     showProperties();
     return slot;
   }
@@ -119,7 +120,7 @@ TEST_F(PropertyEditors, TriggerLevelsTheRestingFieldMeetsFireOnTheFirstStep) {
       freshProgram();
       initPanelFields();
       t.add();
-      const int slot = currentObject;
+      const int slot = scene.currentObject;
       typeIntoField(t.k, l.typed);
       ASSERT_EQ(objectParam(t.k, slot), static_cast<float>(std::stod(l.typed))) << t.type;
       headlessReset();
@@ -179,7 +180,7 @@ TEST_F(PropertyEditors, FarOffSourcesWriteOnlyOnTheBandAndTheRunGoesOn) {
     initPanelFields();
     const std::vector<uint64_t> untouched = outside();
     t.add();
-    const int slot = currentObject;
+    const int slot = scene.currentObject;
     std::vector<float> stored(kParamCount);
     for (int k = 0; k < kParamCount; ++k) stored[k] = objectParam(k, slot);
     for (const auto& edits : cases) {
@@ -212,7 +213,7 @@ TEST_F(PropertyEditors, UnchangedTextWritesNothing) {
 }
 
 TEST_F(PropertyEditors, NoObjectNoReaction) {
-  currentObject = 0;
+  scene.currentObject = 0;
   mouseX = 60;
   mouseY = 788;
   mouseButtons = 1;

@@ -73,13 +73,13 @@ std::vector<uint8_t> tableNow() {
     const auto* b = static_cast<const uint8_t*>(data);
     table.insert(table.end(), b, b + size);
   };
-  put(objectTypeName, sizeof objectTypeName);
-  put(objectKind, sizeof objectKind);
-  put(objectLastParam, sizeof objectLastParam);
-  put(objectSelected, sizeof objectSelected);
-  put(objectParams, sizeof objectParams);
-  put(&objectCount, sizeof objectCount);
-  put(&currentObject, sizeof currentObject);
+  put(scene.objectTypeName, sizeof scene.objectTypeName);
+  put(scene.objectKind, sizeof scene.objectKind);
+  put(scene.objectLastParam, sizeof scene.objectLastParam);
+  put(scene.objectSelected, sizeof scene.objectSelected);
+  put(scene.objectParams, sizeof scene.objectParams);
+  put(&scene.objectCount, sizeof scene.objectCount);
+  put(&scene.currentObject, sizeof scene.currentObject);
   return table;
 }
 
@@ -87,9 +87,9 @@ Scene sceneNow() {
   Scene s;
   s.table = tableNow();
   std::vector<float> keep(projectSettings, projectSettings + kSettingsCount);
-  fillProjectSettings();
+  fillProjectSettings(scene);
   s.settings.assign(projectSettings, projectSettings + kSettingsCount);
-  s.settings.push_back(reactionBase);
+  s.settings.push_back(scene.reactionBase);
   std::copy(keep.begin(), keep.end(), projectSettings);  // the record of the last save or load stays
   s.indexDigest = digestOf(indexMap);
   s.dampingDigest = digestOf(dampingMap);
@@ -178,7 +178,7 @@ class History : public testing::FilesTest {
     std::filesystem::copy_file(std::string(KELP_RUNTIME_DIR) + "/imagesbmp/lens.bmp", at("imagesbmp/lens.bmp"));
     // The one saved project, for the load: a circular surface alone.
     addCircularSurface();
-    fillProjectSettings();
+    fillProjectSettings(scene);
     ASSERT_EQ(writeProject("other"), "");
     loadToolbar();
     initPanelFields();
@@ -186,7 +186,7 @@ class History : public testing::FilesTest {
   // Three objects in a centred view at zoom 0, the maps rebuilt from them, no history.
   void buildScene(int current) {
     resetDefaults();
-    zoomLevel = lastZoomLevel = 0;
+    scene.zoomLevel = scene.lastZoomLevel = 0;
     lastMouseWheel = 0;
     addPointSource();
     addPlaneSurface();
@@ -195,7 +195,7 @@ class History : public testing::FilesTest {
     for (int slot = 1; slot <= 3; ++slot) {
       objectParam(0, slot) = places[slot - 1][0];
       objectParam(1, slot) = places[slot - 1][1];
-      objectSelected[slot] = 0;
+      scene.objectSelected[slot] = 0;
     }
     centreView();
     resetAll();
@@ -203,7 +203,7 @@ class History : public testing::FilesTest {
     rebuildMedium();
     rebuildDamping();
     resetRegion();
-    currentObject = current;
+    scene.currentObject = current;
     panelObject = -1;
     showProperties();
     clearHistory();
@@ -243,7 +243,7 @@ TEST_F(History, EveryEditUndoesAndRedoesInOneStep) {
     EXPECT_EQ(undone.settings, before.settings);
     EXPECT_EQ(undone.indexDigest, before.indexDigest);
     EXPECT_EQ(undone.dampingDigest, before.dampingDigest);
-    EXPECT_EQ(panelObject, currentObject);
+    EXPECT_EQ(panelObject, scene.currentObject);
     typeKey("\x19");  // Ctrl+Y
     EXPECT_EQ(statusShown, std::string("Redo: ") + c.label);
     const Scene redone = sceneNow();
@@ -300,11 +300,11 @@ TEST_F(History, KeysUndoAndRedoOnlyWithCtrlAndThePointerInTheWindow) {
   typeKey("\x1A");
   typeKey("\x1A", {42});
   EXPECT_EQ(statusShown, "Redo: add");
-  EXPECT_EQ(objectCount, 4);
+  EXPECT_EQ(scene.objectCount, 4);
   typeKey("\x1A");
   typeKey("\x1A");
   EXPECT_EQ(statusShown, "Nothing to undo");
-  EXPECT_EQ(objectCount, 3);
+  EXPECT_EQ(scene.objectCount, 3);
 }
 
 TEST_F(History, KeepsTheNewestStepsWithinItsLimitAndSharesUnchangedPages) {
@@ -321,8 +321,8 @@ TEST_F(History, KeepsTheNewestStepsWithinItsLimitAndSharesUnchangedPages) {
   EXPECT_GE(kHistorySteps, 200);
   // Each step changed one page of the table: the history holds one whole
   // table and about a page a step, not two tables a step.
-  const size_t wholeTable = sizeof objectTypeName + sizeof objectKind + sizeof objectLastParam +
-                            sizeof objectSelected + sizeof objectParams;
+  const size_t wholeTable = sizeof scene.objectTypeName + sizeof scene.objectKind + sizeof scene.objectLastParam +
+                            sizeof scene.objectSelected + sizeof scene.objectParams;
   EXPECT_LT(historyBytes(), wholeTable + 2 * size_t(kHistorySteps) * 4096);
   for (int i = 0; i < kHistorySteps; ++i) undoEdit();
   EXPECT_EQ(tableNow(), tables[39]);  // the state before the oldest step kept
@@ -339,7 +339,7 @@ TEST_F(History, APressThatChangesNothingIsNoStep) {
   // A press on the surface's handle released where it was, and "Order : back one" on slot 1.
   const int x = screenX(kSurfaceX), y = screenY(kSurfaceY);
   poll({kelp::at(x, y, 1), kelp::at(x, y, 1), kelp::at(x, y, 0)});
-  currentObject = 1;
+  scene.currentObject = 1;
   clickButton(38);
   EXPECT_EQ(stepsToUndo(), 0);
   typeKey("\x1A");
@@ -397,7 +397,7 @@ TEST_F(History, LeavingSavesTheSceneAsAutosaveByEveryWayOut) {
     headlessScript({ScriptStep{}, kelp::at(40, 8 * 11 - 4, 0), kelp::at(40, 8 * 11 - 4, 1), kelp::at(40, 8 * 11 - 4, 0)});
     rowsPerPoll = 1 << 30;
     mainLoopPass();
-    EXPECT_EQ(objectCount, 4);
+    EXPECT_EQ(scene.objectCount, 4);
     EXPECT_EQ(objectParam(2, 4), 77);
     EXPECT_EQ(sceneNow().table, table);
   }

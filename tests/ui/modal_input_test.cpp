@@ -52,15 +52,15 @@ class ModalInput : public ::testing::Test {
     setDrawPage(0);
     setVisiblePage(0);
     loadToolbar();
-    zoomLevel = 0;
-    lastZoomLevel = 0;
+    scene.zoomLevel = 0;
+    scene.lastZoomLevel = 0;
     lastMouseWheel = 0;
     centreView();  // screen (639, 412) is cell (5120, 3584)
     a = placeObject("source ponctuelle", "source", 5120, 3584);
     b = placeObject("source ponctuelle", "source", 6000, 3000);
-    objectLastParam[a] = objectLastParam[b] = 8;
-    currentObject = a;
-    objectSelected[a] = 1;
+    scene.objectLastParam[a] = scene.objectLastParam[b] = 8;
+    scene.currentObject = a;
+    scene.objectSelected[a] = 1;
     showProperties();
   }
   // Runs polls over a script; returns the exit code the program ended with, or -1.
@@ -97,11 +97,11 @@ TEST_F(ModalInput, KeysTypedIntoAFieldOrThePromptAreNoCommands) {
         const std::string where = std::string(inPrompt ? "prompt, " : "field, ") + key.name + ", " +
                                   (ender[0] == '\r' ? "Enter" : "Esc");
         EXPECT_EQ(polls(steps, 4), -1) << where;
-        EXPECT_EQ(objectCount, 2) << where;
-        EXPECT_EQ(currentObject, a) << where;
+        EXPECT_EQ(scene.objectCount, 2) << where;
+        EXPECT_EQ(scene.currentObject, a) << where;
         EXPECT_EQ(objectParam(0, a), 5120) << where;
-        EXPECT_EQ(viewX, 4481) << where;
-        EXPECT_EQ(viewY, 3225) << where;
+        EXPECT_EQ(scene.viewX, 4481) << where;
+        EXPECT_EQ(scene.viewY, 3225) << where;
         EXPECT_EQ(autoCaptureInterval, before) << where;
       }
     }
@@ -129,7 +129,7 @@ TEST_F(ModalInput, ThePointerOutsideTheWindowMovesNothing) {
     EXPECT_EQ(headlessStepsLeft(), 0) << c.what;
     EXPECT_EQ(objectParam(0, a), c.objectX) << c.what;
     EXPECT_EQ(objectParam(1, a), 3584) << c.what;
-    EXPECT_EQ(viewX, c.viewX) << c.what;
+    EXPECT_EQ(scene.viewX, c.viewX) << c.what;
   }
 }
 
@@ -163,8 +163,8 @@ TEST_F(ModalInput, AClickShorterThanAPollReachesTheView) {
   aboutShown = 1;
   polls({tap, at(300, 300, 0)}, 1);
   EXPECT_EQ(aboutShown, 0) << "the about picture goes";
-  EXPECT_EQ(objectSelected[a], 0) << "the empty rectangle clears the selection";
-  EXPECT_EQ(currentObject, a);
+  EXPECT_EQ(scene.objectSelected[a], 0) << "the empty rectangle clears the selection";
+  EXPECT_EQ(scene.currentObject, a);
 }
 
 TEST_F(ModalInput, ClosingTheWindowInsideAModalLoopEndsTheProgram) {
@@ -191,7 +191,7 @@ TEST_F(ModalInput, ClosingTheWindowInsideAModalLoopEndsTheProgram) {
   }
   EXPECT_EQ(code, 0) << "inside the choice list";
   EXPECT_EQ(movieRecording, 0);
-  EXPECT_EQ(objectCount, 2) << "nothing was loaded";
+  EXPECT_EQ(scene.objectCount, 2) << "nothing was loaded";
 }
 
 TEST_F(ModalInput, AFieldLeftUntouchedOrCancelledKeepsItsValue) {

@@ -25,7 +25,7 @@ class ViewMouse : public ::testing::Test {
  protected:
   void SetUp() override {
     freshProgram();
-    zoomLevel = 0;
+    scene.zoomLevel = 0;
     centreView();
   }
 };
@@ -53,7 +53,7 @@ TEST_F(ViewMouse, ReadoutLeavesNoDigitsOfALongerOne) {
   } cases[] = {{"damping", 1.0f / 48, 0.8903513f}, {"index", 0.0123456f / 48, 1}, {"both", 0.5f / 48, 0.25f}};
   for (const auto& c : cases) {
     freshProgram();
-    zoomLevel = 0;
+    scene.zoomLevel = 0;
     centreView();
     setDrawPage(0);
     setVisiblePage(0);
@@ -82,9 +82,9 @@ TEST_F(ViewMouse, CellsRoundHalvesToEvenAtEveryZoom) {
   };
   const Case cases[] = {{1, 4800, 1, 4800}, {1, 4800, 3, 4802}, {0, 4481, 10, 4491}, {-1, 3841, 10, 3861}};
   for (const Case& c : cases) {
-    zoomLevel = c.zoom;
-    viewX = c.viewX;
-    viewY = 100;
+    scene.zoomLevel = c.zoom;
+    scene.viewX = c.viewX;
+    scene.viewY = 100;
     mouseX = c.mouseX;
     mouseY = 63;
     screenToCell();
@@ -99,14 +99,14 @@ TEST_F(ViewMouse, HandleRadiusIsThirteenPixels) {
   headlessScript({at(639, 412, 0)});
   handleViewMouse();
   EXPECT_EQ(overHandle, 0);
-  EXPECT_EQ(currentObject, 0);
-  EXPECT_EQ(objectSelected[far], 0);
+  EXPECT_EQ(scene.currentObject, 0);
+  EXPECT_EQ(scene.objectSelected[far], 0);
   const int near = placeObject("surface plane", "objet", 5120, 3596);       // 12 cells away
   headlessScript({at(639, 412, 0)});
   handleViewMouse();
   EXPECT_EQ(overHandle, 1);
-  EXPECT_EQ(currentObject, near);
-  EXPECT_EQ(objectSelected[near], 1);
+  EXPECT_EQ(scene.currentObject, near);
+  EXPECT_EQ(scene.objectSelected[near], 1);
   EXPECT_EQ(statusText, "Maintain the left mouse bouton bottomed to move, or the right to turn");
   EXPECT_EQ(statusShown, statusText);
 }
@@ -115,17 +115,17 @@ TEST_F(ViewMouse, HoveringKeepsAMultiSelectionThatHoldsTheObject) {
   const int a = placeObject("source ponctuelle", "source", 5120, 3584);
   const int b = placeObject("source ponctuelle", "source", 6000, 3000);
   const int c = placeObject("source ponctuelle", "source", 6100, 3000);
-  objectSelected[a] = objectSelected[b] = 1;
+  scene.objectSelected[a] = scene.objectSelected[b] = 1;
   headlessScript({at(639, 412, 0)});
   handleViewMouse();
-  EXPECT_EQ(objectSelected[b], 1);
+  EXPECT_EQ(scene.objectSelected[b], 1);
   EXPECT_EQ(statusText, "Maintain the left mouse bouton bottomed to move");
-  objectSelected[a] = 0;
+  scene.objectSelected[a] = 0;
   headlessScript({at(639, 412, 0)});
   handleViewMouse();
-  EXPECT_EQ(objectSelected[a], 1);
-  EXPECT_EQ(objectSelected[b], 0);
-  EXPECT_EQ(objectSelected[c], 0);
+  EXPECT_EQ(scene.objectSelected[a], 1);
+  EXPECT_EQ(scene.objectSelected[b], 0);
+  EXPECT_EQ(scene.objectSelected[c], 0);
 }
 
 TEST_F(ViewMouse, RubberBandSelectsWhatLiesStrictlyInside) {
@@ -133,14 +133,14 @@ TEST_F(ViewMouse, RubberBandSelectsWhatLiesStrictlyInside) {
   const int inside = placeObject("source ponctuelle", "source", 4700, 3400);
   const int onEdge = placeObject("source ponctuelle", "source", 4781, 3400);
   const int outside = placeObject("surface plane", "objet", 5000, 3400);
-  objectSelected[outside] = 1;
-  currentObject = outside;
+  scene.objectSelected[outside] = 1;
+  scene.currentObject = outside;
   headlessScript({at(100, 153, 1), at(200, 250, 1), at(300, 353, 1), at(300, 353, 0)});
   handleViewMouse();
-  EXPECT_EQ(objectSelected[inside], 1);
-  EXPECT_EQ(objectSelected[onEdge], 0);
-  EXPECT_EQ(objectSelected[outside], 0);
-  EXPECT_EQ(currentObject, outside);
+  EXPECT_EQ(scene.objectSelected[inside], 1);
+  EXPECT_EQ(scene.objectSelected[onEdge], 0);
+  EXPECT_EQ(scene.objectSelected[outside], 0);
+  EXPECT_EQ(scene.currentObject, outside);
   EXPECT_EQ(bandActive, 0);
   EXPECT_EQ(bandAnchorX, 100);
   EXPECT_EQ(bandAnchorY, 153);
@@ -148,12 +148,12 @@ TEST_F(ViewMouse, RubberBandSelectsWhatLiesStrictlyInside) {
 
 TEST_F(ViewMouse, EmptyRubberBandClearsTheSelection) {
   const int a = placeObject("source ponctuelle", "source", 5000, 3400);
-  objectSelected[a] = 1;
-  currentObject = a;
+  scene.objectSelected[a] = 1;
+  scene.currentObject = a;
   headlessScript({at(100, 153, 1), at(110, 163, 1), at(110, 163, 0)});
   handleViewMouse();
-  EXPECT_EQ(objectSelected[a], 0);
-  EXPECT_EQ(currentObject, a);
+  EXPECT_EQ(scene.objectSelected[a], 0);
+  EXPECT_EQ(scene.currentObject, a);
 }
 
 TEST_F(ViewMouse, BothButtonsDoNothing) {
@@ -161,7 +161,7 @@ TEST_F(ViewMouse, BothButtonsDoNothing) {
   headlessScript({at(639, 412, 3), at(700, 500, 0)});
   handleViewMouse();
   EXPECT_EQ(objectParam(0, a), 5120);
-  EXPECT_EQ(viewX, 4481);
+  EXPECT_EQ(scene.viewX, 4481);
   EXPECT_EQ(headlessStepsLeft(), 1);  // no drag loop took the next step
 }
 
@@ -174,7 +174,7 @@ TEST_F(ViewMouse, TrackingHoldsThePointerToTheView) {
   EXPECT_EQ(mouseY, 53);
   EXPECT_EQ(mouseDeltaCellsX, -579);
   EXPECT_EQ(mouseDeltaCellsY, -347);
-  zoomLevel = 1;
+  scene.zoomLevel = 1;
   trackMouseDelta();
   EXPECT_EQ(mouseY, 773);
   EXPECT_EQ(mouseDeltaCellsX, 0.5f * 579);

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "render/status.h"
 #include "render/view.h"
+#include "scene/scene.h"
 #include "ui/toolbar.h"
 
 namespace kelp {
@@ -50,11 +51,11 @@ class Poll : public ::testing::Test {
     freshProgram();
     headlessSetClockTick(0.0);
     headlessSetClock(100.0);
-    zoomLevel = 0;
-    lastZoomLevel = 0;
+    scene.zoomLevel = 0;
+    scene.lastZoomLevel = 0;
     lastMouseWheel = 0;
-    viewX = 4000;
-    viewY = 3000;
+    scene.viewX = 4000;
+    scene.viewY = 3000;
     statusShown = "";
     setDrawPage(0);
     setVisiblePage(0);
@@ -80,27 +81,27 @@ TEST_F(Poll, WheelChangesOneLevelPerPoll) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pollExitCode({at(100, 153, 0, {}, c.wheel)}), -1);
-    EXPECT_EQ(zoomLevel, c.level) << c.wheel;
-    EXPECT_EQ(lastZoomLevel, c.level);
-    EXPECT_EQ(viewX, c.viewX) << c.wheel;
-    EXPECT_EQ(viewY, c.viewY) << c.wheel;
+    EXPECT_EQ(scene.zoomLevel, c.level) << c.wheel;
+    EXPECT_EQ(scene.lastZoomLevel, c.level);
+    EXPECT_EQ(scene.viewX, c.viewX) << c.wheel;
+    EXPECT_EQ(scene.viewY, c.viewY) << c.wheel;
   }
 }
 
 TEST_F(Poll, FirstPollAfterANewProjectZoomsInAboutThePointer) {
-  zoomLevel = 1;  // the defaults leave 1 with lastZoomLevel 0
+  scene.zoomLevel = 1;  // the defaults leave 1 with lastZoomLevel 0
   pollExitCode({at(200, 253, 0)});
-  EXPECT_EQ(viewX, 4100);
-  EXPECT_EQ(viewY, 3100);
-  EXPECT_EQ(lastZoomLevel, 1);
+  EXPECT_EQ(scene.viewX, 4100);
+  EXPECT_EQ(scene.viewY, 3100);
+  EXPECT_EQ(scene.lastZoomLevel, 1);
 }
 
 TEST_F(Poll, KeysActOnlyWithThePointerInTheWindow) {
   EXPECT_EQ(pollExitCode({outside({75})}), -1);
-  EXPECT_EQ(viewX, 4000);
+  EXPECT_EQ(scene.viewX, 4000);
   EXPECT_EQ(pollExitCode({outside({1})}), -1) << "Esc waits for the pointer";
   EXPECT_EQ(pollExitCode({at(640, 400, 0, {75})}), -1);
-  EXPECT_EQ(viewX, 4000 - 128);
+  EXPECT_EQ(scene.viewX, 4000 - 128);
   // A key tapped while the pointer is away does not act when it comes back.
   ScriptStep tapped = outside();
   tapped.keysTapped = {77};
@@ -108,7 +109,7 @@ TEST_F(Poll, KeysActOnlyWithThePointerInTheWindow) {
   headlessScript({tapped, at(640, 400, 0)});
   pollInput();
   pollInput();
-  EXPECT_EQ(viewX, 4000 - 128);
+  EXPECT_EQ(scene.viewX, 4000 - 128);
 }
 
 TEST_F(Poll, ArrowsScrollByWholeCellsAndWaitForTheRepeat) {
@@ -123,13 +124,13 @@ TEST_F(Poll, ArrowsScrollByWholeCellsAndWaitForTheRepeat) {
       {{}, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    viewX = 4000;
-    viewY = 3000;
+    scene.viewX = 4000;
+    scene.viewY = 3000;
     const double start = clockSeconds();
     pollExitCode({at(640, 400, 0, c.keys)});
     const double spent = clockSeconds() - start;
-    EXPECT_EQ(viewX, 4000 + c.dx);
-    EXPECT_EQ(viewY, 3000 + c.dy);
+    EXPECT_EQ(scene.viewX, 4000 + c.dx);
+    EXPECT_EQ(scene.viewY, 3000 + c.dy);
     EXPECT_GE(spent, 0.15 * c.waits - 1e-3);
     EXPECT_LT(spent, 0.15 * c.waits + 0.01);
   }
@@ -139,7 +140,7 @@ TEST_F(Poll, HeldArrowRepeatsOncePerPoll) {
   // The pointer rests on the status strip, where no handler reads the mouse again.
   headlessScript({at(600, 10, 0, {77}), at(600, 10, 0, {77}), at(600, 10, 0, {77}), at(600, 10, 0)});
   for (int i = 0; i < 4; ++i) pollInput();
-  EXPECT_EQ(viewX, 4000 + 3 * 128);
+  EXPECT_EQ(scene.viewX, 4000 + 3 * 128);
   EXPECT_EQ(arrowScrollStep, 128);
 }
 

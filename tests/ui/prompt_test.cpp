@@ -1,6 +1,7 @@
 // The prompt box: the answer, an empty answer, Backspace, the bound of the
 // line and Esc.
 #include "ui/coefficients.h"
+#include "scene/scene.h"
 #include "ui/prompt.h"
 
 #include <gtest/gtest.h>
@@ -45,10 +46,10 @@ TEST(Prompt, AnswersAndCancels) {
 
 TEST(Prompt, CancelledCoefficientPromptChangesNothing) {
   freshProgram();
-  const float before = indexFill;
+  const float before = scene.indexFill;
   headlessPush(typing("5\x1B"));
   setReactionCoefficient();
-  EXPECT_EQ(indexFill, before);
+  EXPECT_EQ(scene.indexFill, before);
 }
 
 }  // namespace

@@ -39,19 +39,19 @@ bool repainted() { return (pagePixelsOf(0)[kMarkAt] & 0xFFFFFF) != kMark; }
 // Places an object of a type and makes it the current, selected one.
 int placeCurrent(const char* type, const char* kind, float x) {
   const int slot = placeObject(type, kind, x, 3583);
-  objectSelected[slot] = 1;
-  currentObject = slot;
+  scene.objectSelected[slot] = 1;
+  scene.currentObject = slot;
   return slot;
 }
 
 void expectAdded(const char* type) {
-  ASSERT_EQ(objectCount, 1);
-  EXPECT_TRUE(typeIs(1, type)) << objectTypeName[1];
-  EXPECT_EQ(currentObject, 1);
+  ASSERT_EQ(scene.objectCount, 1);
+  EXPECT_TRUE(typeIs(1, type)) << scene.objectTypeName[1];
+  EXPECT_EQ(scene.currentObject, 1);
 }
 
 void expectColourMode(int mode) {
-  EXPECT_EQ(colourMode, mode);
+  EXPECT_EQ(scene.colourMode, mode);
   if (mode == 1 || mode == 2) {
     EXPECT_NE(ampPalette[kLevel + kAmpPaletteHalf], kStale) << "the amplitude palette is built again";
   } else if (mode >= 3) {
@@ -79,13 +79,13 @@ class ToolbarTable : public FilesTest {
     FilesTest::SetUp();
     std::filesystem::copy_file(std::filesystem::path(KELP_RUNTIME_DIR) / "imagesbmp/lens.bmp",
                                root.path / "imagesbmp/lens.bmp");
-    defaultColour = colourMode;
+    defaultColour = scene.colourMode;
   }
   void TearDown() override {
     if (movieRecording == 1) finishMovie();
     paused = 0;
-    observerEnabled = 0;
-    multicolourVariant = 0;  // no default resets it
+    scene.observerEnabled = 0;
+    scene.multicolourVariant = 0;  // no default resets it
     FilesTest::TearDown();
   }
   // Brings the program back to the defaults with the toolbar drawn.
@@ -93,7 +93,7 @@ class ToolbarTable : public FilesTest {
     if (movieRecording == 1) finishMovie();
     freshProgram();
     headlessSetClockTick(0.001);
-    lastZoomLevel = zoomLevel;
+    scene.lastZoomLevel = scene.zoomLevel;
     lastMouseWheel = 0;
     setDrawPage(0);
     setVisiblePage(0);
@@ -101,7 +101,7 @@ class ToolbarTable : public FilesTest {
     loadToolbar();
     statusShown = "";
     loadRequested = saveRequested = captureRequested = 0;
-    multicolourVariant = 0;
+    scene.multicolourVariant = 0;
     ampPalette[kLevel + kAmpPaletteHalf] = kStale;
     powerPalette[kLevel] = kStale;
   }
@@ -115,9 +115,9 @@ class ToolbarTable : public FilesTest {
 TEST_F(ToolbarTable, EverySlotShowsItsTooltipAndRunsItsCommand) {
   const auto none = [] {};
   const auto nothingChanged = [this] {
-    EXPECT_EQ(objectCount, 0);
+    EXPECT_EQ(scene.objectCount, 0);
     EXPECT_EQ(paused, 0);
-    EXPECT_EQ(colourMode, defaultColour);
+    EXPECT_EQ(scene.colourMode, defaultColour);
     expectOnlyFlag(nullptr);
     EXPECT_FALSE(repainted());
   };
@@ -129,12 +129,12 @@ TEST_F(ToolbarTable, EverySlotShowsItsTooltipAndRunsItsCommand) {
       {0, "New project",
        [] {
          placeCurrent("surface plane", "objet", 5000);
-         colourMode = 3;
+         scene.colourMode = 3;
        },
        {},
        [this] {
-         EXPECT_EQ(objectCount, 0);
-         EXPECT_EQ(colourMode, defaultColour);
+         EXPECT_EQ(scene.objectCount, 0);
+         EXPECT_EQ(scene.colourMode, defaultColour);
        }},
       {1, "Download a project", none, {}, [] { expectOnlyFlag(&loadRequested); }},
       {2, "Save the project", none, {}, [] { expectOnlyFlag(&saveRequested); }},
@@ -152,55 +152,55 @@ TEST_F(ToolbarTable, EverySlotShowsItsTooltipAndRunsItsCommand) {
          EXPECT_EQ(fieldA[cellIndex(kFieldRow, kFieldCol)], kFieldFloor) << "the field is cleared";
        }},
       {5, "Pause", none, {}, [] { EXPECT_EQ(paused, 1); }},
-      {6, "Scanning rate", none, {}, [] { EXPECT_EQ(renderEveryStep, 0); }},
+      {6, "Scanning rate", none, {}, [] { EXPECT_EQ(scene.renderEveryStep, 0); }},
       {7, "", none, {}, nothingChanged},
       {8, "Grid On/Off", none, {}, [] {
-         EXPECT_EQ(gridShown, 1);
+         EXPECT_EQ(scene.gridShown, 1);
          EXPECT_TRUE(repainted());
        }},
       {9, "Draw objects (now=Off)", none, {}, [] {
-         EXPECT_EQ(drawObjects, 1);
+         EXPECT_EQ(scene.drawObjects, 1);
          EXPECT_TRUE(repainted());
        }},
-      {10, "Draw the amplitude in black & white color", [] { colourMode = 3; }, {}, colour(0)},
+      {10, "Draw the amplitude in black & white color", [] { scene.colourMode = 3; }, {}, colour(0)},
       {11, "Draw the amplitude in red and blue color", none, {}, colour(1)},
       {12, "Draw the amplitude in red and green color", none, {}, colour(2)},
       {13, "Draw the power in red color", none, {}, colour(3)},
       {14, "Draw the power in multicolor", none, {}, colour(4)},
       {15, "change the color palette of the multicolor mode", none, {}, [] {
          expectColourMode(4);
-         EXPECT_EQ(multicolourVariant, 1);
+         EXPECT_EQ(scene.multicolourVariant, 1);
        }},
       {16, "Reduce the brightness        now = 800",
        [] {
-         colourMode = 0;
-         brightness[0] = 800;
+         scene.colourMode = 0;
+         scene.brightness[0] = 800;
        },
        {},
-       [] { EXPECT_LT(brightness[0], 800.0f); }},
+       [] { EXPECT_LT(scene.brightness[0], 800.0f); }},
       {17, "Increase the brightness        now = 800",
        [] {
-         colourMode = 0;
-         brightness[0] = 800;
+         scene.colourMode = 0;
+         scene.brightness[0] = 800;
        },
        {},
-       [] { EXPECT_GT(brightness[0], 800.0f); }},
+       [] { EXPECT_GT(scene.brightness[0], 800.0f); }},
       {18, "", none, {}, nothingChanged},
       {19, "Copy the selection", [] { placeCurrent("surface plane", "objet", 5000); }, {}, [] {
-         ASSERT_EQ(objectCount, 2);
+         ASSERT_EQ(scene.objectCount, 2);
          EXPECT_TRUE(typeIs(2, "surface plane"));
        }},
       {20, "Delete the selection", [] { placeCurrent("surface plane", "objet", 5000); }, {},
-       [] { EXPECT_EQ(objectCount, 0); }},
+       [] { EXPECT_EQ(scene.objectCount, 0); }},
       {21, "", none, {}, nothingChanged},
       {22, "Select the next element",
        [] {
          placeCurrent("surface plane", "objet", 5000);
          placeObject("surface circulaire", "objet", 5200, 3583);
-         currentObject = 1;
+         scene.currentObject = 1;
        },
        {},
-       [] { EXPECT_EQ(currentObject, 2); }},
+       [] { EXPECT_EQ(scene.currentObject, 2); }},
       {23, "Add a point source", none, {}, added("source ponctuelle")},
       {24, "Add a straight line source", none, {}, added("sources alignees")},
       {25, "Add a cicular source", none, {}, added("source circulaire")},
@@ -222,7 +222,7 @@ TEST_F(ToolbarTable, EverySlotShowsItsTooltipAndRunsItsCommand) {
        [] {
          placeCurrent("surface plane", "objet", 5000);
          placeObject("surface circulaire", "objet", 5200, 3583);
-         currentObject = 1;
+         scene.currentObject = 1;
        },
        {},
        [] {
@@ -241,21 +241,21 @@ TEST_F(ToolbarTable, EverySlotShowsItsTooltipAndRunsItsCommand) {
        }},
       {39, "", none, {}, nothingChanged},
       {40, "Enable the observer", none, {}, [] {
-         EXPECT_EQ(observerEnabled, 1);
+         EXPECT_EQ(scene.observerEnabled, 1);
          expectAdded("observateur");
        }},
       {41, "", none, {}, nothingChanged},
       {42, "Reaction index of the aera (now=1)", none, answer(1030, "0.5\r"),
-       [] { EXPECT_FLOAT_EQ(indexFill / reactionBase, 0.5f); }},
+       [] { EXPECT_FLOAT_EQ(scene.indexFill / scene.reactionBase, 0.5f); }},
       {43, "Waves attenuation coefficient (now=1)", none, answer(1050, "0.25\r"),
-       [] { EXPECT_FLOAT_EQ(dampingFill, 0.25f); }},
-      {44, "Doppler effect (now v/c=0)", none, answer(1080, "0.5\r"), [] { EXPECT_FLOAT_EQ(dopplerVc, 0.5f); }},
+       [] { EXPECT_FLOAT_EQ(scene.dampingFill, 0.25f); }},
+      {44, "Doppler effect (now v/c=0)", none, answer(1080, "0.5\r"), [] { EXPECT_FLOAT_EQ(scene.dopplerVc, 0.5f); }},
       {45, "", none, {}, nothingChanged},
       {46, "Full aera capture", none, {}, [] { expectOnlyFlag(&captureRequested); }},
       {47, "Auto-Captures", none, answer(1150, "500\r"), [] { EXPECT_EQ(autoCaptureInterval, 500); }},
-      {48, "Begin a movie (hold Shift for MP4)", [] { renderEveryStep = 0; }, {}, [] {
+      {48, "Begin a movie (hold Shift for MP4)", [] { scene.renderEveryStep = 0; }, {}, [] {
          EXPECT_EQ(movieRecording, 1);
-         EXPECT_EQ(renderEveryStep, 1);
+         EXPECT_EQ(scene.renderEveryStep, 1);
        }},
       {49, "Stop the movie",
        [] {

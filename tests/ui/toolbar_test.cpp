@@ -35,7 +35,7 @@ class Toolbar : public ::testing::Test {
   void SetUp() override {
     freshProgram();
     headlessSetClockTick(0.0);
-    lastZoomLevel = zoomLevel;
+    scene.lastZoomLevel = scene.zoomLevel;
     lastMouseWheel = 0;
     statusShown = "";
     setDrawPage(0);
@@ -53,7 +53,7 @@ class Toolbar : public ::testing::Test {
 
 TEST_F(Toolbar, PressMovedOffAndReleasedOutsideRunsNothing) {
   poll({at(xOf(kGrid), kY, 1), at(xOf(kGrid) + 40, kY, 1), at(xOf(kGrid) + 40, kY, 0)});
-  EXPECT_EQ(gridShown, 0);
+  EXPECT_EQ(scene.gridShown, 0);
   EXPECT_EQ(toolbarButtons[kGrid].clicked, 0);
   EXPECT_EQ(toolbarButtons[kGrid].highlighted, 0);
 }
@@ -63,7 +63,7 @@ TEST_F(Toolbar, PressThatComesBackAndIsReleasedInsideRunsTheCommand) {
   Image before;
   grabImage(before, x0 + 1, 25, 22, 22);
   poll({at(xOf(kGrid), kY, 1), at(x0 - 5, kY + 30, 1), at(x0 + 3, 30, 1), at(x0 + 3, 30, 0)});
-  EXPECT_EQ(gridShown, 1);
+  EXPECT_EQ(scene.gridShown, 1);
   EXPECT_EQ(toolbarButtons[kGrid].highlighted, 1);
   Image after;
   grabImage(after, x0 + 1, 25, 22, 22);
@@ -75,16 +75,16 @@ TEST_F(Toolbar, PressThatComesBackAndIsReleasedInsideRunsTheCommand) {
 // switching the grid off through its button puts that row back as it was.
 TEST_F(Toolbar, GridOffLeavesNoDotsBelowTheView) {
   for (int mode : {0, 2, 4}) {
-    colourMode = mode;
+    scene.colourMode = mode;
     buildPalette();
     renderView();
     setDrawPage(0);
     for (int x = 0; x < kScreenWidth; ++x) setPixel(x, 773, 0x123456);
     poll({at(xOf(kGrid), kY, 1), at(xOf(kGrid), kY, 0)});
-    ASSERT_EQ(gridShown, 1);
+    ASSERT_EQ(scene.gridShown, 1);
     EXPECT_NE(getPixel(16, 773), 0x123456u) << "a dot on the panel's top row while the grid is on";
     poll({at(xOf(kGrid), kY, 1), at(xOf(kGrid), kY, 0)});
-    ASSERT_EQ(gridShown, 0);
+    ASSERT_EQ(scene.gridShown, 0);
     int dotted = 0;
     for (int x = 0; x < kScreenWidth; ++x) dotted += getPixel(x, 773) != 0x123456u;
     EXPECT_EQ(dotted, 0) << "mode " << mode;
@@ -94,7 +94,7 @@ TEST_F(Toolbar, GridOffLeavesNoDotsBelowTheView) {
 TEST_F(Toolbar, RightOrBothButtonsOnlyKeepTheHoverFrame) {
   for (int buttons : {2, 3}) {
     poll({at(xOf(kGrid), kY, buttons), at(xOf(kGrid), kY, 0)});
-    EXPECT_EQ(gridShown, 0) << buttons;
+    EXPECT_EQ(scene.gridShown, 0) << buttons;
     EXPECT_EQ(toolbarButtons[kGrid].highlighted, 1) << buttons;
     EXPECT_EQ(statusShown, "Grid On/Off");
   }
@@ -143,7 +143,7 @@ TEST_F(Toolbar, TooltipsFollowTheSettings) {
     EXPECT_EQ(statusShown, c.tooltip) << c.button;
   }
   paused = 1;
-  drawObjects = 1;
+  scene.drawObjects = 1;
   poll({at(xOf(5), kY, 0)});
   EXPECT_EQ(statusShown, "Resume");
   poll({at(xOf(9), kY, 0)});
@@ -156,7 +156,7 @@ TEST_F(Toolbar, AmplitudeColourTooltipsHideWhilePausedButClicksWork) {
   for (int i : {10, 11, 12}) {
     poll({at(xOf(i), kY, 1), at(xOf(i), kY, 0)});
     EXPECT_EQ(statusShown, "") << i;
-    EXPECT_EQ(colourMode, i - 10);
+    EXPECT_EQ(scene.colourMode, i - 10);
   }
   poll({at(xOf(13), kY, 0)});
   EXPECT_EQ(statusShown, "Draw the power in red color");
@@ -199,44 +199,44 @@ TEST_F(Toolbar, AddButtonsAddTheirObject) {
     const char* kind;
   } cases[] = {{23, "source"}, {31, "objet"}, {32, "objet"}, {33, "objet"}, {34, "objet"}, {36, "attenuateur"}};
   for (const auto& c : cases) {
-    const int before = objectCount;
+    const int before = scene.objectCount;
     poll({at(xOf(c.button), kY, 1), at(xOf(c.button), kY, 0)});
-    ASSERT_EQ(objectCount, before + 1) << c.button;
-    EXPECT_TRUE(kindIs(objectCount, c.kind)) << c.button;
+    ASSERT_EQ(scene.objectCount, before + 1) << c.button;
+    EXPECT_TRUE(kindIs(scene.objectCount, c.kind)) << c.button;
   }
 }
 
 TEST_F(Toolbar, ObserverButtonAddsTheProbeOnceAndSwitchesItOff) {
   for (int expected : {1, 0, 1}) {
     poll({at(xOf(40), kY, 1), at(xOf(40), kY, 0)});
-    EXPECT_EQ(observerEnabled, expected);
+    EXPECT_EQ(scene.observerEnabled, expected);
   }
   int probes = 0;
-  for (int s = 1; s <= objectCount; ++s) probes += kindIs(s, "observ") ? 1 : 0;
+  for (int s = 1; s <= scene.objectCount; ++s) probes += kindIs(s, "observ") ? 1 : 0;
   EXPECT_EQ(probes, 1);
   poll({at(xOf(40), kY, 0)});
   EXPECT_EQ(statusShown, "Disable the observer");
-  observerEnabled = 0;
+  scene.observerEnabled = 0;
 }
 
 TEST_F(Toolbar, MulticolourButtonCyclesThePaletteVariants) {
   for (int expected : {1, 2, 0}) {
     poll({at(xOf(15), kY, 1), at(xOf(15), kY, 0)});
-    EXPECT_EQ(colourMode, 4);
-    EXPECT_EQ(multicolourVariant, expected);
+    EXPECT_EQ(scene.colourMode, 4);
+    EXPECT_EQ(scene.multicolourVariant, expected);
   }
 }
 
 TEST_F(Toolbar, BrightnessSpotsReactWithinTheirCircle) {
-  colourMode = 0;
-  brightness[0] = 800;
+  scene.colourMode = 0;
+  scene.brightness[0] = 800;
   poll({at(412, 36 + 12, 0)});  // inside the round reduce button, hover only
   EXPECT_EQ(statusShown, "Reduce the brightness        now = 800");
-  EXPECT_EQ(brightness[0], 800.0f);
+  EXPECT_EQ(scene.brightness[0], 800.0f);
   poll({at(436 + 13, 36, 1), at(436 + 13, 36, 0)});  // 13 pixels away: outside
-  EXPECT_EQ(brightness[0], 800.0f);
+  EXPECT_EQ(scene.brightness[0], 800.0f);
   poll({at(436, 30, 1), at(436, 30, 0)});
-  EXPECT_EQ(brightness[0], 880.0f);
+  EXPECT_EQ(scene.brightness[0], 880.0f);
 }
 
 // Holds the left button on a point for some seconds, one poll per 10 ms of
@@ -266,14 +266,14 @@ TEST_F(Toolbar, BrightnessClickStepsOnceAndHoldingRepeatsAfterADelay) {
   } cases[] = {{436, 0.0, 1, 1}, {436, 0.15, 1, 1}, {412, 0.15, -1, -1}, {436, 0.35, 1, 1},
                {436, 1.0, 10, 60}, {412, 1.0, -60, -10}};
   for (const auto& c : cases) {
-    colourMode = 2;
-    brightness[2] = 2000;
+    scene.colourMode = 2;
+    scene.brightness[2] = 2000;
     if (c.held == 0) {
       poll({at(c.x, 36, 1), at(c.x, 36, 0)});  // a click between two polls
     } else {
       holdOn(c.x, 36, c.held);
     }
-    const double steps = stepsBetween(2000, brightness[2]);
+    const double steps = stepsBetween(2000, scene.brightness[2]);
     EXPECT_NEAR(steps, std::nearbyint(steps), 1e-3) << "whole steps of 1.1";
     EXPECT_GE(std::nearbyint(steps), c.fewest) << c.x << " held " << c.held;
     EXPECT_LE(std::nearbyint(steps), c.most) << c.x << " held " << c.held;
@@ -284,21 +284,21 @@ TEST_F(Toolbar, BrightnessClickStepsOnceAndHoldingRepeatsAfterADelay) {
 // limits, and the other button brings it back; a gain of 0 (a project that
 // stored none) comes back up too.
 TEST_F(Toolbar, BrightnessStaysWithinItsLimitsAndRecovers) {
-  colourMode = 3;
-  brightness[3] = 10000;
+  scene.colourMode = 3;
+  scene.brightness[3] = 10000;
   holdOn(436, 36, 30.0);
-  EXPECT_EQ(brightness[3], kBrightnessHighest);
+  EXPECT_EQ(scene.brightness[3], kBrightnessHighest);
   holdOn(412, 36, 1.0);
-  EXPECT_LT(brightness[3], kBrightnessHighest / 2);
+  EXPECT_LT(scene.brightness[3], kBrightnessHighest / 2);
   holdOn(412, 36, 40.0);
-  EXPECT_EQ(brightness[3], kBrightnessLowest);
+  EXPECT_EQ(scene.brightness[3], kBrightnessLowest);
   holdOn(436, 36, 1.0);
-  EXPECT_GT(brightness[3], kBrightnessLowest * 2);
-  brightness[3] = 0;
+  EXPECT_GT(scene.brightness[3], kBrightnessLowest * 2);
+  scene.brightness[3] = 0;
   poll({at(436, 36, 1), at(436, 36, 0)});
-  EXPECT_GE(brightness[3], kBrightnessLowest);
+  EXPECT_GE(scene.brightness[3], kBrightnessLowest);
   poll({at(436, 36, 1), at(436, 36, 0)});
-  EXPECT_NEAR(brightness[3], kBrightnessLowest * 1.1f, 1e-6);
+  EXPECT_NEAR(scene.brightness[3], kBrightnessLowest * 1.1f, 1e-6);
 }
 
 TEST_F(Toolbar, MovieButtonsDoNothingInTheWrongState) {
