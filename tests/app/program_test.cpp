@@ -17,6 +17,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "render/view.h"
+#include "scene/scene.h"
 
 namespace kelp {
 namespace {
@@ -156,8 +157,8 @@ class InstalledTest : public ::testing::Test {
     // The demos, written as the build writes them.
     useFolders(FolderChoice{shipped, shipped + "/datas", false, ""});
     for (auto [name, mode] : {std::pair{"alpha", 1}, std::pair{"zeta", 2}}) {
-      colourMode = mode;
-      fillProjectSettings();
+      scene.colourMode = mode;
+      fillProjectSettings(scene);
       ASSERT_EQ(writeProject(name), "");
     }
     const FolderChoice choice = chooseFolders(exeFolder(), (root.path / "home/data").string(), "/nowhere");
@@ -169,7 +170,7 @@ class InstalledTest : public ::testing::Test {
 
   // Saves the scene with the save command under a typed name.
   void saveTyped(const std::string& name, int mode) {
-    colourMode = mode;
+    scene.colourMode = mode;
     headlessReset();
     headlessPush({MouseState{}, {}, name + "\r", 0, {}, 0, false});
     saveProject();
@@ -180,7 +181,7 @@ class InstalledTest : public ::testing::Test {
     headlessReset();
     headlessScript({pointer(50, y, 0), pointer(50, y, 1), pointer(50, y, 0)});
     loadProject();
-    return colourMode;
+    return scene.colourMode;
   }
 };
 
@@ -203,10 +204,10 @@ TEST_F(InstalledTest, SavesGoToTheUsersFolderAndTheListShowsThemBeforeTheDemos) 
   // By name the user's own comes first; a demo alone loads as it is.
   statusText = "alpha";
   EXPECT_TRUE(loadNamedProject());
-  EXPECT_EQ(colourMode, 3);
+  EXPECT_EQ(scene.colourMode, 3);
   statusText = "zeta";
   EXPECT_TRUE(loadNamedProject());
-  EXPECT_EQ(colourMode, 2);
+  EXPECT_EQ(scene.colourMode, 2);
 }
 
 }  // namespace
