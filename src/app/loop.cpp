@@ -5,6 +5,7 @@
 #include "app/loop.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "app/defaults.h"
 #include "core/loop.h"
@@ -165,20 +166,44 @@ void showStepStatus() {
   printAt(2, 141, signedNumberText(stepCount) + " -" + signedNumberText(seconds) + "s");
 }
 
-// Saves the scene as "autosave", finishes a movie, closes the files and ends the program.
+// Clock seconds of the last leave that stayed because the autosave failed; -1 none.
+static double gLeaveHeldAt = -1.0;
+constexpr double kLeaveAgainSeconds = 60.0;  // a leave within this long after goes without the autosave
+
+// Saves the scene as "autosave", finishes a movie, closes the files and
+// ends the program. When the autosave cannot be written the program stays
+// and says why; leaving again within a minute goes without it.
 void finishAndExit() {
-  saveAutosave();
+  const std::string problem = saveAutosave();
+  if (!problem.empty()) {
+    const double now = clockSeconds();
+    const bool again = gLeaveHeldAt >= 0 && now >= gLeaveHeldAt && now - gLeaveHeldAt < kLeaveAgainSeconds;
+    if (!again) {
+      gLeaveHeldAt = now;
+      std::fprintf(stderr, "kelp: the scene could not be saved on leaving: %s\n", problem.c_str());
+      forgetCloseRequest();
+      consumeKeyPresses();  // Esc held on counts only when pressed again
+      showMessage("The scene could not be saved on leaving: " + problem + "; Esc again leaves without it");
+      return;
+    }
+    gLeaveHeldAt = -1.0;
+    std::fprintf(stderr, "kelp: left without saving the scene: %s\n", problem.c_str());
+  }
   if (movieRecording == 1) endMovieFile();
   closeAllFiles();
   exitProcess(0);
 }
 
-// Shows the exit hint and ends the program when a mouse button is down.
+// Shows the exit hint and ends the program when a mouse button is down. A
+// leave that stayed waits for the button to come up before the next one.
 void exitProgram() {
+  static bool waitForRelease = false;
   statusText = "Exit the program";
   printHoverStatus();
-  if (mouseButtons <= 0) return;
+  if (mouseButtons <= 0) waitForRelease = false;
+  if (mouseButtons <= 0 || waitForRelease) return;
   finishAndExit();
+  waitForRelease = true;  // reached only when the program stayed
 }
 
 }  // namespace kelp

@@ -26,8 +26,10 @@ void showStepStatus();
 // Shows the exit hint and ends the program when a button is down.
 void exitProgram();
 // Saves the scene as "autosave", finishes a movie, closes the files and
-// ends the program with code 0.
-[[noreturn]] void finishAndExit();
+// ends the program with code 0. When the autosave cannot be written it
+// says why (on the status line and on stderr) and returns, forgetting the
+// close request; called again within a minute it leaves without it.
+void finishAndExit();
 // Text of an integer as the status line prints numbers: a sign position, then the digits.
 std::string signedNumberText(long value);
 

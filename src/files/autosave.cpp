@@ -11,9 +11,9 @@ namespace kelp {
 const char* const kAutosaveName = "autosave";
 
 // Saves the current scene as the project "autosave".
-bool saveAutosave() {
+std::string saveAutosave() {
   fillProjectSettings(scene);
-  return writeProject(kAutosaveName).empty();
+  return writeProject(kAutosaveName);
 }
 
 // Whether a save name is the one kept for the scene saved on leaving.

@@ -10,8 +10,8 @@ namespace kelp {
 
 extern const char* const kAutosaveName;  // "autosave"
 
-// Saves the current scene as the project "autosave"; false when it could not be written.
-bool saveAutosave();
+// Saves the current scene as the project "autosave"; "" when written, else why not.
+std::string saveAutosave();
 // Whether a name the user types for a save is kept for the scene saved on leaving.
 bool isAutosaveName(const std::string& name);
 

@@ -137,8 +137,9 @@ std::string writeProject(const std::string& name) {
   if (ok) syncFolderOf(mark);
   ok = ok && fileRename(mark + ".tmp", mark);
   if (!ok) {
+    const std::string why = lastFileError();
     removeTemporaries(name);
-    return "the files could not be written";
+    return "the files could not be written (" + why + ")";
   }
   syncFolderOf(mark);
   if (!finishInterruptedSave(name)) return "the files could not be renamed";
@@ -177,9 +178,8 @@ void saveProject() {
   printStatus();
   presentScreen();
   const std::string problem = writeProject(name);
-  if (!problem.empty()) {
-    showMessage("Save refused for \"" + name + "\": " + problem);
-  }
+  if (problem.empty()) showMessage("Saved as " + name);
+  else showMessage("Save refused for \"" + name + "\": " + problem);
   panelObject = -1;
   showProperties();
 }
@@ -190,30 +190,38 @@ static void copyPrefix(void* table, const std::vector<uint8_t>& data, size_t tab
   if (!data.empty()) std::memcpy(table, data.data(), std::min(data.size(), tableBytes));
 }
 
-// Copies a file's payload over the start of a table; false when unreadable.
-static bool readInto(const std::string& path, void* table, size_t tableBytes) {
-  std::vector<uint8_t> data;
-  if (!readBlockFile(path, data, tableBytes)) return false;
-  copyPrefix(table, data, tableBytes);
-  return true;
+// The five payloads of a project, each at most as long as its table.
+struct ProjectBlocks {
+  std::vector<uint8_t> data[5];
+};
+
+// Reads the five files that share a path before the extension, each whole
+// and of the size its header gives. "" when all five were read; "missing"
+// when none of them is there; else the file and what is wrong with it.
+static std::string readProjectBlocks(const std::string& base, ProjectBlocks& blocks) {
+  const uint64_t tableBytes[5] = {kSv1Bytes, kNameTableBytes, kNameTableBytes, kSv4Bytes, kSettingsCount * 4};
+  std::string problem;
+  int missing = 0;
+  for (int file = 1; file <= 5; ++file) {
+    const std::string path = filePathOf(base, file);
+    const std::string wrong = readExactBlockFile(path, blocks.data[file - 1], tableBytes[file - 1]);
+    if (wrong == "is missing") ++missing;
+    if (!wrong.empty() && problem.empty()) problem = path.substr(path.find_last_of('/') + 1) + " " + wrong;
+  }
+  return missing == 5 ? "missing" : problem;
 }
 
-// Reads the five files that share a path before the extension; false when
-// the settings record could not be read.
-static bool readProjectFiles(const std::string& base) {
-  std::vector<uint8_t> sv1;
-  if (readBlockFile(filePathOf(base, 1), sv1, sizeof scene.objectParams + 4)) {
-    copyPrefix(scene.objectParams, sv1, sizeof scene.objectParams);
-    if (sv1.size() >= sizeof scene.objectParams + 4) std::memcpy(&scene.reactionBase, sv1.data() + sizeof scene.objectParams, 4);
-  }
-  readInto(filePathOf(base, 2), scene.objectTypeName, sizeof scene.objectTypeName);
-  readInto(filePathOf(base, 3), scene.objectKind, sizeof scene.objectKind);
-  std::vector<uint8_t> sv4;
-  if (readBlockFile(filePathOf(base, 4), sv4, sizeof scene.objectLastParam + 4)) {
-    copyPrefix(scene.objectLastParam, sv4, sizeof scene.objectLastParam);
-    if (sv4.size() >= sizeof scene.objectLastParam + 4) std::memcpy(&scene.objectSelected[0], sv4.data() + sizeof scene.objectLastParam, 4);
-  }
-  return readInto(filePathOf(base, 5), projectSettings, sizeof projectSettings);
+// Copies the five payloads over their tables.
+static void applyProjectBlocks(const ProjectBlocks& blocks) {
+  const std::vector<uint8_t>& sv1 = blocks.data[0];
+  copyPrefix(scene.objectParams, sv1, sizeof scene.objectParams);
+  if (sv1.size() >= sizeof scene.objectParams + 4) std::memcpy(&scene.reactionBase, sv1.data() + sizeof scene.objectParams, 4);
+  copyPrefix(scene.objectTypeName, blocks.data[1], sizeof scene.objectTypeName);
+  copyPrefix(scene.objectKind, blocks.data[2], sizeof scene.objectKind);
+  const std::vector<uint8_t>& sv4 = blocks.data[3];
+  copyPrefix(scene.objectLastParam, sv4, sizeof scene.objectLastParam);
+  if (sv4.size() >= sizeof scene.objectLastParam + 4) std::memcpy(&scene.objectSelected[0], sv4.data() + sizeof scene.objectLastParam, 4);
+  copyPrefix(projectSettings, blocks.data[4], sizeof projectSettings);
 }
 
 // Rebuilds the grid, medium, region, palette and view from the loaded scene.
@@ -226,16 +234,6 @@ static void rebuildLoadedScene() {
   resetRegion();
   buildPalette();
   renderView();
-}
-
-// Reads the files at a base path into the table and the settings, every
-// value held to its range; false when the settings record could not be read
-// (an empty base reads nothing).
-static bool readProjectStateAt(const std::string& base) {
-  const bool found = !base.empty() && readProjectFiles(base);
-  sanitiseObjectTable(scene);
-  if (found) applyProjectSettings(scene);
-  return found;
 }
 
 // Base path of a saved project's files: the user's own, else the demo of
@@ -261,45 +259,77 @@ static std::vector<SavedEntry> savedEntries() {
 }
 
 // Reads a project's five files into the table and the settings, every value
-// held to its range; false when the settings record could not be read.
+// held to its range; false when they could not all be read whole, and then
+// nothing was changed.
 bool readProjectState(const std::string& name) {
   finishInterruptedSave(name);
-  return readProjectStateAt(savedProjectBase(name));
+  ProjectBlocks blocks;
+  const std::string base = savedProjectBase(name);
+  if (base.empty() || !readProjectBlocks(base, blocks).empty()) return false;
+  applyProjectBlocks(blocks);
+  sanitiseObjectTable(scene);
+  applyProjectSettings(scene);
+  return true;
+}
+
+// The message of a project that could not be loaded.
+static std::string refusalText(const std::string& name, const std::string& problem) {
+  if (problem == "missing")
+    return name == "intro" ? "No intro project was found" : "No project named \"" + name + "\" was found";
+  return "The project " + name + " was refused: " + problem;
 }
 
 // Loads the files at a base path under a name, rebuilds the grid and the
-// view and restarts the run; false when the settings record could not be read.
-static bool loadProjectFrom(const std::string& name, const std::string& base) {
+// view and restarts the run; "" when loaded, "missing" when none of its
+// files is there, else the file and what is wrong with it. A
+// project whose five files are not all there and whole is refused, and the
+// scene, the grid and the run stay as they were. A load from the list starts
+// from the defaults (fromDefaults), once the files are known to be whole.
+static std::string loadProjectFrom(const std::string& name, const std::string& base, bool fromDefaults) {
   statusText = "Download the file " + name + ".svx";
   printStatus();
   presentScreen();
-  const bool found = readProjectStateAt(base);
+  ProjectBlocks blocks;
+  const std::string problem = base.empty() ? "missing" : readProjectBlocks(base, blocks);
+  if (!problem.empty()) {
+    showMessage(refusalText(name, problem));
+    return problem;
+  }
+  if (fromDefaults) resetDefaults();
+  applyProjectBlocks(blocks);
+  sanitiseObjectTable(scene);
+  applyProjectSettings(scene);
   rebuildLoadedScene();
-  if (found) applyLastCurrentObject(scene);
+  applyLastCurrentObject(scene);
   showProperties();
   simTime = 0.0f;
   runStartTime = float(clockSeconds());
-  if (!found) {
-    showMessage(name == "intro" ? "No intro project was found" : "No project named \"" + name + "\" was found");
-  }
-  return found;
+  return "";
 }
 
 // Loads the project whose name is in statusText.
 bool loadNamedProject() {
   const std::string name = statusText;
+  return loadSavedProject(name).empty();
+}
+
+// Loads a saved project by name; "" when loaded, else the message shown.
+std::string loadSavedProject(const std::string& name) {
   if (name == "intro") aboutShown = 1;
   finishInterruptedSave(name);
-  return loadProjectFrom(name, savedProjectBase(name));
+  return loadProjectFrom(name, savedProjectBase(name), false);
 }
 
 // Loads the project whose first file is at a path ending in ".sv1".
-bool loadProjectAt(const std::string& sv1Path) {
-  if (sv1Path.size() < 4 || sv1Path.compare(sv1Path.size() - 4, 4, ".sv1") != 0) return false;
+std::string loadProjectFileAt(const std::string& sv1Path) {
+  if (sv1Path.size() < 4 || sv1Path.compare(sv1Path.size() - 4, 4, ".sv1") != 0) return "the name does not end in .sv1";
   const std::string base = sv1Path.substr(0, sv1Path.size() - 4);
   const size_t slash = base.find_last_of('/');
-  return loadProjectFrom(slash == std::string::npos ? base : base.substr(slash + 1), base);
+  return loadProjectFrom(slash == std::string::npos ? base : base.substr(slash + 1), base, false);
 }
+
+// Loads the project whose first file is at a path ending in ".sv1".
+bool loadProjectAt(const std::string& sv1Path) { return loadProjectFileAt(sv1Path).empty(); }
 
 // Loads a project the user picks from the saved ones.
 void loadProject() {
@@ -314,16 +344,13 @@ void loadProject() {
     renderView();
     return;
   }
-  resetDefaults();
   if (size_t(picked) >= entries.size()) {  // the empty list's one empty entry
-    statusText = items[size_t(picked)];
-    loadNamedProject();
+    if (!loadProjectFrom(items[size_t(picked)], "", true).empty()) renderView();
     return;
   }
   const SavedEntry& entry = entries[size_t(picked)];
-  if (entry.name == "intro") aboutShown = 1;
   finishInterruptedSave(entry.name);
-  loadProjectFrom(entry.name, entry.base);
+  if (!loadProjectFrom(entry.name, entry.base, true).empty()) renderView();
 }
 
 }  // namespace kelp

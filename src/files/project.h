@@ -15,16 +15,24 @@ extern float projectSettings[kSettingsCount];  // the record of the last save or
 void saveProject();
 // Loads a project the user picks from the saved ones.
 void loadProject();
-// Loads the project whose name is in statusText; false when its settings
-// record could not be read (the grid is rebuilt either way).
+// Loads the project whose name is in statusText; false when it was not
+// found or refused (a file missing, cut short or padded), which leaves the
+// scene as it was and holds a message saying why.
 bool loadNamedProject();
+// Loads a saved project by name as loadNamedProject does; "" when loaded,
+// "missing" when none of its files is there, else the file and what is
+// wrong with it ("demo.sv2 is cut short: ...").
+std::string loadSavedProject(const std::string& name);
 // Loads the project whose first file is at a path ending in ".sv1", from any
-// folder, as a saved project loads; false when its settings could not be read.
+// folder, as a saved project loads; false when not found or refused.
 bool loadProjectAt(const std::string& sv1Path);
+// Loads a project file at a path as loadProjectAt does; "" when loaded, else
+// why not, as loadSavedProject says it.
+std::string loadProjectFileAt(const std::string& sv1Path);
 
 // Reads a project's five files into the object table and the settings, each
-// value held to its range, without rebuilding the grid; false when the
-// settings record could not be read.
+// value held to its range, without rebuilding the grid; false when they
+// could not all be read whole (nothing is changed then).
 bool readProjectState(const std::string& name);
 // Writes the five files of a project named name; "" when written, else why not.
 std::string writeProject(const std::string& name);

@@ -181,6 +181,7 @@ void backendPresent(const uint32_t*, int, int) { ++gPresents; }
 
 // Reports whether the window was closed.
 bool backendPump() { return gCloseRequested; }
+void backendForgetClose() { gCloseRequested = false; }
 
 // Takes the next scripted step (the last one repeats), feeds its changes and reports its mouse.
 MouseState backendMouse() {

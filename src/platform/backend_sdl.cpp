@@ -247,6 +247,9 @@ bool backendPump() {
   return gClosed;
 }
 
+// Forgets that the window was closed.
+void backendForgetClose() { gClosed = false; }
+
 // Returns the pointer in picture pixels and the wheel, or all -1 outside the picture.
 MouseState backendMouse() {
   MouseState m;

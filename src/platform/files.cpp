@@ -10,12 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/folders.h"
@@ -42,10 +44,13 @@ size_t gListingNext = 0;              // next name listNext returns
 int gWritesUntilFailure = 0;          // the write that makes this 1 fails; 0 never
 int gRenamesUntilCrash = 0;           // the rename that makes this 1 kills the process; 0 never
 
-// Counts one write; true when it is the write chosen to fail.
+// Counts one write; true when it is the write chosen to fail (as an
+// input/output error of the system would).
 bool writeShouldFail() {
   if (gWritesUntilFailure <= 0) return false;
-  return --gWritesUntilFailure == 0;
+  if (--gWritesUntilFailure != 0) return false;
+  errno = EIO;
+  return true;
 }
 
 // Writes bytes at a position, all of them; false on failure.
@@ -277,25 +282,70 @@ bool fileExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Reads at most maxBytes from the start of a regular file; false when missing or unreadable.
-bool readFilePrefix(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes) {
-  bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  const uint64_t want = ok ? std::min<uint64_t>(maxBytes, uint64_t(st.st_size)) : 0;
-  bytes.resize(size_t(want));
+// Opens a file for reading without waiting on it (a FIFO or a device given
+// as a file would hold the program until someone writes to it); -1 when it
+// cannot be opened. Its kind and size are left in st.
+static int openForReading(const std::string& path, struct stat& st) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Reads up to want bytes at a position of an open file; the bytes read.
+static size_t readAt(int fd, uint64_t position, uint8_t* data, size_t want) {
   size_t got = 0;
-  while (ok && got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0) ok = false;
+  while (got < want) {
+    const ssize_t n = ::pread(fd, data + got, want - got, off_t(position + got));
     if (n <= 0) break;
     got += size_t(n);
   }
-  bytes.resize(got);
+  return got;
+}
+
+// Reads at most maxBytes from the start of a regular file; false when
+// missing, unreadable or no regular file.
+bool readFilePrefix(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  struct stat st;
+  const int fd = openForReading(path, st);
+  if (fd < 0) return false;
+  const bool regular = S_ISREG(st.st_mode);
+  bytes.resize(regular ? size_t(std::min<uint64_t>(maxBytes, uint64_t(st.st_size))) : 0);
+  bytes.resize(readAt(fd, 0, bytes.data(), bytes.size()));
   ::close(fd);
-  return ok;
+  return regular;
+}
+
+// Reads a block file whose size must be exactly what its header counts;
+// at most maxBytes of the data are kept. "" when read, else what is wrong.
+std::string readExactBlockFile(const std::string& path, std::vector<uint8_t>& data, uint64_t maxBytes) {
+  data.clear();
+  struct stat st;
+  const int fd = openForReading(path, st);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? "is missing" : "cannot be opened";
+  std::string problem;
+  uint8_t head[5] = {};
+  const uint64_t size = uint64_t(st.st_size);
+  if (S_ISDIR(st.st_mode)) problem = "is a folder";
+  else if (!S_ISREG(st.st_mode)) problem = "is no regular file";
+  else if (size == 0) problem = "is empty";
+  else if (readAt(fd, 0, head, 5) < std::min<uint64_t>(size, 5) || head[0] != 0xFE) problem = "does not start with the block mark";
+  const uint64_t count = uint64_t(head[1]) | uint64_t(head[2]) << 8 | uint64_t(head[3]) << 16 | uint64_t(head[4]) << 24;
+  if (problem.empty() && size != 5 + count) {
+    problem = (size < 5 + count ? "is cut short: it holds " : "is longer than its header says: it holds ") +
+              std::to_string(size) + " bytes where its header gives " + std::to_string(5 + count);
+  }
+  if (problem.empty()) {
+    data.resize(size_t(std::min(count, maxBytes)));
+    if (readAt(fd, 5, data.data(), data.size()) != data.size()) problem = "cannot be read";
+  }
+  ::close(fd);
+  if (!problem.empty()) data.clear();
+  return problem;
 }
 
 // Reads a whole file; false when missing or not a readable file.
@@ -320,6 +370,9 @@ bool writeBlockFile(const std::string& path, const void* data, uint32_t size) {
   if (::close(fd) != 0) ok = false;
   return ok;
 }
+
+// What the system said about the last file operation that failed.
+std::string lastFileError() { return std::strerror(errno); }
 
 // Makes the n-th write from now fail (0 = never).
 void failNthWrite(int n) { gWritesUntilFailure = std::max(n, 0); }

@@ -32,12 +32,15 @@ bool keptCode(int scanCode) { return scanCode > 0 && scanCode < kInputKeyCount; 
 // Whether a key only changes other keys (Ctrl, the Shifts, Alt); those are never consumed.
 bool isModifier(int scanCode) { return scanCode == 29 || scanCode == 42 || scanCode == 54 || scanCode == 56; }
 
-// Ends the program when the window was closed: by the handed-over procedure, else plainly.
+// Ends the program when the window was closed: by the handed-over
+// procedure, else plainly. A procedure that returns keeps the program
+// going (it could not yet leave) and has forgotten the request.
 void endWhenClosed() {
   if (gClosing || !closeRequestSeen()) return;
   gClosing = true;
-  if (gCloseHandler != nullptr) gCloseHandler();
-  exitProcess(0);
+  if (gCloseHandler == nullptr) exitProcess(0);
+  gCloseHandler();
+  gClosing = false;
 }
 
 }  // namespace

@@ -85,6 +85,12 @@ void pumpEventsWhenDue() {
 // Tells whether the last pump saw a close request.
 bool closeRequestSeen() { return gCloseRequested; }
 
+// Forgets a close request, here and in the backend.
+void forgetCloseRequest() {
+  backendForgetClose();
+  gCloseRequested = false;
+}
+
 // Returns the monotonic clock in seconds.
 double clockSeconds() { return backendClock(); }
 

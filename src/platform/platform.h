@@ -155,6 +155,8 @@ MouseState queryMouse();
 
 // Whether the user asked the window manager to close the window.
 bool windowCloseRequested();
+// Forgets a close request: the program stays after all.
+void forgetCloseRequest();
 // Hands over the procedure that ends the program when the window has been
 // closed. Every mouse query and typed-key read runs it once a close was
 // seen, so the program ends from inside any modal loop; without one the
@@ -221,6 +223,13 @@ bool fileExists(const std::string& path);
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
 // Reads at most maxBytes from the start of a file; false when missing.
 bool readFilePrefix(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes);
+// Reads a block file whose size is exactly 5 bytes more than its header's
+// count, keeping at most maxBytes of its data; "" when read, else what is
+// wrong with it ("is missing", "is cut short: ...", ...).
+std::string readExactBlockFile(const std::string& path, std::vector<uint8_t>& data, uint64_t maxBytes);
+// What the system said about the last file operation that failed
+// ("No space left on device", ...).
+std::string lastFileError();
 // Makes the n-th write from now fail (0 = never); tests use it.
 void failNthWrite(int n);
 // Kills the process (SIGKILL) just before the n-th rename from now
@@ -251,6 +260,8 @@ void backendPresent(const uint32_t* pixels, int width, int height);
 // Pumps window events into the input state (platform/input.h); true once
 // the window was closed.
 bool backendPump();
+// Forgets that the window was closed.
+void backendForgetClose();
 // The pointer's position and wheel count, or x = -1 outside the window;
 // the buttons come from the input state.
 MouseState backendMouse();

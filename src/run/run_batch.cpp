@@ -113,14 +113,11 @@ void discardOutputs(BatchRun& run) {
 // Loads the scene as the load command does: from the defaults.
 std::string loadScene(BatchRun& run) {
   resetDefaults();
-  bool found;
-  if (!run.sceneFile.empty()) {
-    found = loadProjectAt(run.sceneFile);
-  } else {
-    statusText = run.sceneName;
-    found = loadNamedProject();
-  }
-  return found ? "" : "the scene " + run.options.scene + " could not be read";
+  const std::string problem =
+      run.sceneFile.empty() ? loadSavedProject(run.sceneName) : loadProjectFileAt(run.sceneFile);
+  if (problem.empty()) return "";
+  if (problem == "missing") return "the scene " + run.options.scene + " could not be read: its files are missing";
+  return "the scene " + run.options.scene + " was refused: " + problem;
 }
 
 // Whether a text is a run of digits.

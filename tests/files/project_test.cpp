@@ -1,5 +1,7 @@
 // Project files: sizes, the listing, round trips of the settings record and
 // the object table, atomic saves, refused names and hostile files.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include "scene/bitmap.h"
 #include "scene/objects.h"
 #include "scene/observer.h"
+#include "render/status.h"
 #include "ui/poll.h"
 
 namespace kelp {
@@ -284,6 +287,82 @@ TEST_F(FilesTest, HostileFilesNeverBreakTheLoad) {
       }
     }
   }
+}
+
+// A scene of one source with a far-off X, in colour mode 1, rebuilt and running.
+void sceneOfOneSource() {
+  resetDefaults();
+  scene.colourMode = 1;
+  objectParam(0, addObject("source ponctuelle", "source")) = 5000;
+  stepCount = 77;
+  releaseMessage();
+}
+
+TEST_F(FilesTest, CutOrDamagedProjectIsRefusedWholeAndTheSceneStays) {
+  fillPatternTable();
+  saveAs("good");
+  struct Case {
+    const char* what;
+    void (*damage)(const std::string& path, std::vector<uint8_t> bytes);
+    const char* said;  // after "NAME.svN "
+  };
+  const Case cases[] = {
+      {"missing", [](const std::string& path, std::vector<uint8_t>) { std::filesystem::remove(path); }, "is missing"},
+      {"empty", [](const std::string& path, std::vector<uint8_t>) { writeRaw(path, {}); }, "is empty"},
+      {"foreign", [](const std::string& path, std::vector<uint8_t> b) { b[0] = 'B'; writeRaw(path, b); },
+       "does not start with the block mark"},
+      {"cut", [](const std::string& path, std::vector<uint8_t> b) { b.pop_back(); writeRaw(path, b); },
+       "is cut short: it holds "},
+      {"padded", [](const std::string& path, std::vector<uint8_t> b) { b.push_back(0); writeRaw(path, b); },
+       "is longer than its header says: it holds "},
+      {"a FIFO", [](const std::string& path, std::vector<uint8_t>) {
+         std::filesystem::remove(path);
+         ::mkfifo(path.c_str(), 0644);
+       }, "is no regular file"},
+  };
+  const char* tableSizes[5] = {"131081", "33797", "33797", "4105", "521"};
+  for (int f = 1; f <= 5; ++f) {
+    const std::string file = "bad.sv" + std::to_string(f);
+    for (const Case& c : cases) {
+      for (int g = 1; g <= 5; ++g)
+        std::filesystem::copy_file(at("datas/saves/good.sv" + std::to_string(g)),
+                                   at("datas/saves/bad.sv" + std::to_string(g)),
+                                   std::filesystem::copy_options::overwrite_existing);
+      c.damage(at("datas/saves/" + file), readRaw(at("datas/saves/" + file)));
+      sceneOfOneSource();
+      if (f == 1 && (std::string(c.what) == "missing" || std::string(c.what) == "a FIFO")) {
+        loadAs("bad");  // not in the list: loaded by name, as start-up and kelp-run do
+      } else {
+        const int y = 80 + 3;  // "bad", the first entry of the list
+        headlessScript({pointer(50, y, 0), pointer(50, y, 1), pointer(50, y, 0)});
+        loadProject();
+      }
+      std::string said = "The project bad was refused: " + file + " " + c.said;
+      if (std::string(c.what) == "cut" || std::string(c.what) == "padded")
+        said += std::to_string(std::stoll(tableSizes[f - 1]) + (std::string(c.what) == "cut" ? -1 : 1)) +
+                " bytes where its header gives " + tableSizes[f - 1];
+      EXPECT_EQ(statusShown, said) << file << " " << c.what;
+      EXPECT_GT(messageHeldUntil, 0.0) << file << " " << c.what;
+      EXPECT_EQ(scene.objectCount, 1) << file << " " << c.what;
+      EXPECT_EQ(objectParam(0, 1), 5000) << file << " " << c.what;
+      EXPECT_EQ(scene.colourMode, 1) << file << " " << c.what;
+      EXPECT_EQ(stepCount, 77) << file << " " << c.what;
+      std::filesystem::remove(at("datas/saves/" + file));
+    }
+  }
+  // A whole block shorter than its table fills its first bytes and loads.
+  std::vector<uint8_t> names(kNameBytes * 3, 0);
+  std::memcpy(names.data() + 2 * kNameBytes, "short", 5);
+  for (int g = 1; g <= 5; ++g)
+    std::filesystem::copy_file(at("datas/saves/good.sv" + std::to_string(g)),
+                               at("datas/saves/bad.sv" + std::to_string(g)),
+                               std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(writeBlockFile(at("datas/saves/bad.sv2"), names.data(), uint32_t(names.size())));
+  sceneOfOneSource();
+  loadAs("bad");
+  EXPECT_EQ(scene.objectCount, 40);
+  EXPECT_STREQ(scene.objectTypeName[2], "short");
+  EXPECT_EQ(stepCount, 0);
 }
 
 TEST_F(FilesTest, OutOfRangeSettingsAreHeldToTheirRanges) {

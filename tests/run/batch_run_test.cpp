@@ -3,6 +3,8 @@
 // CSV, the field as a NumPy array, and the refusals of bad command lines.
 #include "run/run_batch.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -234,6 +236,41 @@ TEST_F(BatchRunTest, MovieWriterIsChosenByTheFileExtension) {
                                  std::string(c.name)),
               c.probed)
         << c.name;
+  }
+}
+
+TEST_F(BatchRunTest, CutOrDamagedSceneIsRefusedWithExitOne) {
+  struct Case {
+    int file;             // the .svN damaged
+    const char* damage;   // "cut", "padded", "fifo"
+    const char* says;
+  };
+  const Case cases[] = {
+      {3, "cut", "the scene w.sv1 was refused: w.sv3 is cut short: it holds 33796 bytes where its header gives 33797"},
+      {1, "padded", "w.sv1 is longer than its header says: it holds 131082 bytes where its header gives 131081"},
+      {2, "fifo", "the scene w.sv1 was refused: w.sv2 is no regular file"},
+  };
+  const std::string saves = std::string(KELP_RUNTIME_DIR) + "/datas/saves/waveguide.sv";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    for (int g = 1; g <= 5; ++g)
+      std::filesystem::copy_file(saves + std::to_string(g), "w.sv" + std::to_string(g),
+                                 std::filesystem::copy_options::overwrite_existing);
+    const std::string damaged = "w.sv" + std::to_string(c.file);
+    const auto size = std::filesystem::file_size(damaged);
+    if (std::string(c.damage) == "cut") std::filesystem::resize_file(damaged, size - 1);
+    if (std::string(c.damage) == "padded") std::filesystem::resize_file(damaged, size + 1);
+    if (std::string(c.damage) == "fifo") {
+      std::filesystem::remove(damaged);
+      ASSERT_EQ(::mkfifo(damaged.c_str(), 0644), 0);
+    }
+    ::testing::internal::CaptureStderr();
+    const int status = run({"w.sv1", "--steps", "2"});
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    std::filesystem::remove(damaged);
   }
 }
 

@@ -1,5 +1,7 @@
 // Bitmap objects: the object file, the drawing in four orientations, the
 // last mask row, and the names and files that must not be used.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <fstream>
 #include <vector>
@@ -159,6 +161,14 @@ TEST_F(FilesTest, MissingOrUnsafeMaskDrawsNothing) {
   }
   EXPECT_FALSE(sampleMask("imagesbmp/absent.bmp", "datas/objs/absent.obj"));
   EXPECT_FALSE(std::filesystem::exists(at("datas/objs/absent.obj")));
+  // A FIFO as the mask or the object file is never waited on.
+  for (const char* fifo : {"imagesbmp/pipe.bmp", "datas/objs/pipe.obj"}) ASSERT_EQ(::mkfifo(at(fifo).c_str(), 0644), 0);
+  scene.objectCount = 0;
+  const int slot = addBitmap("pipe", 3000, 3000, 0);
+  convertBitmapMasks();
+  drawBitmapObject(slot);
+  EXPECT_EQ(indexAt(3000, 3000), scene.indexFill);
+  EXPECT_FALSE(sampleMask("imagesbmp/pipe.bmp", "datas/objs/other.obj"));
 }
 
 TEST_F(FilesTest, ImportAddsThePickedMask) {

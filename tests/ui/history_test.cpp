@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "script.h"
+#include "../support.h"
 #include "../files/files_fixture.h"
 #include "app/defaults.h"
 #include "app/loop.h"
@@ -400,6 +401,46 @@ TEST_F(History, LeavingSavesTheSceneAsAutosaveByEveryWayOut) {
     EXPECT_EQ(scene.objectCount, 4);
     EXPECT_EQ(objectParam(2, 4), 77);
     EXPECT_EQ(sceneNow().table, table);
+  }
+}
+
+TEST_F(History, LeavingWhenTheAutosaveCannotBeWrittenStaysSaysWhyAndLeavesTheSecondTime) {
+  ScriptStep escape = kelp::at(100, 700, 0);
+  escape.keysHeld = {1};
+  struct Case {
+    const char* way;
+    std::vector<ScriptStep> steps;
+    bool closeWindow;
+  };
+  const Case cases[] = {
+      {"Esc", {escape}, false},
+      {"close button", {kelp::at(100, 700, 0)}, true},
+      {"exit mark", {kelp::at(1269, 8, 1)}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    for (int file = 1; file <= 5; ++file) std::filesystem::remove(projectPath("autosave", file));
+    buildScene(2);
+    int first = 0, second = 0;
+    std::string said;
+    runWithFileSizeLimit(1000, [&] {  // as on a full disk
+      ::testing::internal::CaptureStderr();
+      first = leaveBy(c.steps, c.closeWindow);
+      EXPECT_EQ(statusShown, "The scene could not be saved on leaving: the files could not be written (File too "
+                             "large); Esc again leaves without it");
+      EXPECT_GT(messageHeldUntil, 0.0);
+      EXPECT_EQ(leaveBy({kelp::at(100, 700, 0)}, false), -1) << "a pass with no leave stays";
+      leaveBy({kelp::at(1269, 8, 0)}, false);  // over the exit mark, no button
+      second = leaveBy(c.steps, c.closeWindow);
+      said = ::testing::internal::GetCapturedStderr();
+    });
+    EXPECT_EQ(first, -1) << "the program stays";
+    EXPECT_EQ(scene.objectCount, 3);
+    EXPECT_EQ(second, 0);
+    EXPECT_NE(said.find("kelp: the scene could not be saved on leaving: the files could not be written"),
+              std::string::npos) << said;
+    EXPECT_NE(said.find("kelp: left without saving the scene: "), std::string::npos) << said;
+    EXPECT_FALSE(fileExists(projectPath("autosave", 1)));
   }
 }
 
