@@ -104,6 +104,9 @@ static SweepKernels sweepKernels() {
   return sweepKernelChoice == kAvx2Kernels ? avx2 : fastest;
 }
 
+// Names the kernels the sweep runs now.
+const char* sweepKernelsName() { return kernelsName(sweepKernels()); }
+
 // Converts cells [c0 + from, c0 + to) of a row of the current plane to doubles, into
 // the ring row whose strip starts at out.
 static inline void convertCells(const float* cur, int row, int c0, int from, int to, double* out) {

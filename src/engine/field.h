@@ -46,5 +46,7 @@ extern long sweepPollCount;
 // AVX2 ones (the portable ones where it lacks AVX2), or the portable ones.
 enum { kFastestKernels = 0, kAvx2Kernels = 1, kPortableKernels = 2 };
 extern int sweepKernelChoice;
+// Names the kernels the sweep runs now (see kernelsName).
+const char* sweepKernelsName();
 
 }  // namespace kelp

@@ -452,14 +452,15 @@ SweepKernels avx2Kernels() {
   return portableKernels();
 }
 
-const char* fastestKernelsName() {
-  const SweepKernels k = fastestKernels();
+const char* kernelsName(const SweepKernels& k) {
 #ifdef KELP_HAVE_AVX2_KERNELS
   if (k.plainPair == plainPairAvx512) return "AVX-512 for pairs of rows, AVX2 for single rows";
   if (k.plainPair == plainPairAvx2) return "AVX2";
 #endif
   return k.plainPair == plainPairPortable ? "portable" : "unknown";
 }
+
+const char* fastestKernelsName() { return kernelsName(fastestKernels()); }
 
 SweepKernels fastestKernels() {
 #ifdef KELP_HAVE_AVX2_KERNELS

@@ -69,6 +69,8 @@ SweepKernels fastestKernels();
 SweepKernels avx2Kernels();
 // Names the kernels fastestKernels chooses on this processor, for the benchmark's report.
 const char* fastestKernelsName();
+// Names a set of kernels: "AVX-512 for pairs of rows, AVX2 for single rows", "AVX2" or "portable".
+const char* kernelsName(const SweepKernels& k);
 // The portable kernels, for any processor.
 SweepKernels portableKernels();
 

@@ -7,6 +7,7 @@
 // of the run is removed again, captures excepted, each of which is whole.
 #include "run/run_batch.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -269,6 +270,19 @@ std::string runStages(BatchRun& run) {
 }
 
 }  // namespace
+
+// Records the signal; the handler then falls back to the default.
+static void requestStop(int signal) { runStopSignal = signal; }
+
+// Installs the handlers of the stop signals, each good for one signal.
+void installStopHandlers() {
+  struct sigaction action = {};
+  action.sa_handler = requestStop;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 
 // Runs a command line and returns the exit status.
 int runBatch(const std::vector<std::string>& args) {

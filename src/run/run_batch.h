@@ -17,5 +17,8 @@ extern volatile std::sig_atomic_t runStopSignal;  // signal that asked the run t
 // failure, 128 + the signal when a signal stopped the run (its outputs
 // then end at the last step done).
 int runBatch(const std::vector<std::string>& args);
+// Makes Ctrl+C (SIGINT) and SIGTERM ask the run to stop after the step in
+// progress; a second one ends the program at once.
+void installStopHandlers();
 
 }  // namespace kelp

@@ -64,7 +64,7 @@ bool readMaskFile(const std::string& objectPath) {
   std::vector<uint8_t> data;
   if (!readBlockFile(fullPathOf(objectPath), data, sizeof maskBuffer)) return false;
   const size_t carried = std::min(data.size() / 4, size_t(kMaskSide) * kMaskSide);
-  std::memcpy(maskBuffer, data.data(), carried * 4);
+  if (carried > 0) std::memcpy(maskBuffer, data.data(), carried * 4);  // an empty file has no bytes to copy
   const int lastRow = int(carried / kMaskSide) - 1;  // last complete row, -1 if none
   for (size_t e = carried; e < size_t(kMaskSide) * kMaskDrawn; ++e) {
     const size_t column = e % kMaskSide;

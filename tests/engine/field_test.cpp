@@ -6,10 +6,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <string>
 
 #include "../support.h"
 #include "core/workers.h"
+#include "engine/kernels.h"
 #include "engine/region.h"
 #include "engine/tiles.h"
 
@@ -183,6 +186,71 @@ TEST(TimeStep, SweepPollsAfterEvery256RowsAcrossSteps) {
   advanceField();
   EXPECT_EQ(sweepPollCount - before, 2);
   EXPECT_EQ(rowPollCounter, 0);
+}
+
+// What the program starts with, before any test sets its own.
+const int kRowsPerPollAtStart = rowsPerPoll;
+const int kKernelChoiceAtStart = sweepKernelChoice;
+
+TEST(TimeStep, PollComesAfterExactly256RowsHoweverTheStepsCutThem) {
+  struct Case {
+    int rows;   // rows of the region, swept once a step
+    int steps;  // steps that sweep 255 rows in all
+  };
+  const Case cases[] = {{1, 255}, {3, 85}, {51, 5}, {255, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.rows);
+    freshProgram();
+    rowsPerPoll = kRowsPerPollAtStart;
+    rowPollCounter = 0;
+    setRegion(100, 131, 2000, 2000 + k.rows - 1);
+    const long before = sweepPollCount;
+    for (int i = 0; i < k.steps; ++i) advanceField();
+    EXPECT_EQ(sweepPollCount - before, 0) << "polled before the 256th row";
+    advanceField();  // the 256th row comes first in this step
+    EXPECT_EQ(sweepPollCount - before, 1);
+    EXPECT_EQ(rowPollCounter, k.rows - 1);
+  }
+  rowsPerPoll = 255;
+  rowPollCounter = 0;
+}
+
+// The processor's features as its kernel lists them, read apart from the
+// program's own check.
+bool processorHas(const std::string& feature) {
+  std::ifstream in("/proc/cpuinfo");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("flags", 0) != 0) continue;
+    return (line + " ").find(" " + feature + " ") != std::string::npos;
+  }
+  return false;
+}
+
+TEST(TimeStep, SweepRunsTheFastestKernelsTheProcessorHas) {
+#if defined(__x86_64__)
+  const bool avx2 = processorHas("avx2") && processorHas("fma");
+  const bool avx512 = avx2 && processorHas("avx512f") && processorHas("avx512vl");
+#else
+  const bool avx2 = false, avx512 = false;
+#endif
+  const std::string best = avx512 ? "AVX-512 for pairs of rows, AVX2 for single rows" : avx2 ? "AVX2" : "portable";
+  struct Case {
+    const char* what;
+    int choice;
+    std::string kernels;
+  };
+  const Case cases[] = {
+      {"as the program starts", kKernelChoiceAtStart, best},
+      {"the fastest asked for", kFastestKernels, best},
+      {"AVX2 asked for", kAvx2Kernels, avx2 ? "AVX2" : "portable"},
+      {"portable asked for", kPortableKernels, "portable"},
+  };
+  for (const Case& k : cases) {
+    sweepKernelChoice = k.choice;
+    EXPECT_EQ(sweepKernelsName(), k.kernels) << k.what;
+  }
+  sweepKernelChoice = kFastestKernels;
+  EXPECT_EQ(fastestKernelsName(), best) << "the benchmark names the kernels the sweep runs";
 }
 
 TEST(TimeStep, LastBlockOfAFullRowReachesColumn10238) {

@@ -2,6 +2,8 @@
 // the CSV read back gives the period of a point source, holds only the
 // samples since the last Reset, and is written once a press.
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -124,6 +126,42 @@ TEST_F(FilesTest, ProbeCsvHoldsTheRunSinceTheLastResetOncePerPress) {
   EXPECT_EQ(statusShown, "The probe's 30 samples since the last reset are in probe30_2.csv");
   EXPECT_EQ(readCsv(at("probe30.csv"), header).size(), 30u);
   EXPECT_EQ(readCsv(at("probe30_2.csv"), header).size(), 30u);
+}
+
+TEST_F(FilesTest, ProbeCsvLongerThanAWriteKeepsEveryRowAndGivesEveryFloatBack) {
+  // A record of samples whose text is several times the size of one write,
+  // with values from all over the floats: tiny, subnormal, huge, negative.
+  clearProbeHistory();
+  std::vector<float> values;
+  uint32_t bits = 12345;
+  for (int i = 0; i < 6000; ++i) {
+    bits = bits * 1664525u + 1013904223u;
+    float v;
+    const uint32_t finite = (bits & 0x807FFFFFu) | ((bits >> 8) % 255u) << 23;  // any exponent but Inf/NaN's
+    std::memcpy(&v, &finite, 4);
+    values.push_back(v);
+    keepProbeSample(i + 1, float(i + 1), v);
+  }
+  paused = 1;
+  stepCount = 6000;
+  runThenPressP(2);
+  paused = 0;
+  ASSERT_EQ(statusShown, "The probe's 6000 samples since the last reset are in probe6000.csv");
+  ASSERT_GT(sizeOf("probe6000.csv"), 2 << 16);  // more than two writes of 64 KiB
+  std::ifstream in(at("probe6000.csv"));
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "step,time,value");
+  size_t n = 0;
+  while (std::getline(in, line)) {
+    ASSERT_LT(n, values.size()) << "more rows than samples";
+    const size_t second = line.rfind(',');
+    ASSERT_EQ(line.substr(0, line.find(',')), std::to_string(n + 1));
+    const float got = std::strtof(line.c_str() + second + 1, nullptr);
+    ASSERT_EQ(std::memcmp(&got, &values[n], 4), 0) << "row " << n + 1 << ": " << line;
+    ++n;
+  }
+  EXPECT_EQ(n, values.size());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "platform/input.h"
 #include "platform/platform.h"
 
 namespace kelp {
@@ -61,6 +62,25 @@ TEST_F(Latch, AConsumedPressCountsAsUpUntilTheKeyIsPressedAgain) {
   EXPECT_FALSE(keyHeld(1));
   take({keys({1})});
   EXPECT_TRUE(keyHeld(1)) << "a new press acts";
+}
+
+TEST_F(Latch, AHeldKeyRepeatsItsTypingButIsNoNewPress) {
+  // The script: Delete held in both steps, its key typed again in the second
+  // as the window's repeat types it.
+  take({keys({83}), keys({83}, {}, "\xFF" "S")});
+  EXPECT_TRUE(keyHeld(83));
+  consumeKeyPresses();  // a modal loop used the press
+  EXPECT_FALSE(keyHeld(83)) << "the repeat latched the key again";
+  EXPECT_EQ(typedKey(), "\xFF" "S") << "the repeat still types";
+  // A backend that passes a held key's repeats on as key-downs: the press stays consumed.
+  inputKeyDown(83);
+  EXPECT_FALSE(keyHeld(83)) << "a repeat taken for a new press";
+  // Held and seen, repeated, then let go before the next query: nothing more is seen.
+  take({keys({}), keys({75})});
+  EXPECT_TRUE(keyHeld(75));
+  inputKeyDown(75);
+  inputKeyUp(75);
+  EXPECT_FALSE(keyHeld(75)) << "a repeat latched as a press after the key was seen";
 }
 
 TEST_F(Latch, ForgettingTapsKeepsHeldKeys) {

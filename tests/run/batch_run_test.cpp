@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -236,6 +239,95 @@ TEST_F(BatchRunTest, MovieWriterIsChosenByTheFileExtension) {
                                  std::string(c.name)),
               c.probed)
         << c.name;
+  }
+}
+
+// Names of the files of a folder that end with an extension, sorted.
+std::vector<std::string> filesEndingIn(const std::filesystem::path& folder, const std::string& extension) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == extension) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(BatchRunTest, AutomaticCapturesLandOnTheStepsOfTheWindows) {
+  // The window: started on its first project, captures every 2 steps, three passes.
+  std::filesystem::create_directory("window");
+  std::filesystem::current_path("window");
+  lastCaptureStep = 0;  // as when the program starts: no capture taken yet
+  startUp(3);
+  headlessReset();
+  autoCaptureInterval = 2;
+  for (int i = 0; i < 3; ++i) mainLoopPass();
+  std::filesystem::current_path("..");
+  const std::vector<std::string> window = filesEndingIn("window", ".BMP");
+  EXPECT_EQ(window, std::vector<std::string>{"c2a.BMP"});
+  lastCaptureStep = 0;  // kelp-run is a process of its own
+  ASSERT_EQ(run({"intro", "--steps", "3", "--capture-every", "2", "--out", "batch"}), 0);
+  EXPECT_EQ(filesEndingIn("batch", ".BMP"), window);
+}
+
+TEST_F(BatchRunTest, ATakenMovieNameIsReportedWithTheNameUsedInstead) {
+  const struct {
+    const char* says;  // on the last line, "" for nothing
+    const char* made;
+  } runs[] = {{"", "m.avi"}, {"kelp-run: m.avi was taken; the movie is m_2.avi\n", "m_2.avi"},
+              {"kelp-run: m.avi was taken; the movie is m_3.avi\n", "m_3.avi"}};
+  for (const auto& r : runs) {
+    ::testing::internal::CaptureStdout();
+    const int status = run({"intro", "--steps", "1", "--movie", "m.avi"});
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0) << r.made;
+    EXPECT_TRUE(std::filesystem::is_regular_file(r.made)) << r.made;
+    const bool said = out.find("was taken") != std::string::npos;
+    if (*r.says == '\0') {
+      EXPECT_FALSE(said) << out;
+    } else {
+      EXPECT_EQ(out.substr(out.size() - std::min(out.size(), std::strlen(r.says))), r.says);
+    }
+  }
+}
+
+TEST_F(BatchRunTest, ProbeValuesGiveTheFieldBackExactly) {
+  // Probes on a square of cells beside the intro's first source (cell 4300, 3476), where the wave is.
+  std::vector<std::string> args{"intro", "--steps", "60", "--probe-out", "p.csv"};
+  std::vector<std::pair<int, int>> cells;  // column, row
+  for (int dy = 1; dy <= 16; ++dy)
+    for (int dx = 3; dx <= 18; ++dx) {
+      args.insert(args.end(), {"--probe", std::to_string(dx - 819.5) + "," + std::to_string(dy - 107.5)});
+      cells.push_back({4300 + dx, 3476 + dy});
+    }
+  ASSERT_EQ(run(args), 0);
+  const std::vector<std::string> lines = linesOf("p.csv");
+  ASSERT_EQ(lines.size(), 61u);
+  const std::vector<std::string> last = fieldsOf(lines.back());
+  ASSERT_EQ(last.size(), 2 + cells.size());
+  int moving = 0;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const float want = newestPlane()[cellIndex(cells[i].second, cells[i].first)];  // as the run left it
+    const float got = std::strtof(last[2 + i].c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&got, &want, 4), 0) << last[2 + i] << " for " << want;
+    moving += want != kFieldFloor;
+  }
+  EXPECT_GT(moving, 200) << "the probes see the wave";
+}
+
+TEST_F(BatchRunTest, ASecondStopSignalEndsTheProgramAtOnce) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      runStopSignal = 0;
+      installStopHandlers();
+      ::raise(signal);  // the first asks the run to stop, and the program goes on
+      if (runStopSignal != signal) ::_exit(3);
+      ::raise(signal);  // the second ends it
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+        << "signal " << signal << ": " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   }
 }
 

@@ -114,6 +114,14 @@ TEST_F(FilesTest, LastMaskRowComesFromTheFileItself) {
   for (int c : {0, 1, 2, 400, 799}) EXPECT_EQ(indexAt(3399, 2600 + c), 0.2f * scene.reactionBase) << c;
 }
 
+TEST_F(FilesTest, ObjectFileWithoutValuesReadsAsABlackMask) {
+  ASSERT_TRUE(writeBlockFile(at("datas/objs/empty.obj"), nullptr, 0));
+  maskBuffer[0] = maskBuffer[kMaskSide * kMaskDrawn - 1] = 0.5f;
+  ASSERT_TRUE(readMaskFile("datas/objs/empty.obj"));
+  EXPECT_EQ(maskBuffer[0], 0.0f);
+  EXPECT_EQ(maskBuffer[kMaskSide * kMaskDrawn - 1], 0.0f);
+}
+
 TEST_F(FilesTest, BlackPixelsPutTheFieldUnderThemAtRest) {
   writeGreyBmp(at("imagesbmp/dark.bmp"), 800, 800, [](int, int y) { return y >= 700 ? 51 : 0; });
   ASSERT_TRUE(sampleMask("imagesbmp/dark.bmp", "datas/objs/dark.obj"));

@@ -307,6 +307,26 @@ TEST(MediumRaster, RebuildOnManyThreadsLeavesWhatOneThreadLeaves) {
   }
 }
 
+TEST(MediumRaster, RebuildMarksEveryTileItChangesHoweverLittleOfIt) {
+  // Rows 1000..1600 hold index 0 before each rebuild, so every cell drawn
+  // there changes; drawn blocks are 2 x 2 cells.
+  struct Case {
+    const char* what;
+    std::vector<TableSurface> table;
+  };
+  const Case cases[] = {
+      {"a line of blocks at columns 5119 and 5120: one column in each of two tiles",
+       {{"surface plane", 5119, 1300, {0, 100, 0, 0.5f, 0.5f, 0, 0}}}},
+      {"a line of blocks at rows 1279 and 1280: the last row of a tile row and the first of the next",
+       {{"surface plane", 3000, 1279, {600, 0, 0, 0.5f, 0.5f, 0, 0}}}},
+      {"objects a later covering one replaces but across a tile row's edge",
+       {{"surface plane", 3000, 1250, {200, 100, 0, 0.5f, 0.5f, 0, 0}},
+        {"surface plane", 4607, 1311, {100, 40, 0, 0.7f, 0.7f, 0, 0}},
+        {"surface plane", 5000, 1150, {20000, 260, 0, 0.3f, 0.3f, 0, 0}}}},  // Off: covers rows 1020..1280
+  };
+  for (const Case& c : cases) EXPECT_TRUE(rebuildTable(c.table, 3, false).tilesUpToDate) << c.what;
+}
+
 struct ProfileCase {
   int variation;
   float f, a, b, expected;

@@ -236,6 +236,27 @@ TEST(Observer, DisplayDrawsTraceTextsAndMarker) {
   EXPECT_EQ(textAt(86, 21, static_cast<int>(amplitude.size())), amplitude);
 }
 
+TEST(Observer, MarkerSitsOnTheProbeAtEveryZoomLevel) {
+  struct Case {
+    int zoom;
+    float viewX, viewY;  // the view's first cell, 600 x 300 screen pixels left of and above the probe
+  };
+  const Case cases[] = {{-1, 4000 - 1200, 3000 - 600}, {0, 4000 - 600, 3000 - 300}, {1, 4000 - 300, 3000 - 150}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zoom);
+    freshObserver();
+    scene.observerEnabled = 1;
+    scene.zoomLevel = c.zoom;
+    scene.viewX = c.viewX, scene.viewY = c.viewY;
+    scene.currentObject = scene.observerSlot;
+    renderView();
+    setDrawPage(visiblePage());
+    // A circle of radius 6 around screen pixel (600, 300 + 53), green while current.
+    for (const auto& [x, y] : {std::pair{606, 353}, std::pair{594, 353}, std::pair{600, 347}, std::pair{600, 359}})
+      EXPECT_EQ(getPixel(x, y), 0x00FF00u) << x << "," << y;
+  }
+}
+
 TEST(Observer, TraceScalesToTheSignal) {
   struct Case {
     double amplitude;  // of a sine of period 20, or a constant when the period is 0

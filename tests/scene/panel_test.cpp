@@ -1,6 +1,7 @@
 // Tests of the property panel: labels, places, number and choice texts,
 // the empty panel and the redraw only on a change of the current object.
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "../render/render_support.h"
@@ -89,6 +90,58 @@ TEST_F(Panel, EveryTypeLabelsItsFieldsInOrder) {
   EXPECT_EQ(textAt(101, 138, 17), "   Duration 10000");
   EXPECT_EQ(textAt(99, 18, 15), "   X radius 300");
   EXPECT_EQ(textAt(99, 66, 15), "  Rot.phase 2  ");
+}
+
+TEST_F(Panel, EveryLabelOfEveryTypeIsPrintedAtItsField) {
+  struct Case {
+    const char* type;
+    const char* kind;
+    std::vector<std::string> labels;  // parameters 2 on
+  };
+  const Case cases[] = {
+      {"source ponctuelle", "source",
+       {" Wavelength ", "  Amplitude ", "      Phase ", "     Offset ", " 0 +- 1+ 2- ", " Trig level ", "   Duration "}},
+      {"source offset", "source", {"     Offset ", " Trig level "}},
+      {"sources alignees", "source",
+       {"      Width ", "     Inclin ", " Wavelength ", "  Amplitude ", "     Offset ", " 0 +- 1+ 2- ", " Apod 0=Off "}},
+      {"source en rotation", "source",
+       {"   X radius ", "   Y radius ", " WavL.rotat ", " WaveLength ", "  Amplitude ", "      Phase ", "     Offset ",
+        " 0 +- 1+ 2- ", " Trig level ", "   Duration "}},
+      {"source en translation", "source",
+       {"    X speed ", "    Y speed ", " WaveLength ", "  Amplitude ", "      Phase ", "     Offset ", " 0 +- 1+ 2- ",
+        " Trig level ", "   Duration "}},
+      {"source circulaire", "source",
+       {"   X radius ", "   Y radius ", " Sources Nb ", " WaveLength ", "  Rot.phase ", " Ang.sector ", "     Inclin ",
+        "  Amplitude ", "     Offset ", " 0 +- 1+ 2- ", " Trig level ", "   Duration "}},
+      {"source AM", "source",
+       {" WaveLength ", " Min Amplit ", " Max Amplit ", " Modul WavL ", "     Offset ", " 0 +- 1+ 2- ", " Trig level ",
+        "   Duration "}},
+      {"source FM", "source",
+       {"  Min WaveL ", "  Max WaveL ", " Modul WavL ", "  Amplitude ", "     Offset ", " 0 +- 1+ 2- ", " Trig level ",
+        "   Duration "}},
+      {"surface parabolique", "objet", {"   X radius ", "   Y radius ", "     Inclin "}},
+      {"surface circulaire", "objet",
+       {"   X radius ", "   Y radius ", "     Inclin ", "  Int index ", "  Ext index ", "  Variation ", "   Priority ",
+        "Half circle "}},
+      {"surface plane", "objet",
+       {"      Width ", "     Lenght ", "     Inclin ", "  Int index ", "  Ext index ", "  Variation ", "   Priority "}},
+      {"surface triangulaire", "objet", {"      Width ", "     Lenght ", "     Inclin ", " Reac index ", "   Priority "}},
+      {"observateur", "observ", {"    X speed ", "    Y speed "}},
+      {"attenuateur", "attenuateur", {"      Width ", "     Inclin "}},
+      {"any mask", "objetbmp", {"      Width ", "     Height ", "     Inclin ", " prio 1< 2> "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    freshProgram();
+    addShown(c.type, c.kind, 5120, 3584, {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0});
+    EXPECT_EQ(textAt(99, 3, 3), " X ");
+    EXPECT_EQ(textAt(101, 3, 3), " Y ");
+    for (size_t i = 0; i < c.labels.size(); ++i) EXPECT_EQ(field(int(i) + 2, 0), c.labels[i]) << "parameter " << i + 2;
+    const int past = int(c.labels.size()) + 2;
+    if (past <= 13) {
+      EXPECT_EQ(field(past, 0), std::string(12, ' ')) << "nothing past the last field";
+    }
+  }
 }
 
 TEST_F(Panel, ChoicesShowTheirTextOrNothing) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../support.h"
+#include "app/loop.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/field.h"
@@ -143,6 +144,50 @@ TEST(SourceDrive, TriggeredPointSourceFiresEmitsRestsAndRearms) {
   EXPECT_EQ(triggerState[slot][0], -75.0f);
   injectAt(75 + 65);  // armed again, and fires at once on the strong field
   EXPECT_EQ(triggerState[slot][0], 140.0f);
+}
+
+TEST(SourceDrive, TriggerLooksAtTheFieldOnlyMoreThanTwoCellsInsideTheGrid) {
+  struct Case {
+    float x, y;  // the drive point
+    bool fires;
+  };
+  const Case cases[] = {
+      {2.5f, 3000, false}, {3, 3000, true},  {10236.5f, 3000, true}, {10237, 3000, false},
+      {5000, 2.5f, false}, {5000, 3, true},  {5000, 7164.5f, true},  {5000, 7165, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << k.x << ", " << k.y);
+    freshProgram();
+    const int slot = placeSource("source ponctuelle", k.x, k.y, {32, 1, 0, 0, 0, 0.01f, 2});
+    parity = 1;  // the trigger reads the destination plane, A
+    fieldA[cellIndex(int(k.y), int(k.x))] = 0.5f;
+    injectAt(7);
+    EXPECT_EQ(triggerState[slot][0], k.fires ? 7.0f : kFieldFloor);
+  }
+}
+
+TEST(SourceDrive, RegionIsWidenedAheadOfAFastSourceOnTheSideItMovesTo) {
+  struct Case {
+    const char* towards;
+    float vx, vy;  // cells per step, far faster than the waves
+  };
+  const Case cases[] = {{"the top", 0, -3}, {"the bottom", 0, 3}, {"the left", -3, 0}, {"the right", 3, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.towards);
+    freshProgram();
+    placeSource("source en translation", 5000, 3500, {k.vx, k.vy, 32, 1, 0, 0, 0, 0, 10000});
+    resetRegion();
+    for (int step = 1; step <= 160; ++step) {
+      mainLoopPass();
+      // The written patch (two cells around the drive point) lies inside the
+      // region's inner bands, where the growth would see its waves.
+      const ActiveRegion& g = activeRegion;
+      const int x = int(std::floor(srcX)), y = int(std::floor(srcY));
+      ASSERT_TRUE(g.colMin + 32 < x - 2 && x + 2 < g.colMax - 32 && g.rowMin + 32 < y - 2 && y + 2 < g.rowMax - 32)
+          << "step " << step << ": source at " << x << ", " << y << ", region " << g.colMin << ".." << g.colMax
+          << " x " << g.rowMin << ".." << g.rowMax;
+    }
+  }
 }
 
 TEST(SourceDrive, BoundsSweepRecordsTheWrittenCells) {

@@ -264,6 +264,49 @@ TEST_F(History, EveryEditUndoesAndRedoesInOneStep) {
   }
 }
 
+// Whether the field around the source is as a reset leaves it.
+bool fieldAtRestAroundTheSource() {
+  for (int r = int(kSourceY) - 40; r <= int(kSourceY) + 40; ++r)
+    for (int c = int(kSourceX) - 40; c <= int(kSourceX) + 40; ++c)
+      if (fieldA[cellIndex(r, c)] != kFieldFloor || fieldB[cellIndex(r, c)] != kFieldFloor) return false;
+  return true;
+}
+
+// Runs the loop until the source's waves have spread a little.
+void runAWhile() {
+  headlessReset();
+  paused = 0;
+  for (int i = 0; i < 12; ++i) mainLoopPass();
+  ASSERT_GT(stepCount, 0);
+  ASSERT_FALSE(fieldAtRestAroundTheSource());
+}
+
+TEST_F(History, UndoAndRedoRestartTheRunAsTheEditItselfDid) {
+  struct Case {
+    const char* label;
+    int current;
+    void (*edit)();
+  };
+  // Each of these edits restarts the run: step 0, time 0, the field at rest.
+  const Case cases[] = {{"delete", 2, pressDelete}, {"Doppler", 1, doppler}, {"copy", 3, copyIt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    buildScene(c.current);
+    runAWhile();
+    c.edit();
+    ASSERT_EQ(stepCount, 0) << "the edit restarted the run";
+    ASSERT_EQ(simTime, 0.0f);
+    ASSERT_TRUE(fieldAtRestAroundTheSource());
+    for (const char* key : {"\x1A", "\x19"}) {  // Ctrl+Z, then Ctrl+Y
+      runAWhile();
+      typeKey(key);
+      EXPECT_EQ(stepCount, 0) << int(key[0]);
+      EXPECT_EQ(simTime, 0.0f) << int(key[0]);
+      EXPECT_TRUE(fieldAtRestAroundTheSource()) << int(key[0]);
+    }
+  }
+}
+
 TEST_F(History, KeysUndoAndRedoOnlyWithCtrlAndThePointerInTheWindow) {
   struct Case {
     const char* typed;
