@@ -9,5 +9,8 @@ void benchRepaint(int rounds, const int threadCounts[3], const double fullStepSe
 // Times the medium rebuild of the largest surfaces, one at a time with each
 // thread count and a full table of them with the first.
 void benchRebuild(int rounds, const int threadCounts[3]);
+// Times what listening to the probe and its spectrum add to a pass, against
+// the full-grid step with all threads.
+void benchListening(int rounds, double fullStepSeconds);
 
 }  // namespace kelp

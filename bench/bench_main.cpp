@@ -231,6 +231,7 @@ int main(int argc, char** argv) {
   printScene("demo medium (surfaces and attenuation bands over the grid)", demo, counts);
   double stepSeconds[3] = {plain.ours[0], plain.ours[1], plain.ours[2]};
   benchRepaint(rounds, counts, stepSeconds);
+  benchListening(rounds, stepSeconds[0]);
   benchRebuild(rounds, counts);
   return 0;
 }

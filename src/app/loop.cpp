@@ -19,10 +19,13 @@
 #include "files/movie.h"
 #include "files/movie_formats.h"
 #include "files/project.h"
+#include "platform/audio_loop.h"
 #include "platform/platform.h"
 #include "render/status.h"
 #include "render/view.h"
+#include "scene/listening.h"
 #include "scene/observer.h"
+#include "scene/observer_spectrum.h"
 #include "scene/panel.h"
 #include "scene/resets.h"
 #include "scene/scene.h"
@@ -39,6 +42,7 @@ static void preparePictures() {
   setDrawPage(2);
   clearPage(0x103020);
   grabImage(observerBackdrop, 0, 0, 256, 96);
+  grabImage(spectrumBackdrop, 0, 0, 141, 96);
   loadPictureImage(dataPath("datas/about.bml"), aboutImage);
   setDrawPage(0);
   setVisiblePage(0);
@@ -138,6 +142,7 @@ void mainLoopPass() {
     return;
   }
   advanceOneStep();
+  feedListening();
   pollInput();
   repaintAfterStep();
   showStepStatus();
@@ -190,6 +195,7 @@ void finishAndExit() {
     std::fprintf(stderr, "kelp: left without saving the scene: %s\n", problem.c_str());
   }
   if (movieRecording == 1) endMovieFile();
+  closeAudio();
   closeAllFiles();
   exitProcess(0);
 }

@@ -27,11 +27,13 @@
 #include "files/movie.h"
 #include "files/movie_formats.h"
 #include "files/project.h"
+#include "files/wav.h"
 #include "platform/folders.h"
 #include "platform/platform.h"
 #include "render/view.h"
 #include "run/run_options.h"
 #include "run/run_outputs.h"
+#include "run/run_probes.h"
 #include "scene/objects.h"
 #include "scene/observer.h"
 #include "scene/panel.h"
@@ -51,8 +53,10 @@ struct BatchRun {
   RunOptions options;
   std::string sceneName;                // shown in messages and the final line
   std::string sceneFile;                // absolute path of NAME.sv1 when SCENE is a path
-  PendingFile csv, npy;
+  PendingFile csv, npy, wav, spectrum;
   std::vector<ProbeCell> probes;
+  bool recording = false;               // the probes' values are kept for the measures
+  ProbeRecord record;
   std::vector<std::string> movieFiles;  // every file the recording has written to
   long stepsDone = 0;
   double seconds = 0.0;                 // time spent stepping
@@ -100,6 +104,13 @@ std::string openOutputs(BatchRun& run) {
     return "--probe-out " + o.probeOut + ": the file cannot be written";
   if (!o.fieldOut.empty() && !openPendingFile(run.npy, o.fieldOut))
     return "--field-out " + o.fieldOut + ": the file cannot be written";
+  if ((!o.probeWav.empty() || !o.spectrumOut.empty()) && o.steps > kMaxRecordedSteps)
+    return (o.probeWav.empty() ? "--spectrum-out" : "--probe-wav") + std::string(": a run of more than ") +
+           std::to_string(kMaxRecordedSteps) + " steps is too long to keep every probe value";
+  if (!o.probeWav.empty() && !openPendingFile(run.wav, o.probeWav))
+    return "--probe-wav " + o.probeWav + ": the file cannot be written";
+  if (!o.spectrumOut.empty() && !openPendingFile(run.spectrum, o.spectrumOut))
+    return "--spectrum-out " + o.spectrumOut + ": the file cannot be written";
   return "";
 }
 
@@ -107,6 +118,8 @@ std::string openOutputs(BatchRun& run) {
 void discardOutputs(BatchRun& run) {
   discardPendingFile(run.csv);
   discardPendingFile(run.npy);
+  discardPendingFile(run.wav);
+  discardPendingFile(run.spectrum);
   if (movieRecording == 1) endMovieFile();
   for (const std::string& name : run.movieFiles) fileRemove(name);
 }
@@ -174,6 +187,7 @@ std::string runStep(BatchRun& run) {
     appendPendingFile(run.csv, probeCsvRow(run.probes));
     if (run.csv.failed) return "--probe-out " + run.options.probeOut + ": the file could not be written";
   }
+  if (run.recording) recordProbes(run.probes, run.record);
   if (run.options.captureEvery > 0 && stepCount >= autoCaptureInterval + lastCaptureStep) {
     captureView();
     const std::string name = captureFileName(stepCount, captureLetter);
@@ -222,6 +236,27 @@ std::string runSteps(BatchRun& run) {
   return problem;
 }
 
+// Writes, completes and names one output made from the probes' records; "" when written.
+std::string finishRecordOutput(PendingFile& file, const std::string& option, const std::string& bytes) {
+  appendPendingFile(file, bytes);
+  if (!closePendingFile(file) || !commitPendingFile(file))
+    return option + " " + file.path + ": the file could not be written";
+  return "";
+}
+
+// Writes the sound and the spectra of the probes; "" when both are written.
+std::string finishProbeOutputs(BatchRun& run) {
+  const RunOptions& o = run.options;
+  std::string problem;
+  if (!o.probeWav.empty() && run.probes.size() > size_t(kMaxWavChannels))
+    std::fprintf(stderr, "kelp-run: --probe-wav %s: the sound has the first %d of the %zu probes\n", o.probeWav.c_str(),
+                 kMaxWavChannels, run.probes.size());
+  if (!o.probeWav.empty()) problem = finishRecordOutput(run.wav, "--probe-wav", probeWavBytes(run.record, o.audioRate));
+  if (problem.empty() && !o.spectrumOut.empty())
+    problem = finishRecordOutput(run.spectrum, "--spectrum-out", spectrumCsv(run.probes, run.record));
+  return problem;
+}
+
 // Completes the movie, the field file and the CSV; the files get their
 // own names only when all of them are complete. "" when all are written.
 std::string finishOutputs(BatchRun& run) {
@@ -234,12 +269,16 @@ std::string finishOutputs(BatchRun& run) {
   if (!o.fieldOut.empty() && !closePendingFile(run.npy)) return npyProblem;
   if (!o.probeOut.empty() && !commitPendingFile(run.csv)) return csvProblem;
   if (!o.fieldOut.empty() && !commitPendingFile(run.npy)) return npyProblem;
-  return "";
+  return finishProbeOutputs(run);
 }
 
 // Prints the final line with the figures of the run.
 void printFigures(const BatchRun& run) {
   const double rate = run.seconds > 0 ? double(run.stepsDone) / run.seconds : 0.0;
+  if (run.recording && run.stepsDone > 0) {
+    const std::vector<ProbeMeasure> probes = measureProbes(run.probes, run.record, run.options.arrivalLevel);
+    std::fputs(measuresText(probes, measurePairs(probes)).c_str(), stdout);
+  }
   if (runStopSignal != 0)
     std::printf("kelp-run: %s: stopped by signal %d at step %ld of %ld after %.1f s (%.1f steps/s, threads %d)\n",
                 run.sceneName.c_str(), int(runStopSignal), run.stepsDone, run.options.steps, run.seconds, rate,
@@ -260,6 +299,11 @@ std::string runStages(BatchRun& run) {
   if (problem.empty()) problem = applySettings(run.options.settings);
   if (problem.empty()) problem = probeCellsFor(run.options.probes, run.probes);
   if (problem.empty() && !run.options.probeOut.empty()) appendPendingFile(run.csv, probeCsvHeader(run.probes));
+  if (problem.empty() && !run.options.probeWav.empty() && run.probes.empty())
+    problem = "--probe-wav " + run.options.probeWav + ": the run has no probe (give --probe X,Y or use a scene with an observer)";
+  if (problem.empty() && !run.options.spectrumOut.empty() && run.probes.empty())
+    problem = "--spectrum-out " + run.options.spectrumOut + ": the run has no probe (give --probe X,Y or use a scene with an observer)";
+  run.recording = !run.probes.empty() && run.options.steps <= kMaxRecordedSteps;
   if (problem.empty()) {
     if (run.options.captureEvery > 0) autoCaptureInterval = run.options.captureEvery;
     problem = startRecording(run);

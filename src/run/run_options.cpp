@@ -12,12 +12,14 @@ namespace kelp {
 const char* const kRunUsage =
     "usage: kelp-run SCENE [--steps N] [--set SLOT.FIELD=VALUE]... [--probe X,Y]... [--probe-out FILE.csv]\n"
     "                [--capture-every M] [--movie FILE.avi|.mp4] [--field-out FILE.npy] [--threads T] [--out DIR]\n"
+    "                [--probe-wav FILE.wav] [--audio-rate R] [--spectrum-out FILE.csv] [--arrival-level F]\n"
     "                [--quiet]\n"
     "       kelp-run --version | --help\n"
     "Runs a project without a window. SCENE is the name of a saved project or demo (your own projects\n"
     "first) or the path of a project's NAME.sv1 file. FIELD is a panel label (Wavelength, X, Trig level, ...) or a parameter number.\n"
     "X,Y are centred grid coordinates, as the panel shows them. Output files are made in DIR (default:\n"
-    "the working folder); relative names are taken inside it.\n";
+    "the working folder); relative names are taken inside it. With probe outputs, each probe's arrival,\n"
+    "frequency, amplitude and phase, and the speeds between consecutive probes, are printed at the end.\n";
 
 namespace {
 
@@ -79,6 +81,14 @@ std::string storeValue(const std::string& name, const std::string& value, RunOpt
   } else if (name == "--capture-every") {
     if (!readInteger(value, 2, 1000000000L, n)) return "--capture-every " + value + ": expected a whole number of at least 2";
     o.captureEvery = n;
+  } else if (name == "--audio-rate") {
+    if (!readInteger(value, 1000, 384000, n)) return "--audio-rate " + value + ": expected a whole number from 1000 to 384000";
+    o.audioRate = int(n);
+  } else if (name == "--arrival-level") {
+    double level = 0;
+    if (!readReal(value, level) || !(level > 0.0 && level < 1.0))
+      return "--arrival-level " + value + ": expected a number between 0 and 1 (0.01 is 1 % of the peak)";
+    o.arrivalLevel = level;
   } else if (name == "--set") {
     o.settings.emplace_back();
     return readSetting(value, o.settings.back());
@@ -89,6 +99,8 @@ std::string storeValue(const std::string& name, const std::string& value, RunOpt
     std::string* text = name == "--probe-out" ? &o.probeOut
                         : name == "--movie"   ? &o.movie
                         : name == "--field-out" ? &o.fieldOut
+                        : name == "--probe-wav" ? &o.probeWav
+                        : name == "--spectrum-out" ? &o.spectrumOut
                                                 : &o.outDir;
     if (value.empty()) return name + ": expected a file or folder name";
     *text = value;
@@ -97,7 +109,8 @@ std::string storeValue(const std::string& name, const std::string& value, RunOpt
 }
 
 constexpr const char* kValueOptions[] = {"--steps", "--set", "--probe", "--probe-out", "--capture-every",
-                                         "--movie", "--field-out", "--threads", "--out"};
+                                         "--movie", "--field-out", "--threads", "--out",
+                                         "--probe-wav", "--audio-rate", "--spectrum-out", "--arrival-level"};
 
 // Whether an option takes a value.
 bool takesValue(const std::string& name) {
@@ -109,10 +122,16 @@ bool takesValue(const std::string& name) {
 // Checks what only the options together can tell.
 std::string checkTogether(const RunOptions& o) {
   if (o.scene.empty()) return "no SCENE given";
-  if (!o.probes.empty() && o.probeOut.empty()) return "--probe needs --probe-out FILE.csv";
-  const std::string* outputs[] = {&o.probeOut, &o.movie, &o.fieldOut};
-  for (int i = 0; i < 3; ++i)
-    for (int j = i + 1; j < 3; ++j)
+  if (!o.probes.empty() && o.probeOut.empty() && o.probeWav.empty() && o.spectrumOut.empty())
+    return "--probe needs --probe-out FILE.csv, --probe-wav FILE.wav or --spectrum-out FILE.csv";
+  const auto endsWith = [](const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+  };
+  if (!o.probeWav.empty() && !endsWith(o.probeWav, ".wav"))
+    return "--probe-wav " + o.probeWav + ": the file's name must end in .wav";
+  const std::string* outputs[] = {&o.probeOut, &o.movie, &o.fieldOut, &o.probeWav, &o.spectrumOut};
+  for (int i = 0; i < 5; ++i)
+    for (int j = i + 1; j < 5; ++j)
       if (!outputs[i]->empty() && *outputs[i] == *outputs[j]) return "two outputs share the file " + *outputs[i];
   return "";
 }

@@ -33,6 +33,10 @@ struct RunOptions {
   long captureEvery = 0;               // steps between captures, 0 = none, else >= 2
   std::string movie;                   // movie file, "" = none
   std::string fieldOut;                // .npy of the newest field at the end, "" = none
+  std::string probeWav;                // WAVE sound of the probes, one channel each, "" = none
+  std::string spectrumOut;             // CSV of the probes' amplitude spectra, "" = none
+  int audioRate = 8000;                // WAVE frames a second, one step a frame
+  double arrivalLevel = 0.01;          // arrival: |value| above this part of the probe's peak
   int threads = 0;                     // workers, 0 = one per usable core
   std::string outDir;                  // folder of every output, "" = the working folder
   bool quiet = false;                  // no progress line

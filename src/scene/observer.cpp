@@ -14,6 +14,7 @@
 #include "scene/editing.h"
 #include "scene/medium.h"
 #include "scene/objects.h"
+#include "scene/observer_spectrum.h"
 #include "scene/panel.h"
 #include "scene/probe_history.h"
 
@@ -178,6 +179,7 @@ void drawObserver() {
   if (!amplitude.empty()) printAt(86, 21, amplitude);
   const std::string frequency = observerFrequencyText();
   if (!frequency.empty()) printAt(87, 4, "Freq " + frequency + " cycles/step");
+  drawObserverSpectrum();
   if (scene.objectCount >= 1) markProbe();
 }
 

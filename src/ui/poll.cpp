@@ -11,6 +11,7 @@
 #include "render/status.h"
 #include "render/view.h"
 #include "scene/editing.h"
+#include "scene/listening.h"
 #include "scene/scene.h"
 #include "ui/commands.h"
 #include "ui/editors.h"
@@ -118,6 +119,17 @@ static void handleProbeKey() {
   wasHeld = held;
 }
 
+// Switches listening on or off once per press of L (scan code 38).
+static void handleListenKey() {
+  static bool wasHeld = false;
+  const bool held = keyHeld(38);
+  if (held && !wasHeld) {
+    releaseMessage();
+    toggleListening();
+  }
+  wasHeld = held;
+}
+
 // Handles the held keys in their fixed order; each held key acts, then waits for the repeat.
 void handleKeys() {
   struct KeyAction {
@@ -139,6 +151,7 @@ void handleKeys() {
     waitKeyRepeat();
   }
   handleProbeKey();
+  handleListenKey();
 }
 
 }  // namespace kelp

@@ -387,7 +387,7 @@ TEST_F(BatchRunTest, BadCommandLinesAreRefusedWithOneLineAndLeaveNothing) {
       {{"waveguide", "--steps", "5", "--steps", "6"}, 2, "--steps given twice"},
       {{"waveguide", "--probe", "1", "--probe-out", "p.csv"}, 2, "--probe 1: expected two numbers X,Y"},
       {{"waveguide", "--probe", "1,inf", "--probe-out", "p.csv"}, 2, "--probe 1,inf: expected two numbers X,Y"},
-      {{"waveguide", "--probe", "1,2"}, 2, "--probe needs --probe-out FILE.csv"},
+      {{"waveguide", "--probe", "1,2"}, 2, "--probe needs --probe-out FILE.csv, --probe-wav FILE.wav or --spectrum-out FILE.csv"},
       {{"waveguide", "--set", "3Wavelength=4"}, 2, "--set 3Wavelength=4: expected SLOT.FIELD=VALUE"},
       {{"waveguide", "--set", "3.Wavelength"}, 2, "--set 3.Wavelength: expected SLOT.FIELD=VALUE"},
       {{"waveguide", "--set", "0.X=4"}, 2, "--set 0.X=4: the slot is no number from 1 to 1022"},
