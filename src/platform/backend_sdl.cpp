@@ -211,6 +211,11 @@ std::string backendOpen(int width, int height, const std::string& title) {
   if (gWindow == nullptr) {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // Without a desktop's display SDL would take over a text console (as
+    // root) or wait; a driver chosen through SDL_VIDEODRIVER is taken as asked.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if ((driver == nullptr || *driver == '\0') && displayLookedFor().rfind("neither", 0) == 0)
+      return "no display: " + displayLookedFor();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return "no display: " + displayLookedFor() + " (" + SDL_GetError() + ")";
     gClockStart = SDL_GetPerformanceCounter();
     gWindow = SDL_CreateWindow(utf8OfLatin1(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
