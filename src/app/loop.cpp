@@ -94,10 +94,13 @@ std::string startUp(int threads, const std::string& firstProject) {
   applyAbsorbingBorder();
   resetRegion();
   showProperties();
-  tidyLeftoverFiles();
+  const std::string untidy = tidyLeftoverFiles();
   loadFirstProject(firstProject.empty() ? "intro" : firstProject);
+  if (!untidy.empty()) showMessage(untidy);
   return "";
 }
+
+static long shownStepCount = -1;  // the step count the status line shows
 
 // Repaints after the step as the scanning-rate switch says.
 static void repaintAfterStep() {
@@ -139,6 +142,7 @@ void mainLoopPass() {
     pollInput();
     renderView();
     carryOutRequests();
+    if (stepCount != shownStepCount) showStepStatus();  // a Reset or a load while paused
     return;
   }
   advanceOneStep();
@@ -165,6 +169,7 @@ std::string signedNumberText(long value) {
 
 // Prints the step counter and the elapsed seconds.
 void showStepStatus() {
+  shownStepCount = stepCount;
   setTextColours(0xFFFFFF, 0x230000);
   printAt(2, 141, std::string(17, ' '));
   long seconds = std::lrint(clockSeconds() - runStartTime);

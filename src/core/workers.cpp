@@ -87,7 +87,7 @@ void stopWorkers() {
 }
 
 // Returns the number of cores this process may run on.
-static int usableCores() {
+int usableCores() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
   return static_cast<int>(std::thread::hardware_concurrency());

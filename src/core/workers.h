@@ -11,6 +11,8 @@ using RowTask = void (*)(int begin, int end);
 // Starts the pool with n threads in all (0 = one per core); the caller
 // counts as one of them. Calling it again resizes the pool.
 void startWorkers(int threads);
+// Number of cores this process may run on.
+int usableCores();
 // Number of threads that share a range, the caller included.
 int workerCount();
 // Runs task over [begin, end) split into contiguous shares, one per thread,

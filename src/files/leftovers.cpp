@@ -26,16 +26,27 @@ static void removeMatching(const std::string& folder, const std::string& pattern
 }
 
 // Finishes the marked saves and removes the program's leftover temporaries.
-void tidyLeftoverFiles() {
+std::string tidyLeftoverFiles() {
   const std::string saves = userPath("saves");
   const std::string mark = ".commit";
-  for (const std::string& name : namesMatching(saves + "/*" + mark))
-    finishInterruptedSave(name.substr(0, name.size() - mark.size()));
-  removeMatching(saves, "*.sv?.tmp");
+  std::string problem;
+  std::vector<std::string> unfinished;  // projects whose new files must stay for the next try
+  for (const std::string& name : namesMatching(saves + "/*" + mark)) {
+    const std::string project = name.substr(0, name.size() - mark.size());
+    if (finishInterruptedSave(project)) continue;
+    unfinished.push_back(project + ".sv");
+    problem = unfinishedSaveMessage(project);
+  }
+  for (const std::string& name : namesMatching(saves + "/*.sv?.tmp")) {
+    bool kept = false;
+    for (const std::string& prefix : unfinished) kept |= name.size() == prefix.size() + 5 && name.rfind(prefix, 0) == 0;
+    if (!kept) fileRemove(saves + "/" + name);
+  }
   removeMatching(saves, "*.commit.tmp");
   removeMatching(userPath("objs"), "*.obj.tmp");
   removeMatching(".", "c*.BMP.tmp");
   removeMatching(".", "v*.mp4.tmp");
+  return problem;
 }
 
 }  // namespace kelp

@@ -4,9 +4,13 @@
 // are removed.
 #pragma once
 
+#include <string>
+
 namespace kelp {
 
-// Finishes the marked saves and removes the program's leftover temporaries.
-void tidyLeftoverFiles();
+// Finishes the marked saves and removes the program's leftover temporaries;
+// a save that cannot be finished keeps its files. Returns what could not be
+// done, or "".
+std::string tidyLeftoverFiles();
 
 }  // namespace kelp

@@ -6,12 +6,16 @@
 #include <cstdio>
 
 #include "core/loop.h"
+#include "engine/field.h"
 #include "platform/folders.h"
 #include "platform/platform.h"
 #include "render/status.h"
 #include "scene/probe_history.h"
 
 namespace kelp {
+
+// A field value as the CSV gives it: a cell at rest is 0.
+double csvFieldValue(float value) { return value == kFieldFloor ? 0.0 : static_cast<double>(value); }
 
 // Name of the probe file written at a step.
 std::string probeCsvNameForStep(long step) {
@@ -26,7 +30,7 @@ static bool writeSamples(int file) {
   uint64_t at = 0;
   char line[96];
   for (const ProbeSample& s : probeHistory) {
-    std::snprintf(line, sizeof line, "%ld,%.9g,%.9g\n", s.step, double(s.time), double(s.value));
+    std::snprintf(line, sizeof line, "%ld,%.9g,%.9g\n", s.step, double(s.time), csvFieldValue(s.value));
     text += line;
     if (text.size() < (1 << 16)) continue;
     if (!fileWrite(file, at, text.data(), text.size())) return false;

@@ -7,6 +7,9 @@
 
 namespace kelp {
 
+// The number a probe file writes for a field value: 0 for a cell at rest,
+// which holds the tiny floor the resets leave, the value itself otherwise.
+double csvFieldValue(float value);
 // Name of the probe file written at a step: "probe" + step + ".csv".
 std::string probeCsvNameForStep(long step);
 // Writes the samples under the name of the current step, or the next free

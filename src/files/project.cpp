@@ -119,6 +119,11 @@ bool finishInterruptedSave(const std::string& name) {
   return true;
 }
 
+// What the status line says when a marked save could not be finished.
+std::string unfinishedSaveMessage(const std::string& name) {
+  return "The last save of " + name + " could not be completed: its files could not be renamed";
+}
+
 // Writes the five files of a project; "" when written, else why not. The
 // new files are written beside the old ones, a mark made (by a rename) says
 // that all five are complete, and only then are they renamed over the old
@@ -262,7 +267,7 @@ static std::vector<SavedEntry> savedEntries() {
 // held to its range; false when they could not all be read whole, and then
 // nothing was changed.
 bool readProjectState(const std::string& name) {
-  finishInterruptedSave(name);
+  if (!finishInterruptedSave(name)) return false;
   ProjectBlocks blocks;
   const std::string base = savedProjectBase(name);
   if (base.empty() || !readProjectBlocks(base, blocks).empty()) return false;
@@ -277,6 +282,14 @@ static std::string refusalText(const std::string& name, const std::string& probl
   if (problem == "missing")
     return name == "intro" ? "No intro project was found" : "No project named \"" + name + "\" was found";
   return "The project " + name + " was refused: " + problem;
+}
+
+// Says that a project whose files are of two saves (a marked save whose
+// renames fail) is not loaded, and returns the message; the scene stays.
+static std::string refuseUnfinishedSave(const std::string& name) {
+  const std::string message = unfinishedSaveMessage(name);
+  showMessage(message);
+  return message;
 }
 
 // Loads the files at a base path under a name, rebuilds the grid and the
@@ -316,7 +329,7 @@ bool loadNamedProject() {
 // Loads a saved project by name; "" when loaded, else the message shown.
 std::string loadSavedProject(const std::string& name) {
   if (name == "intro") aboutShown = 1;
-  finishInterruptedSave(name);
+  if (!finishInterruptedSave(name)) return refuseUnfinishedSave(name);
   return loadProjectFrom(name, savedProjectBase(name), false);
 }
 
@@ -349,7 +362,11 @@ void loadProject() {
     return;
   }
   const SavedEntry& entry = entries[size_t(picked)];
-  finishInterruptedSave(entry.name);
+  if (!finishInterruptedSave(entry.name)) {
+    refuseUnfinishedSave(entry.name);
+    renderView();
+    return;
+  }
   if (!loadProjectFrom(entry.name, entry.base, true).empty()) renderView();
 }
 

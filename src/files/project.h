@@ -46,5 +46,7 @@ std::string saveMarkPath(const std::string& name);
 // Finishes the renames of a save that was cut off after its new files were
 // marked complete; false when they could not be finished.
 bool finishInterruptedSave(const std::string& name);
+// What the status line says when a marked save could not be finished.
+std::string unfinishedSaveMessage(const std::string& name);
 
 }  // namespace kelp

@@ -3,7 +3,11 @@
 // pressed and released between two queries is still reported once. A modal
 // loop that has used the keys typed while it ran consumes their presses, so
 // a key typed into a field or a prompt is never taken for a command as well;
-// a consumed key counts as up until it is pressed again. A close of the
+// a consumed key counts as up until it is pressed again. Ctrl, Alt and the
+// Shifts are never consumed, as they are held with other keys, but their
+// taps last only until a modal loop ends or the poll has read the keys, so
+// a Shift used for a capital is not taken for one held with a later
+// command. A close of the
 // window seen by a query ends the program at once, wherever the query was
 // made, through the procedure the program handed over.
 #include "platform/input.h"
@@ -98,14 +102,20 @@ bool keyHeld(int scanCode) {
   return held;
 }
 
-// Consumes the presses of every key but the modifiers: their latches go and held keys count as up.
+// Consumes the presses of every key: the latches go and held keys but the
+// modifiers count as up; a modifier still held stays held.
 void consumeKeyPresses() {
   pumpEvents();
   for (int i = 0; i < kInputKeyCount; ++i) {
-    if (isModifier(i)) continue;
     gKeyTapped[i] = false;
-    gKeyConsumed[i] = gKeyDown[i];
+    if (!isModifier(i)) gKeyConsumed[i] = gKeyDown[i];
   }
+}
+
+// Forgets the taps of Ctrl, Alt and the Shifts; held ones stay held.
+void forgetModifierTaps() {
+  for (int i = 0; i < kInputKeyCount; ++i)
+    if (isModifier(i)) gKeyTapped[i] = false;
 }
 
 // Forgets the latched key presses and the typed keys not yet read; held keys stay held.

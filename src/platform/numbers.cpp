@@ -78,4 +78,16 @@ double numberOfText(const std::string& text) {
   return negative ? -value : value;
 }
 
+// Whether a text, blanks around it aside, is one number and nothing else.
+bool isWholeNumberText(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  const size_t length = numberLength(text, i);
+  if (length == 0) return false;
+  i += length;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  return i == text.size();
+}
+
 }  // namespace kelp

@@ -130,8 +130,12 @@ const uint8_t* glyphOf(unsigned char c);
 bool keyHeld(int scanCode);
 // Consumes the presses of the keys typed so far: a modal loop that has read
 // its keys calls it when it ends, so that none of them acts again as a
-// command. Ctrl, Alt and the Shifts stay as they are.
+// command. Ctrl, Alt and the Shifts still held stay held; their taps go.
 void consumeKeyPresses();
+// Forgets the taps of Ctrl, Alt and the Shifts, keeping those still held:
+// the poll calls it once it has read the keys, so a modifier counts only
+// while it is held or until the poll after its tap.
+void forgetModifierTaps();
 // Forgets the latched key presses and the typed keys not yet read; keys
 // still held stay held. The poll calls it while the pointer is outside.
 void forgetKeyTaps();
@@ -248,6 +252,9 @@ std::string textOfDouble(double value);
 // ignored; a number followed by other text gives the leading number
 // ("12abc" is 12), as a BASIC reader would.
 double numberOfText(const std::string& text);
+// Whether a text, blanks around it aside, is one number and nothing else
+// ("12" and " -1.5e3 " are, "12abc", "abc", "nan" and "" are not).
+bool isWholeNumberText(const std::string& text);
 
 // ---- backend ------------------------------------------------------------
 // Implemented once per backend (backend_sdl.cpp, backend_headless.cpp).

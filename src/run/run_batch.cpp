@@ -72,8 +72,10 @@ int fail(int status, const std::string& message) {
 std::string findScene(BatchRun& run) {
   const std::string& scene = run.options.scene;
   const std::filesystem::path path(scene);
+  std::error_code ec;
+  const std::string folder = "unknown scene " + scene + ": it is a folder; give a project's name or its NAME.sv1 file";
   if (path.extension() == ".sv1") {
-    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return folder;
     if (!std::filesystem::is_regular_file(path, ec)) return "unknown scene " + scene + ": there is no such file";
     run.sceneFile = std::filesystem::absolute(path, ec).string();
     run.sceneName = path.stem().string();
@@ -82,6 +84,7 @@ std::string findScene(BatchRun& run) {
   run.sceneName = scene;
   const std::string base = savedProjectBase(scene);
   if (base.empty() || !fileExists(base + ".sv1")) {
+    if (std::filesystem::is_directory(path, ec)) return folder;
     const std::string own = userPath("saves"), demos = dataPath("datas/saves");
     return "unknown scene " + scene + ": no project of that name in " + own + (demos == own ? "" : " or " + demos) +
            " and no NAME.sv1 file";
@@ -159,6 +162,8 @@ std::string applySettings(const std::vector<FieldSetting>& settings) {
     if (k < 0)
       return "--set " + s.given + ": slot " + std::to_string(s.slot) + " (" + scene.objectTypeName[s.slot] +
              ") has no field " + s.field + "; its fields are " + labelsText(s.slot);
+    if (!isChoiceField(k, s.slot) && startsWithNumber(s.value) && !isWholeNumberText(s.value))
+      return "--set " + s.given + ": \"" + s.value + "\" is not wholly a number";
     const std::string problem = applyFieldText(k, s.slot, s.value);
     if (!problem.empty()) return "--set " + s.given + ": " + problem;
   }
@@ -343,6 +348,11 @@ int runBatch(const std::vector<std::string>& args) {
   }
   const FolderChoice folders = setUpProgramFolders("kelp-run");
   if (!folders.problem.empty()) return fail(1, folders.problem);
+  const int cores = usableCores();
+  if (cores > 0 && run.options.threads > cores) {
+    std::fprintf(stderr, "kelp-run: --threads %d: held to the %d CPUs this process may use\n", run.options.threads, cores);
+    run.options.threads = cores;
+  }
   problem = findScene(run);
   if (!problem.empty()) return fail(1, problem);
   std::error_code ec;

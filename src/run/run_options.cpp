@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "files/movie_formats.h"
+
 namespace kelp {
 
 const char* const kRunUsage =
@@ -69,6 +71,14 @@ std::string readProbe(const std::string& text, ProbePoint& probe) {
   return "";
 }
 
+// Whether a file name ends in ".npy", in any case.
+bool endsWithNpy(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string end = name.substr(name.size() - 4);
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return end == ".npy";
+}
+
 // Stores one option's value; "" when it fits.
 std::string storeValue(const std::string& name, const std::string& value, RunOptions& o) {
   long n = 0;
@@ -103,6 +113,8 @@ std::string storeValue(const std::string& name, const std::string& value, RunOpt
                         : name == "--spectrum-out" ? &o.spectrumOut
                                                 : &o.outDir;
     if (value.empty()) return name + ": expected a file or folder name";
+    if (name == "--movie" && !movieFormatProblem(value).empty()) return name + " " + value + ": " + movieFormatProblem(value);
+    if (name == "--field-out" && !endsWithNpy(value)) return name + " " + value + ": the field is written as a .npy file";
     *text = value;
   }
   return "";

@@ -11,6 +11,7 @@
 
 #include "core/loop.h"
 #include "engine/field.h"
+#include "files/probe_csv.h"
 #include "platform/platform.h"
 #include "scene/objects.h"
 #include "scene/observer.h"
@@ -98,7 +99,7 @@ std::string probeCsvRow(const std::vector<ProbeCell>& cells) {
   for (const ProbeCell& c : cells) {
     int col = c.col, row = c.row;
     if (c.observer) observerCell(col, row);
-    std::snprintf(text, sizeof text, ",%.9g", double(plane[cellIndex(row, col)]));
+    std::snprintf(text, sizeof text, ",%.9g", csvFieldValue(plane[cellIndex(row, col)]));
     line += text;
   }
   return line + "\n";

@@ -114,27 +114,149 @@ void restIfStill(size_t cell) {
   if (indexMap[cell] == 0.0f) fieldA[cell] = fieldB[cell] = kFieldFloor;
 }
 
+// Claims. A large surface draws its rings or lines in an order where the
+// first write a cell gets is the one that decides it (the last one drawn
+// under "Off", the smallest or greatest value under "If <" and "If >"), so
+// while claiming, a cell once written by the surface is not written again:
+// the many walks that run along the border then cost a word of 64 cells,
+// not 64 writes. A bit per cell of this thread's band; the four side
+// columns are kept by row, so a run down a side skips 64 rows at a time.
+static thread_local bool claiming = false;
+static thread_local int claimRow0 = 0, claimSideWords = 0;
+static thread_local std::vector<uint64_t> claimedCells;  // kCoverWords a row, rows from claimRow0
+static thread_local std::vector<uint64_t> claimedSides;  // columns 2, 3, 10237, 10238, claimSideWords each
+
+// Starts claiming over this thread's band for the surface about to be drawn.
+void beginClaims() {
+  claimRow0 = bandRowLow;
+  const int rows = bandRowHigh - bandRowLow + 1;
+  claimSideWords = (rows + 63) / 64;
+  claimedCells.assign(static_cast<size_t>(rows) * kCoverWords, 0);
+  claimedSides.assign(static_cast<size_t>(4) * claimSideWords, 0);
+  claiming = true;
+}
+
+// Ends claiming.
+void endClaims() { claiming = false; }
+
+// Which side column a column is (0..3), or -1.
+static inline int sideOf(int c) { return c == 2 ? 0 : c == 3 ? 1 : c == 10237 ? 2 : c == 10238 ? 3 : -1; }
+
+// The word and bit of a cell's claim.
+static inline uint64_t* claimWord(int r, int c, uint64_t& bit) {
+  const int rr = r - claimRow0, side = sideOf(c);
+  if (side >= 0) {
+    bit = uint64_t{1} << (rr & 63);
+    return &claimedSides[static_cast<size_t>(side) * claimSideWords + (rr >> 6)];
+  }
+  bit = uint64_t{1} << (c & 63);
+  return &claimedCells[static_cast<size_t>(rr) * kCoverWords + (c >> 6)];
+}
+
+// Writes one cell of this thread's clip: its coverage bit while measuring,
+// else the value under the priority rule.
+static inline void touchCell(int r, int c, float w) {
+  if (coveringOnly) {
+    coverage[static_cast<size_t>(r - coverRow0) * kCoverWords + (c >> 6)] |= uint64_t{1} << (c & 63);
+    return;
+  }
+  const size_t cell = cellIndex(r, c);
+  plotCell(indexMap + cell, w);
+  restIfStill(cell);
+}
+
+// Writes one cell unless it is claimed, and claims it.
+static inline void touchUnclaimed(int r, int c, float w) {
+  if (claiming) {
+    uint64_t bit;
+    uint64_t* word = claimWord(r, c, bit);
+    if (*word & bit) return;
+    *word |= bit;
+  }
+  touchCell(r, c, w);
+}
+
 // Writes a 2 x 2 block clamped to columns 2..10237 and rows 2..7165; only
 // its cells inside this thread's clip.
 void plotBlock(int x, int y) {
   x = x < 2 ? 2 : (x > 10237 ? 10237 : x);
   y = y < 2 ? 2 : (y > 7165 ? 7165 : y);
-  if (coveringOnly) {
-    ++coverBlocks;
-    for (int r = std::max(y, clipRowLow); r <= y + 1 && r <= clipRowHigh; ++r) {
-      uint64_t* row = coverage.data() + static_cast<size_t>(r - coverRow0) * kCoverWords;
-      row[x >> 6] |= uint64_t{1} << (x & 63);
-      row[(x + 1) >> 6] |= uint64_t{1} << ((x + 1) & 63);
-    }
-    return;
-  }
+  if (coveringOnly) ++coverBlocks;
   const float w = rasterValue * scene.reactionBase;
   const bool left = x >= clipColLow && x <= clipColHigh, right = x + 1 >= clipColLow && x + 1 <= clipColHigh;
   for (int r = y; r <= y + 1; ++r) {
     if (r < clipRowLow || r > clipRowHigh) continue;
-    const size_t cell = cellIndex(r, x);
-    if (left) plotCell(indexMap + cell, w), restIfStill(cell);
-    if (right) plotCell(indexMap + cell + 1, w), restIfStill(cell + 1);
+    if (left) touchUnclaimed(r, x, w);
+    if (right) touchUnclaimed(r, x + 1, w);
+  }
+}
+
+// Writes the cells c0..c1 of row r, skipping the claimed ones a word at a time.
+static void touchRowSpan(int r, int c0, int c1, float w) {
+  if (!claiming) {
+    for (int c = c0; c <= c1; ++c) touchCell(r, c, w);
+    return;
+  }
+  int c = c0;
+  for (; c <= c1 && sideOf(c) >= 0; ++c) touchUnclaimed(r, c, w);  // columns 2 and 3
+  int end = c1;
+  while (end >= c && sideOf(end) >= 0) --end;  // columns 10237 and 10238 come after
+  uint64_t* row = claimedCells.data() + static_cast<size_t>(r - claimRow0) * kCoverWords;
+  while (c <= end) {
+    const int last = std::min(end, (c | 63));
+    const uint64_t span = (last - (c & ~63) == 63 ? ~uint64_t{0} : ((uint64_t{1} << (last - (c & ~63) + 1)) - 1)) &
+                          (~uint64_t{0} << (c & 63));
+    uint64_t todo = span & ~row[c >> 6];
+    row[c >> 6] |= span;
+    while (todo != 0) {
+      touchCell(r, (c & ~63) + __builtin_ctzll(todo), w);
+      todo &= todo - 1;
+    }
+    c = last + 1;
+  }
+  for (c = std::max(c, end + 1); c <= c1; ++c) touchUnclaimed(r, c, w);
+}
+
+// Writes the rows r0..r1 of a side column, skipping the claimed ones a word at a time.
+static void touchSideSpan(int side, int c, int r0, int r1, float w) {
+  uint64_t* words = claimedSides.data() + static_cast<size_t>(side) * claimSideWords;
+  int r = r0;
+  while (r <= r1) {
+    const int rr = r - claimRow0, last = std::min(r1, claimRow0 + (rr | 63));
+    const int lo = rr & 63, hi = last - claimRow0 - (rr & ~63);
+    const uint64_t span = (hi == 63 ? ~uint64_t{0} : ((uint64_t{1} << (hi + 1)) - 1)) & (~uint64_t{0} << lo);
+    uint64_t todo = span & ~words[rr >> 6];
+    words[rr >> 6] |= span;
+    while (todo != 0) {
+      touchCell(claimRow0 + (rr & ~63) + __builtin_ctzll(todo), c, w);
+      todo &= todo - 1;
+    }
+    r = last + 1;
+  }
+}
+
+// Plots the blocks at positions p0..p1 (either order) along a line of
+// blocks: row `line` when the run is along the columns, else column `line`.
+// Each block covers its position and the next, on the line and the next.
+static void plotRun(bool alongColumns, int line, int p0, int p1) {
+  if (p0 > p1) std::swap(p0, p1);
+  if (coveringOnly) coverBlocks += p1 - p0 + 1;
+  const float w = rasterValue * scene.reactionBase;
+  if (alongColumns) {
+    const int c0 = std::max(p0, clipColLow), c1 = std::min(p1 + 1, clipColHigh);
+    for (int r = std::max(line, clipRowLow); r <= line + 1 && r <= clipRowHigh; ++r)
+      if (c0 <= c1) touchRowSpan(r, c0, c1, w);
+    return;
+  }
+  const int r0 = std::max(p0, clipRowLow), r1 = std::min(p1 + 1, clipRowHigh);
+  if (r0 > r1) return;
+  for (int c = std::max(line, clipColLow); c <= line + 1 && c <= clipColHigh; ++c) {
+    const int side = sideOf(c);
+    if (claiming && side >= 0) {
+      touchSideSpan(side, c, r0, r1, w);
+    } else {
+      for (int r = r0; r <= r1; ++r) touchUnclaimed(r, c, w);
+    }
   }
 }
 
@@ -213,17 +335,29 @@ static int64_t firstWhere(int64_t lo, int64_t hi, Condition holds) {
 // Plots the blocks of the walk's first part (steps ka..kb of m) and returns
 // the last block plotted; the state at step ka follows from its number.
 static void walkSteps(const Walk& w, int64_t ka, int64_t kb, int& m, int& n) {
-  auto plot = [&](int mm, int nn) { w.alongX ? plotBlock(mm, nn) : plotBlock(nn, mm); };
   const int nHi = w.nHi;
   int64_t q = movesAfter(w, ka), e = w.e0 + ka * w.minor - q * w.major;
   m = static_cast<int>(w.m0 + w.sm * ka), n = otherAt(w, ka);
-  plot(m, n);
-  for (int64_t k = ka; k < kb; ++k) {
-    m += w.sm;
-    e += w.minor;
-    if (e >= w.major) e -= w.major, n = n + w.sn < 2 ? 2 : (n + w.sn > nHi ? nHi : n + w.sn);
-    plot(m, n);
+  // The blocks between two moves of n lie in a row (or column): each such
+  // stretch is plotted as one run, and so is all the rest once n is held at
+  // the border it moves towards.
+  int runStart = m;
+  int64_t left = kb - ka;
+  while (left > 0) {
+    const bool held = (w.sn < 0 && n == 2) || (w.sn > 0 && n == nHi);
+    const int64_t t = held || w.minor == 0 ? left + 1 : (w.major - e + w.minor - 1) / w.minor;  // steps to n's next move
+    if (t > left) {
+      m = static_cast<int>(m + w.sm * left);
+      break;
+    }
+    plotRun(w.alongX, n, runStart, static_cast<int>(m + w.sm * (t - 1)));
+    m = static_cast<int>(m + w.sm * t);
+    e += t * w.minor - w.major;
+    n = n + w.sn < 2 ? 2 : (n + w.sn > nHi ? nHi : n + w.sn);
+    runStart = m;
+    left -= t;
   }
+  plotRun(w.alongX, n, runStart, m);
 }
 // Sets up the walk from (xa, ya) to (xb, yb), its start held to the grid.
 static Walk walkBetween(int xa, int ya, int xb, int yb) {
@@ -283,10 +417,7 @@ static bool walkBorder(const Walk& w, int& m, int& nFirst, int& nLast) {
   else
     i0 = std::max<int64_t>(i0, nK - nHi), i1 = std::min<int64_t>(i1, nK - nLo);
   if (i0 > i1) return false;
-  for (int64_t i = i0; i <= i1; ++i) {
-    const int n = nK + w.sn * static_cast<int>(i);
-    w.alongX ? plotBlock(m, n) : plotBlock(n, m);
-  }
+  plotRun(!w.alongX, m, nK + w.sn * static_cast<int>(i0), nK + w.sn * static_cast<int>(i1));
   nFirst = nK + w.sn * static_cast<int>(i0), nLast = nK + w.sn * static_cast<int>(i1);
   return true;
 }
@@ -314,11 +445,14 @@ static void walkInClip(const Walk& w) {
   markDrawn(std::min(y0, y1), std::max(y0, y1) + 1, std::min(x0, x1), std::max(x0, x1) + 1);
 }
 
-// Draws one local segment with the running walk held to the grid. A segment
-// whose box misses the grid is left out. Once the walk's leading coordinate
-// is held at the border it no longer moves, so the rest of the walk only
-// runs the other coordinate along the border, one block per cell. Only the
-// steps whose blocks reach this thread's parts of the grid are taken.
+// Draws one local segment with the running walk held to the grid: a walk
+// that starts off the grid starts at its border and keeps its number of
+// steps, so even a segment lying wholly off the grid draws along the border
+// and as far inside as it is long. Once the walk's leading coordinate is
+// held at the border it no longer moves, so the rest of the walk only runs
+// the other coordinate along the border, one block per cell. Only the steps
+// whose blocks reach this thread's parts of the grid are taken, found from
+// their numbers without walking the others.
 void drawSegment(float uA, float vA, float uB, float vB) {
   const int ya = nearestCell(rasterOriginY - uA * rasterSin + vA * rasterCos);
   const int yb = nearestCell(rasterOriginY - uB * rasterSin + vB * rasterCos);
@@ -329,7 +463,6 @@ void drawSegment(float uA, float vA, float uB, float vB) {
   if (rowHigh < clipPartsRow0 || rowLow > clipPartsRow1) return;
   const int xa = nearestCell(rasterOriginX + uA * rasterCos + vA * rasterSin);
   const int xb = nearestCell(rasterOriginX + uB * rasterCos + vB * rasterSin);
-  if (std::max(xa, xb) < 2 || std::min(xa, xb) > 10237 || std::max(ya, yb) < 2 || std::min(ya, yb) > 7165) return;
   const int64_t run = static_cast<int64_t>(xb) - xa, side = heldColumn(xa);
   const int64_t colLow = std::min(side, side + run), colHigh = std::max(side, side + run) + 1;
   bool walked = false;

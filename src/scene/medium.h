@@ -43,6 +43,10 @@ void drawSegment(float uA, float vA, float uB, float vB);
 // Writes one 2 x 2 block at (x, y), clamped to the grid, under the priority
 // rule; only its cells in this thread's band of rows (all rows outside a rebuild).
 void plotBlock(int x, int y);
+// While a surface is drawn in an order where the first write of each cell
+// is the one that decides it, a cell once written is not written again.
+void beginClaims();
+void endClaims();
 // Index at fraction f between a and b for a variation profile (nearest valid profile outside 0..3).
 float profileIndex(float f, float a, float b, int variation);
 // Rounds a stored choice to the nearest integer, held to lo..hi (lo for NaN).

@@ -8,6 +8,7 @@
 #include "core/loop.h"
 #include "engine/region.h"
 #include "render/view.h"
+#include "scene/probe_history.h"
 #include "scene/scene.h"
 #include "scene/sources.h"
 
@@ -46,6 +47,7 @@ void clearWholeField() {
   selectWholeGrid();
   clearField();
   armTriggers();
+  clearProbeHistory();  // a new run: the probe's record starts again with it
 }
 
 // Clears the field of the active region and arms the triggers.
@@ -53,6 +55,7 @@ void clearActiveField() {
   selectActiveArea();
   clearField();
   armTriggers();
+  clearProbeHistory();
 }
 
 // Rounds to the nearest integer, ties to even.
@@ -100,6 +103,7 @@ void resetAll() {
   fillAllPlanes(scene.indexFill, scene.dampingFill);
   armTriggers();
   resetRun();
+  clearProbeHistory();
 }
 
 }  // namespace kelp

@@ -63,8 +63,57 @@ void addTriangularSurface() { addSurface(kSurfaces[3]); }
 // Rounds a size to a whole number of cells, ties to even (NaN gives 0).
 static double roundedSize(double v) { return std::isnan(v) ? 0.0 : std::nearbyint(v); }
 
-// The lines v = -j, j = 1..last, that can reach the grid; false when none can.
+// A surface of at most this many segments is drawn whole, every segment by
+// the held walk: one lying off the grid still draws along its border and as
+// far in as it is long. One of more (sizes far beyond the grid, up to the
+// largest a file holds) draws only the lines, rings or steps whose own
+// points can reach the grid, so that it stays quick.
+constexpr double kWholeSurfaceSegments = 4194304.0;
+
+// A surface of more segments than this claims its cells while it draws (see
+// beginClaims), in an order where the first write of a cell decides it.
+constexpr double kClaimingSegments = 65536.0;
+
+// The direction in which to draw the groups first..final (rings or lines,
+// whose values valueOf gives) so that the first write of a cell decides it:
+// -1 from the last, +1 from the first; 0 when no order does, and then the
+// groups are drawn from the first without claims. A write of 0 also puts the
+// field at rest, which no later write undoes, so 0 among other values keeps
+// the plain order.
+template <class ValueOf>
+static int claimingDirection(int64_t first, int64_t final, int mode, ValueOf valueOf) {
+  const float start = valueOf(first);
+  float prev = start;
+  bool rising = true, falling = true, zero = start == 0.0f, same = true;
+  for (int64_t j = first + 1; j <= final; ++j) {
+    const float v = valueOf(j);
+    rising = rising && v >= prev, falling = falling && v <= prev;
+    zero = zero || v == 0.0f, same = same && v == start;
+    prev = v;
+  }
+  if (zero && !same) return 0;
+  if (mode == kPriorityOff) return -1;
+  if (mode == kPriorityIfLower) return rising ? 1 : (falling ? -1 : 0);
+  return rising ? -1 : (falling ? 1 : 0);
+}
+
+// Starts claiming when a surface of this many segments has an order for it; returns the direction to draw in.
+template <class ValueOf>
+static int startDrawing(double segments, int64_t first, int64_t final, ValueOf valueOf) {
+  if (segments <= kClaimingSegments) return 1;
+  const int direction = claimingDirection(first, final, priorityMode, valueOf);
+  if (direction == 0) return 1;
+  beginClaims();
+  return direction;
+}
+
+// The lines v = -j, j = 1..last, to draw: all of them, or for a surface
+// past the limit those that can reach the grid; false when none.
 static bool linesOnGrid(double last, int64_t& first, int64_t& final) {
+  if (last >= 1.0 && last <= kWholeSurfaceSegments) {
+    first = 1, final = static_cast<int64_t>(last);
+    return true;
+  }
   double u[4], v[4];
   gridCornersInFrame(u, v);
   const double vMin = std::min({v[0], v[1], v[2], v[3]}), vMax = std::max({v[0], v[1], v[2], v[3]});
@@ -111,8 +160,9 @@ SurfaceRule surfaceRule(int slot) {
 }
 
 // Draws v = q u^2 from u = -a to a, a fully reflecting line of index 0.
-// Only the unit steps whose columns of u can reach the grid are walked; t
-// keeps the fractional part of a, -a + k being exact in single precision.
+// Past the segment limit only the unit steps whose columns of u can reach
+// the grid are walked; t keeps the fractional part of a, -a + k being exact
+// in single precision.
 void drawParabolicMirror(int slot) {
   const float a = atLeastOne(objectParam(2, slot));
   float d = atLeastOne(objectParam(3, slot));
@@ -128,7 +178,10 @@ void drawParabolicMirror(int slot) {
   // the grid; from 2^24 on, a is a whole number and so is every t.
   const double ad = a;
   double tLo, tHi;
-  if (ad < 16777216.0) {
+  if (2.0 * ad < kWholeSurfaceSegments) {
+    tLo = -ad;
+    tHi = -ad + std::floor(2.0 * ad);
+  } else if (ad < 16777216.0) {
     tLo = -ad + std::max(0.0, std::ceil(uMin + ad));
     tHi = -ad + std::min(std::floor(2.0 * ad), std::floor(uMax + 1.0 + ad));
   } else {
@@ -137,12 +190,14 @@ void drawParabolicMirror(int slot) {
   }
   if (!(tLo <= tHi)) return;
   const int64_t count = static_cast<int64_t>(tHi - tLo);
+  startDrawing(static_cast<double>(count) + 1.0, 0, 0, [](int64_t) { return 0.0f; });  // one value
   for (int64_t i = 0; i <= count; ++i) {
     const double td = tLo + static_cast<double>(i);
     const float t = static_cast<float>(td);
     const float before = td == -ad ? t : static_cast<float>(td - 1.0);
     drawSegment(t - 1.0f, q * before * before, t, q * t * t);
   }
+  endClaims();
 }
 
 // The rings j of an ellipse of semi-axes (ru, rv) at j = m that can reach the
@@ -199,13 +254,17 @@ void drawCircularSurface(int slot) {
   rx = atLeastOne(rx);
   const float bigRy = static_cast<float>(roundedSize(ry)), bigRx = static_cast<float>(roundedSize(rx));
   const float m = ry < rx ? rx : ry;
-  double first, final;
-  if (!ringsOnGrid(bigRy, bigRx, m, roundedSize(m), first, final)) return;
   const RingAngles& angles = ringAngles();
   const int points = half != 0 ? angles.halfCount : angles.count;
+  double first = 1.0, final = roundedSize(m);
+  if (final * points > kWholeSurfaceSegments && !ringsOnGrid(bigRy, bigRx, m, roundedSize(m), first, final)) return;
   const int64_t count = static_cast<int64_t>(final - first);
-  for (int64_t ring = 0; ring <= count; ++ring) {
-    const float f = static_cast<float>(first + static_cast<double>(ring)) / m;
+  auto fractionOf = [&](int64_t ring) { return static_cast<float>(first + static_cast<double>(ring)) / m; };
+  const int direction = startDrawing(static_cast<double>(count + 1) * points, 0, count,
+                                     [&](int64_t ring) { return profileIndex(fractionOf(ring), a, b, variation); });
+  for (int64_t i = 0; i <= count; ++i) {
+    const int64_t ring = direction < 0 ? count - i : i;
+    const float f = fractionOf(ring);
     rasterValue = profileIndex(f, a, b, variation);
     const float semiU = bigRy * f, semiV = bigRx * f;
     float prevU = semiU, prevV = 0.0f;
@@ -215,6 +274,7 @@ void drawCircularSurface(int slot) {
       prevU = u, prevV = v;
     }
   }
+  endClaims();
 }
 
 // Draws a layer of hl lines on the -v side, graded from a at the face to b.
@@ -227,11 +287,14 @@ void drawPlaneSurface(int slot) {
   const double hl = roundedSize(0.5 * objectParam(3, slot));
   int64_t first, final;
   if (!linesOnGrid(hl, first, final)) return;
-  for (int64_t j = first; j <= final; ++j) {
-    const float f = static_cast<float>(j) / static_cast<float>(hl);
-    rasterValue = profileIndex(f, a, b, variation);
+  auto valueOf = [&](int64_t j) { return profileIndex(static_cast<float>(j) / static_cast<float>(hl), a, b, variation); };
+  const int direction = startDrawing(static_cast<double>(final - first + 1), first, final, valueOf);
+  for (int64_t i = first; i <= final; ++i) {
+    const int64_t j = direction < 0 ? final - (i - first) : i;
+    rasterValue = valueOf(j);
     drawSegment(-hw, static_cast<float>(-j), hw, static_cast<float>(-j));
   }
+  endClaims();
 }
 
 // Draws an isosceles triangle of uniform index, base at the reference point, apex on the -v side.
@@ -243,10 +306,12 @@ void drawTriangularSurface(int slot) {
   const double hl = roundedSize(0.5 * objectParam(3, slot));
   int64_t first, final;
   if (!linesOnGrid(hl, first, final)) return;
+  startDrawing(static_cast<double>(final - first + 1), 0, 0, [](int64_t) { return 0.0f; });  // one value
   for (int64_t j = first; j <= final; ++j) {
     const float f = static_cast<float>(j) / static_cast<float>(hl);
     drawSegment(hw * (f - 1.0f), static_cast<float>(-j), hw * (1.0f - f), static_cast<float>(-j));
   }
+  endClaims();
 }
 
 }  // namespace kelp

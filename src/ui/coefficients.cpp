@@ -3,23 +3,40 @@
 #include "ui/coefficients.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/loop.h"
 #include "engine/region.h"
 #include "platform/platform.h"
+#include "render/status.h"
 #include "scene/medium.h"
 #include "scene/resets.h"
 #include "scene/scene.h"
+#include "ui/editors.h"
 #include "ui/prompt.h"
 
 namespace kelp {
 
-// Asks for a number with a prompt; true with the value unless the prompt was cancelled.
-static bool promptNumber(const char* question, double& value) {
+// Asks for a number with a prompt; true with the value and the text typed unless the prompt was cancelled.
+static bool promptNumber(const char* question, double& value, std::string& typed) {
   statusText = question;
   if (!promptLine()) return false;
-  value = numberOfText(statusText);
+  typed = statusText;
+  value = numberOfText(typed);
   return true;
+}
+
+// Says on the status line what a coefficient took when it is not the
+// number typed: a text that is no number counts as 0, only the number at
+// the start of a longer text counts, and a value outside lo..hi is held to it.
+static void tellTaken(const char* what, const std::string& typed, double lo, double hi, double taken) {
+  const double value = numberOfText(typed);
+  std::string why;
+  if (!startsWithNumber(typed)) why = "\"" + typed + "\" is no number and counts as 0";
+  else if (!isWholeNumberText(typed)) why = "only the number at the start of \"" + typed + "\" counts";
+  if (!(value >= lo && value <= hi))
+    why += (why.empty() ? "" : "; ") + textOfDouble(value) + " is outside " + textOfDouble(lo) + " to " + textOfDouble(hi);
+  if (!why.empty()) showMessage(std::string(what) + " " + textOfDouble(taken) + " taken: " + why);
 }
 
 // Sets the IndexMap value of plain medium from a reaction coefficient.
@@ -48,17 +65,26 @@ void applyDopplerCoefficient(double value) {
 
 void setReactionCoefficient() {
   double v;
-  if (promptNumber("Enter a new reaction coefficient between 0.001 and 1", v)) applyReactionCoefficient(v);
+  std::string typed;
+  if (!promptNumber("Enter a new reaction coefficient between 0.001 and 1", v, typed)) return;
+  applyReactionCoefficient(v);
+  tellTaken("Reaction coefficient", typed, 0.001, 1.0, std::clamp(v, 0.001, 1.0));
 }
 
 void setAttenuationCoefficient() {
   double v;
-  if (promptNumber("Enter a new attenuation coefficient between 0 and 1", v)) applyAttenuationCoefficient(v);
+  std::string typed;
+  if (!promptNumber("Enter a new attenuation coefficient between 0 and 1", v, typed)) return;
+  applyAttenuationCoefficient(v);
+  tellTaken("Attenuation coefficient", typed, 0.0, 1.0, scene.dampingFill);
 }
 
 void setDopplerCoefficient() {
   double v;
-  if (promptNumber("Enter a new coefficient v/c betwwen 0 and 3", v)) applyDopplerCoefficient(v);
+  std::string typed;
+  if (!promptNumber("Enter a new coefficient v/c betwwen 0 and 3", v, typed)) return;
+  applyDopplerCoefficient(v);
+  tellTaken("Doppler coefficient v/c", typed, -3.0, 3.0, scene.dopplerVc);
 }
 
 }  // namespace kelp

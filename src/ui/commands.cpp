@@ -23,6 +23,7 @@
 #include "scene/panel.h"
 #include "scene/resets.h"
 #include "scene/scene.h"
+#include "ui/editors.h"
 #include "ui/poll.h"
 #include "ui/prompt.h"
 
@@ -117,8 +118,18 @@ long autoCaptureIntervalFor(const std::string& answer, long current) {
 void askAutoCaptureInterval() {
   statusText = "interval between 2 captures ?";
   if (!promptLine()) return;
-  autoCaptureInterval = autoCaptureIntervalFor(statusText, autoCaptureInterval);
+  const std::string typed = statusText;
+  autoCaptureInterval = autoCaptureIntervalFor(typed, autoCaptureInterval);
   renderView();
+  const double value = numberOfText(typed);
+  std::string why;
+  if (!startsWithNumber(typed)) why = "\"" + typed + "\" is no number";
+  else if (!(value > 0.0)) why = textOfDouble(value) + " is not above 0";
+  else if (!isWholeNumberText(typed)) why = "only the number at the start of \"" + typed + "\" counts";
+  if (why.empty() && value != static_cast<double>(autoCaptureInterval))
+    why = "the interval is a whole number of steps from " + std::to_string(kMinCaptureInterval) + " to " +
+          std::to_string(kMaxCaptureInterval);
+  if (!why.empty()) showMessage("Captures every " + std::to_string(autoCaptureInterval) + " steps: " + why);
 }
 
 // Whether a Shift key is held (left 42, right 54).

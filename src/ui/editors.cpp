@@ -6,12 +6,15 @@
 
 #include <cctype>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/region.h"
 #include "platform/platform.h"
 #include "scene/medium.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
+#include "render/status.h"
 #include "scene/resets.h"
 #include "ui/history.h"
 #include "ui/poll.h"
@@ -62,14 +65,6 @@ const SurfaceForm kSurfaceForms[] = {
     {"surface triangulaire", 5, {{6, &kPriority, 78, 99}}, 1},
 };
 
-// Whether a text starts (after blanks and a sign) with a number.
-bool startsWithNumber(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  if (i < text.size() && text[i] == '.') ++i;
-  return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
-}
 
 // Redraws the panel of the current object.
 void redrawPanel() {
@@ -162,6 +157,18 @@ std::string liveNumber(float value) {
 
 }  // namespace
 
+// Whether a text starts (after blanks and a sign) with a number.
+bool startsWithNumber(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i < text.size() && text[i] == '.') ++i;
+  return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+}
+
+// Whether parameter k of a slot is one of its choice fields.
+bool isChoiceField(int k, int slot) { return choiceFieldOf(k, slot) != nullptr; }
+
 // Rebuilds what depends on an object of a kind after one of its values changed.
 void rebuildForKind(int slot) {
   if (kindIs(slot, "source")) {
@@ -227,6 +234,26 @@ std::string applyFieldText(int k, int slot, const std::string& text) {
   return "";
 }
 
+// Says on the status line what became of a value typed into field k: why
+// it was refused and what stays, or what was taken from a text that holds
+// more than a number. A text taken as typed says nothing.
+static void tellFieldOutcome(int k, int slot, const std::string& text, const std::string& problem) {
+  const std::vector<std::string> labels = panelLabelsOf(slot);
+  const std::string label = k >= 0 && k < static_cast<int>(labels.size()) ? labels[k] : "the value";
+  const std::string now = fieldValueText(k, slot);
+  if (!problem.empty()) showMessage(problem + ": " + label + " stays " + now);
+  else if (!isChoiceField(k, slot) && !isWholeNumberText(text))
+    showMessage(label + " took " + now + ": only the number at the start of \"" + text + "\" counts");
+}
+
+// Writes field k from its typed text, says what became of it, and tells whether it was written.
+static bool takeTypedField(int k, int slot) {
+  const std::string& text = panelFields[k].text;
+  const std::string problem = applyFieldText(k, slot, text);
+  tellFieldOutcome(k, slot, text, problem);
+  return problem.empty();
+}
+
 // Runs the editor of the current object's panel.
 void editProperties() {
   const int slot = scene.currentObject;
@@ -248,7 +275,7 @@ void editProperties() {
     return;
   }
   beginEdit();
-  applyFieldText(editedField, slot, panelFields[editedField].text);
+  takeTypedField(editedField, slot);
   endEdit("edit");
   redrawPanel();
 }
@@ -262,7 +289,7 @@ void editSurfaceProperties(const std::string& surfaceType) {
       const int result = editField(k, slot);
       if (result == 0) continue;
       beginEdit();
-      const bool written = result == 2 && applyFieldText(k, slot, panelFields[k].text).empty();
+      const bool written = result == 2 && takeTypedField(k, slot);
       endEdit("edit");
       redrawPanel();
       if (!written) return;

@@ -37,6 +37,10 @@ std::string fieldValueText(int k, int slot);
 // Writes parameter k of a slot from a text; false (nothing written) unless the
 // text starts with a number that is finite when stored.
 bool writeFieldValue(int k, int slot, const std::string& text);
+// Whether a text starts (after blanks and a sign) with a number.
+bool startsWithNumber(const std::string& text);
+// Whether parameter k of a slot is one of its choice fields.
+bool isChoiceField(int k, int slot);
 // Rebuilds what depends on an object of a kind after one of its values changed.
 void rebuildForKind(int slot);
 // Writes parameter k of an object from a text as its panel field takes it (a

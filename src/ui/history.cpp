@@ -75,6 +75,10 @@ size_t gDone = 0;                // steps done; gSteps[gDone..] can be redone
 int gOpenEdits = 0;              // depth of begun edits
 SceneState gBefore;              // the scene when the outermost open edit began
 SceneState gLastStored;          // the scene stored last, whose pages new ones share
+// A scene just stored or put back whose zoom level the next poll still has
+// to follow (New project leaves the view so): the view it follows to is the
+// scene's own, so that a redo or an undo gives it back exactly.
+SceneState* gUnsettled = nullptr;
 
 // Calls visit(address, bytes) for every page of the scene, in order.
 template <typename Visit>
@@ -199,10 +203,22 @@ void clearHistory() {
   gOpenEdits = 0;
   gBefore = SceneState{};
   gLastStored = SceneState{};
+  gUnsettled = nullptr;
+}
+
+// Marks a scene in place as one whose view the poll still has to settle.
+static void watchSettling(SceneState& s) { gUnsettled = scene.zoomLevel != scene.lastZoomLevel ? &s : nullptr; }
+
+// Writes the view the poll has just settled on into the scene that left it unsettled.
+void settleView() {
+  if (gUnsettled == nullptr) return;
+  *gUnsettled = captureScene();
+  gUnsettled = nullptr;
 }
 
 // Remembers the scene before an edit.
 void beginEdit() {
+  gUnsettled = nullptr;
   if (gOpenEdits++ == 0) gBefore = captureScene();
 }
 
@@ -216,6 +232,7 @@ void endEdit(const char* label) {
   if (gSteps.size() > size_t(kHistorySteps)) gSteps.pop_front();
   gDone = gSteps.size();
   gBefore = SceneState{};
+  watchSettling(gSteps.back().after);
 }
 
 // Runs a command, as one step when it edits the scene.
@@ -236,8 +253,9 @@ void undoEdit() {
     tellHistory("Nothing to undo");
     return;
   }
-  const HistoryStep& step = gSteps[--gDone];
+  HistoryStep& step = gSteps[--gDone];
   restoreScene(step.before, step.label);
+  watchSettling(step.before);
   tellHistory("Undo: " + step.label);
 }
 
@@ -247,8 +265,9 @@ void redoEdit() {
     tellHistory("Nothing to redo");
     return;
   }
-  const HistoryStep& step = gSteps[gDone++];
+  HistoryStep& step = gSteps[gDone++];
   restoreScene(step.after, step.label);
+  watchSettling(step.after);
   tellHistory("Redo: " + step.label);
 }
 

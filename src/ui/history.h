@@ -31,6 +31,10 @@ void undoEdit();
 void redoEdit();
 // Acts on a typed key: Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo.
 void handleHistoryKey(const std::string& typed);
+// Called by the poll once it has followed a change of zoom level: when the
+// scene an edit, undo or redo has just left still had that follow to come,
+// the view it settled on becomes that scene's view.
+void settleView();
 // Steps that can be undone, and that can be redone.
 int stepsToUndo();
 int stepsToRedo();

@@ -40,9 +40,11 @@ static void followZoom(int oldLevel) {
 static void applyWheel() {
   if (mouseWheel < lastMouseWheel && scene.zoomLevel > -1) --scene.zoomLevel;
   if (mouseWheel > lastMouseWheel && scene.zoomLevel < 1) ++scene.zoomLevel;
-  if (scene.zoomLevel != scene.lastZoomLevel) followZoom(scene.lastZoomLevel);
+  const bool follow = scene.zoomLevel != scene.lastZoomLevel;
+  if (follow) followZoom(scene.lastZoomLevel);
   scene.lastZoomLevel = scene.zoomLevel;
   lastMouseWheel = mouseWheel;
+  if (follow) settleView();
 }
 
 // Sets hotSpotHit when the pointer is near a point.
@@ -152,6 +154,7 @@ void handleKeys() {
   }
   handleProbeKey();
   handleListenKey();
+  forgetModifierTaps();
 }
 
 }  // namespace kelp

@@ -186,5 +186,27 @@ TEST_F(LoopPass, StepStatusOnTheScreen) {
   }
 }
 
+TEST_F(LoopPass, ResetWhilePausedShowsTheStepCountFromZero) {
+  // Run some steps, pause, click Reset: the status line shows step 0 at once.
+  constexpr int kReset = 4, kPause = 5;
+  const auto click = [](int button) {
+    const int x = 24 * button + 26;
+    headlessReset();
+    headlessScript({kelp::at(x, 34, 1), kelp::at(x, 34, 0), kelp::at(600, 10, 0)});
+  };
+  headlessReset();
+  headlessScript({kelp::at(600, 10, 0)});
+  for (int i = 0; i < 5; ++i) mainLoopPass();
+  EXPECT_EQ(textAt(2, 141, 3), " 5 ");
+  click(kPause);
+  mainLoopPass();
+  ASSERT_EQ(paused, 1);
+  const std::string shown = textAt(2, 141, 3);
+  click(kReset);
+  mainLoopPass();
+  EXPECT_EQ(stepCount, 0);
+  EXPECT_EQ(textAt(2, 141, 3), " 0 ") << "was " << shown;
+}
+
 }  // namespace
 }  // namespace kelp

@@ -18,6 +18,7 @@
 #include "render/status.h"
 #include "render/view.h"
 #include "render/palette.h"
+#include "ui/commands.h"
 #include "scene/scene.h"
 #include "scene/sources.h"
 #include "ui/poll.h"
@@ -141,6 +142,24 @@ TEST_F(FilesTest, BeginAMovieRecordsMp4WithShiftAndAviWithout) {
     EXPECT_EQ(sizeOf(std::string(c.name) + ".tmp"), -1) << c.name;
     EXPECT_EQ(pagePixelsOf(visiblePage())[35 * kScreenWidth + 1227], 0xD4D0C8u) << "indicator erased";
   }
+}
+
+TEST_F(FilesTest, AfterAnMp4TheAviRecorderWritesAviFramesAgain) {
+  stepCount = 10;
+  recordPasses({42}, 2);  // Shift held with the click: an MP4
+  ASSERT_EQ(movieRecording, 0);
+  const long long mp4 = sizeOf("v10.mp4");
+  ASSERT_GT(mp4, 0);
+  // A recording started straight through the AVI recorder, carried on by the main loop.
+  movieFileName = "after.avi";
+  startMovie();
+  ASSERT_EQ(movieRecording, 1);
+  for (int i = 0; i < 3; ++i) mainLoopPass();
+  stopMovie();
+  EXPECT_EQ(movieFrameCount, 3);
+  constexpr long long kFrame = 2764800;  // pixel bytes of one AVI frame
+  EXPECT_EQ(sizeOf("after.avi"), 2048 + 3 * (kFrame + 8) + 8 + 16 * 3);
+  EXPECT_EQ(sizeOf("v10.mp4"), mp4) << "the MP4 is left as it was";
 }
 
 TEST_F(FilesTest, Mp4FrameDecodesToThePaintedView) {

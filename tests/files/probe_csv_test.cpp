@@ -17,6 +17,7 @@
 #include "scene/probe_history.h"
 #include "scene/sources.h"
 #include "ui/commands.h"
+#include "ui/history.h"
 
 namespace kelp {
 namespace {
@@ -126,6 +127,32 @@ TEST_F(FilesTest, ProbeCsvHoldsTheRunSinceTheLastResetOncePerPress) {
   EXPECT_EQ(statusShown, "The probe's 30 samples since the last reset are in probe30_2.csv");
   EXPECT_EQ(readCsv(at("probe30.csv"), header).size(), 30u);
   EXPECT_EQ(readCsv(at("probe30_2.csv"), header).size(), 30u);
+}
+
+TEST_F(FilesTest, ProbeCsvAfterAnUndoThatRestartsTheRunHoldsOnlyTheNewRun) {
+  // Ctrl+Z of New project puts the scene back and starts a new run: P
+  // writes no sample of the run before under the new run's step.
+  sourceAndProbe();
+  runThenPressP(50);
+  ASSERT_GT(sizeOf("probe50.csv"), 0);
+  clearHistory();
+  runCommand(newProject);
+  paused = 1;
+  headlessReset();
+  headlessScript({kelp::at(640, 400, 0, "\x1A")});
+  mainLoopPass();
+  ASSERT_EQ(statusShown, "Undo: new project");
+  ASSERT_EQ(stepCount, 0);
+  runThenPressP(2);
+  EXPECT_EQ(statusShown, "The probe has no samples since the last reset: switch the observer on and run");
+  EXPECT_EQ(sizeOf("probe0.csv"), -1);
+  paused = 0;
+  runThenPressP(20);
+  std::string header;
+  const std::vector<CsvRow> rows = readCsv(at("probe20.csv"), header);
+  ASSERT_EQ(rows.size(), 20u);
+  EXPECT_EQ(rows.front().step, 1);
+  EXPECT_EQ(rows.back().step, 20);
 }
 
 TEST_F(FilesTest, ProbeCsvLongerThanAWriteKeepsEveryRowAndGivesEveryFloatBack) {

@@ -179,6 +179,48 @@ TEST_F(FilesTest, SaveKilledBetweenItsRenamesLoadsOneWholeProject) {
   }
 }
 
+TEST_F(FilesTest, ASaveThatCannotBeFinishedIsReportedAndKeptForTheNextTry) {
+  struct Case {
+    const char* when;
+    void (*finish)();  // what comes upon the marked save
+  };
+  const Case cases[] = {
+      {"a load", [] {
+         statusText = "demo";
+         EXPECT_FALSE(loadNamedProject());
+         EXPECT_EQ(scene.objectCount, 0) << "the scene stays";
+       }},
+      {"the start", [] { startUp(); }},
+  };
+  const std::string saves = at("datas/saves/");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    freshProgram();
+    for (const auto& entry : fs::directory_iterator(saves)) fs::remove_all(entry.path());
+    sceneOfSave(1);
+    ASSERT_EQ(writeProject("demo"), "");
+    sceneOfSave(2);
+    saveKilledAtRename("demo", 4);  // marked; files 1 and 2 in place, 3 to 5 waiting
+    // A folder at the name of file 4: its rename fails.
+    fs::remove(saves + "demo.sv4");
+    fs::create_directories(saves + "demo.sv4/inside");
+    freshProgram();
+    c.finish();
+    EXPECT_EQ(statusShown, "The last save of demo could not be completed: its files could not be renamed");
+    EXPECT_TRUE(fs::exists(saves + "demo.commit")) << "taken as done";
+    EXPECT_TRUE(fs::exists(saves + "demo.sv4.tmp")) << "the new file 4 is lost";
+    // Once the folder is gone, the next load finishes the save: the second one, whole.
+    fs::remove_all(saves + "demo.sv4");
+    freshProgram();
+    statusText = "demo";
+    ASSERT_TRUE(loadNamedProject());
+    EXPECT_EQ(scene.objectCount, 2);
+    EXPECT_TRUE(typeIs(2, "surface plane"));
+    EXPECT_EQ(scene.objectLastParam[1], 9);
+    EXPECT_FALSE(fs::exists(saves + "demo.commit"));
+  }
+}
+
 TEST_F(FilesTest, StartUpFinishesACutOffSaveAndRemovesLeftoverTemporaries) {
   sceneOfSave(1);
   ASSERT_EQ(writeProject("demo"), "");

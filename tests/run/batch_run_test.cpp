@@ -59,9 +59,9 @@ class BatchRunTest : public ::testing::Test {
     std::filesystem::current_path(savedCwd);
     startWorkers(0);
   }
-  // Runs kelp-run with no progress line, and three workers unless the line says.
+  // Runs kelp-run with no progress line, and two workers (every machine has that many) unless the line says.
   int run(std::vector<std::string> args) {
-    if (std::find(args.begin(), args.end(), "--threads") == args.end()) args.insert(args.begin(), {"--threads", "3"});
+    if (std::find(args.begin(), args.end(), "--threads") == args.end()) args.insert(args.begin(), {"--threads", "2"});
     args.insert(args.begin(), "--quiet");
     return runBatch(args);
   }
@@ -203,6 +203,24 @@ TEST_F(BatchRunTest, ProbesWriteOneRowPerStepWithTheSourcesPeriod) {
   EXPECT_EQ(std::stof(last[3]), newestPlane()[cellIndex(3614, 5120)]);
   EXPECT_EQ(std::stof(last[4]), newestPlane()[cellIndex(3573, 5143)]);
   EXPECT_FALSE(std::filesystem::exists(folder.file("results/p.csv.tmp")));
+}
+
+TEST_F(BatchRunTest, AProbeOnACellAtRestReadsZero) {
+  // Far from the waves a cell holds the tiny floor the resets leave; the CSV gives 0 there.
+  ASSERT_EQ(run({"waveguide", "--steps", "3", "--probe", "-5000,-3500", "--probe-out", "p.csv"}), 0);
+  const std::vector<std::string> csv = linesOf(folder.file("p.csv"));
+  ASSERT_EQ(csv.size(), 4u);
+  for (size_t row = 1; row < csv.size(); ++row) EXPECT_EQ(fieldsOf(csv[row])[2], "0") << csv[row];
+}
+
+TEST_F(BatchRunTest, MoreThreadsThanCpusAreHeldToTheCpusWithANote) {
+  const int cores = usableCores();
+  ::testing::internal::CaptureStderr();
+  const int status = run({"waveguide", "--steps", "2", "--threads", "1000"});
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(said, "kelp-run: --threads 1000: held to the " + std::to_string(cores) + " CPUs this process may use\n");
+  EXPECT_EQ(workerCount(), cores);
 }
 
 TEST_F(BatchRunTest, FieldOutIsANumpyArrayOfTheNewestPlane) {
@@ -391,7 +409,7 @@ TEST_F(BatchRunTest, BadCommandLinesAreRefusedWithOneLineAndLeaveNothing) {
       {{"waveguide", "--set", "3Wavelength=4"}, 2, "--set 3Wavelength=4: expected SLOT.FIELD=VALUE"},
       {{"waveguide", "--set", "3.Wavelength"}, 2, "--set 3.Wavelength: expected SLOT.FIELD=VALUE"},
       {{"waveguide", "--set", "0.X=4"}, 2, "--set 0.X=4: the slot is no number from 1 to 1022"},
-      {{"waveguide", "--probe-out", "a.csv", "--field-out", "a.csv"}, 2, "two outputs share the file a.csv"},
+      {{"waveguide", "--probe-out", "a.npy", "--field-out", "a.npy"}, 2, "two outputs share the file a.npy"},
       {{"no_such_scene"}, 1, "unknown scene no_such_scene: no project of that name"},
       {{"../saves/intro"}, 1, "unknown scene ../saves/intro"},
       {{"/nowhere/intro.sv1"}, 1, "unknown scene /nowhere/intro.sv1: there is no such file"},
@@ -405,7 +423,11 @@ TEST_F(BatchRunTest, BadCommandLinesAreRefusedWithOneLineAndLeaveNothing) {
       {{"waveguide", "--set", "1.Variation=Cubic"}, 1, "\"Cubic\" is none of 0 Sinus, 1 Linear, 2 Square, 3 Exp"},
       {{"waveguide", "--set", "1.Priority=3"}, 1, "\"3\" is none of 0 Off, 1 If <, 2 If >"},
       {{"waveguide", "--probe", "5200,0", "--probe-out", "p.csv"}, 1, "--probe 5200,0: the point lies outside the grid"},
-      {{"waveguide", "--movie", "m.mov"}, 1, "--movie m.mov: movies are written as .avi or .mp4 files"},
+      {{"waveguide", "--movie", "m.mov"}, 2, "--movie m.mov: movies are written as .avi or .mp4 files"},
+      {{"waveguide", "--movie", "foo.txt"}, 2, "--movie foo.txt: movies are written as .avi or .mp4 files"},
+      {{"waveguide", "--field-out", "foo.txt"}, 2, "--field-out foo.txt: the field is written as a .npy file"},
+      {{std::string(KELP_RUNTIME_DIR) + "/datas"}, 1, "/datas: it is a folder; give a project's name or its NAME.sv1 file"},
+      {{"waveguide", "--set", "3.Wavelength=20x"}, 1, "--set 3.Wavelength=20x: \"20x\" is not wholly a number"},
       {{"waveguide", "--probe-out", "/nowhere/p.csv"}, 1, "--probe-out /nowhere/p.csv: the file cannot be written"},
       {{"waveguide", "--out", "/proc/kelp"}, 1, "--out /proc/kelp: the folder cannot be made or entered"},
       {{"waveguide", "--steps", "20", "--probe", "0,0", "--probe-out", "p.csv", "--field-out", "f.npy"}, 1,

@@ -197,7 +197,7 @@ namespace {
 
 TEST(Surfaces, SizesBeyondTheGridAreDrawnAsGivenOnIt) {
   // Up to the largest a file can hold, every size keeps its own shape and
-  // index on the grid; what lies off it is left out.
+  // index on the grid.
   for (float size : {20000.0f, 40000.0f, 1e8f, 3.4e38f}) {
     SCOPED_TRACE(size);
     const double half = std::nearbyint(0.5 * size);

@@ -22,6 +22,7 @@
 #include "scene/objects.h"
 #include "scene/panel.h"
 #include "scene/sources.h"
+#include "render/status.h"
 #include "ui/poll.h"
 
 namespace kelp {
@@ -72,23 +73,35 @@ TEST_F(PropertyEditors, FieldsSitInPairsOfColumns) {
 }
 
 TEST_F(PropertyEditors, TypedValuesAreWrittenOrRefused) {
+  // A refusal, or a text that holds more than the number taken, says on the
+  // status line what the field holds now and why; a plain number says nothing.
   struct Case {
     int k;
     const char* typed;
     float expected;  // the parameter afterwards
+    const char* said;
   };
   const Case cases[] = {
-      {2, "12", 12},          {2, "-7.5", -7.5f},      {2, "12abc", 12},
-      {2, "abc", 1},          {2, "1e999", 1},         {2, "1e39", 1},  // refused: not finite as stored
-      {0, "10", 5129.5f},     {1, "-3.5", 3580},       {0, "x", 5119.5f},
+      {2, "12", 12, ""},
+      {2, "-7.5", -7.5f, ""},
+      {2, "12abc", 12, "Wavelength took 12: only the number at the start of \"12abc\" counts"},
+      {2, "abc", 1, "\"abc\" is not a finite number: Wavelength stays 1"},
+      {2, "nan", 1, "\"nan\" is not a finite number: Wavelength stays 1"},
+      {2, "1e308", 1, "\"1e308\" is not a finite number: Wavelength stays 1"},  // refused: not finite as stored
+      {2, "1e999", 1, "\"1e999\" is not a finite number: Wavelength stays 1"},
+      {0, "10", 5129.5f, ""},
+      {1, "-3.5", 3580, ""},
+      {0, "x", 5119.5f, "\"x\" is not a finite number: X stays 0"},
   };
   for (const Case& c : cases) {
     freshProgram();
     initPanelFields();
     const int slot = addCurrent("source ponctuelle", "source", 8);
+    statusShown = "";
     typeIntoField(c.k, c.typed);
     EXPECT_EQ(objectParam(c.k, slot), c.expected) << c.typed;
     EXPECT_EQ(panelObject, slot);
+    EXPECT_EQ(statusShown, c.said) << c.typed;
   }
 }
 

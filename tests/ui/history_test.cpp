@@ -234,6 +234,7 @@ TEST_F(History, EveryEditUndoesAndRedoesInOneStep) {
     if (c.prepare != nullptr) c.prepare();
     const Scene before = sceneNow();
     c.edit();
+    typeKey("");  // the next poll: after New project or a load it follows the zoom they left
     const Scene after = sceneNow();
     ASSERT_FALSE(after == before) << "the edit changed nothing";
     EXPECT_EQ(stepsToUndo(), 1);
@@ -496,6 +497,31 @@ TEST_F(History, TheUsersSaveCannotTakeTheAutosaveName) {
   mainLoopPass();
   EXPECT_FALSE(fileExists(projectPath("autosave", 1)));
   EXPECT_NE(statusShown.find("Save refused"), std::string::npos) << statusShown;
+}
+
+TEST_F(History, RedoOfNewProjectGivesBackTheViewAfterIt) {
+  // New project leaves the zoom for the next poll to follow about the
+  // pointer; the view it settles on is the one undo and redo give back,
+  // wherever the pointer is when they are typed.
+  buildScene(1);
+  newProjectIt();
+  typeKey("");  // the first poll in the view follows the zoom
+  const float x = scene.viewX, y = scene.viewY;
+  const int zoom = scene.zoomLevel;
+  ASSERT_NE(x, 0.0f);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    typeKey("\x1A");
+    EXPECT_EQ(scene.objectCount, 3);
+    poll({kelp::at(700, 300 + 50 * round, 0)});
+    typeKey("\x19");
+    EXPECT_EQ(statusShown, "Redo: new project");
+    poll({kelp::at(900 - 100 * round, 200, 0)});
+    EXPECT_EQ(scene.viewX, x);
+    EXPECT_EQ(scene.viewY, y);
+    EXPECT_EQ(scene.zoomLevel, zoom);
+    EXPECT_EQ(scene.objectCount, 0);
+  }
 }
 
 }  // namespace

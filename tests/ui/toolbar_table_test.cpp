@@ -20,6 +20,8 @@
 #include "render/view.h"
 #include "scene/objects.h"
 #include "scene/observer.h"
+#include "app/loop.h"
+#include "ui/history.h"
 #include "ui/poll.h"
 #include "ui/toolbar.h"
 
@@ -288,6 +290,88 @@ TEST_F(ToolbarTable, EverySlotShowsItsTooltipAndRunsItsCommand) {
     click.insert(click.end(), c.after.begin(), c.after.end());
     poll(click);
     c.check();
+  }
+}
+
+TEST_F(ToolbarTable, AShiftLetGoOfCountsNoLongerForCtrlZOrTheMovieButton) {
+  // The user adds a source, then presses and lets go of Shift: for a capital
+  // typed into the save prompt or another prompt, or alone with the pointer
+  // in the view. Later, with no Shift held, Ctrl+Z must undo and "Begin a
+  // movie" must record an AVI. No reset between polls: the latches stay as in the window.
+  constexpr int kSave = 2, kAddSource = 23, kAutoCaptures = 47, kBeginMovie = 48;
+  const auto button = [](int i, int buttons, const std::string& typed = "") {
+    return kelp::at(24 * i + 26, 34, buttons, typed);
+  };
+  const auto pollAll = [](const std::vector<ScriptStep>& steps) {
+    headlessScript(steps);
+    while (headlessStepsLeft() > 0) pollInput();
+  };
+  const auto capital = [&](int i) {
+    ScriptStep s = button(i, 0, "T");
+    s.keysTapped = {42};
+    return s;
+  };
+  struct Case {
+    const char* how;
+    std::function<void()> letGoShift;
+  };
+  const Case cases[] = {
+      {"a capital in the project's name",
+       [&] {
+         pollAll({button(kSave, 1), button(kSave, 0)});
+         headlessScript({button(kSave, 0), capital(kSave), button(kSave, 0, "est1\r")});
+         mainLoopPass();  // paused: the poll, then the save with its prompt
+       }},
+      {"a capital in a prompt",
+       [&] { pollAll({button(kAutoCaptures, 1), button(kAutoCaptures, 0), capital(kAutoCaptures), button(kAutoCaptures, 0, "\r")}); }},
+      {"Shift alone in the view", [&] {
+         ScriptStep alone = kelp::at(640, 400, 0);
+         alone.keysTapped = {54};
+         pollAll({alone});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    freshState();
+    clearHistory();
+    paused = 1;
+    pollAll({button(kAddSource, 1), button(kAddSource, 0)});
+    ASSERT_EQ(stepsToUndo(), 1);
+    c.letGoShift();
+    pollAll({kelp::at(640, 400, 0, "\x1A")});
+    EXPECT_EQ(stepsToUndo(), 0);
+    EXPECT_EQ(statusShown, "Undo: add");
+    c.letGoShift();
+    pollAll({button(kBeginMovie, 1), button(kBeginMovie, 0)});
+    ASSERT_EQ(movieRecording, 1);
+    EXPECT_EQ(movieFileName.substr(movieFileName.size() - 4), ".avi") << movieFileName;
+    finishMovie();
+  }
+}
+
+TEST_F(ToolbarTable, APromptAnswerTakenOtherwiseThanTypedSaysWhatWasTakenAndWhy) {
+  struct Case {
+    int button;
+    const char* typed;
+    const char* said;  // the button's tooltip stays when the answer is taken as typed
+  };
+  const Case cases[] = {
+      {43, "5", "Attenuation coefficient 1 taken: 5 is outside 0 to 1"},
+      {43, "0.25", "Waves attenuation coefficient (now=1)"},
+      {43, "abc", "Attenuation coefficient 0 taken: \"abc\" is no number and counts as 0"},
+      {42, "0.5x", "Reaction coefficient 0.5 taken: only the number at the start of \"0.5x\" counts"},
+      {42, "1e308", "Reaction coefficient 1 taken: 1E+308 is outside 0.001 to 1"},
+      {44, "-7", "Doppler coefficient v/c -3 taken: -7 is outside -3 to 3"},
+      {47, "0", "Captures every 1000000 steps: 0 is not above 0"},
+      {47, "2.5", "Captures every 2 steps: the interval is a whole number of steps from 2 to 1000000000"},
+      {47, "500", "Auto-Captures"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.button) + " " + c.typed);
+    freshState();
+    const int x = 24 * c.button + 26;
+    poll({kelp::at(x, 34, 1), kelp::at(x, 34, 0), kelp::at(x, 34, 0, c.typed), kelp::at(x, 34, 0, "\r")});
+    EXPECT_EQ(statusShown, c.said);
   }
 }
 
