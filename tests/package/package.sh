@@ -16,6 +16,10 @@ if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null; then
   echo "SKIP: installing into a fresh root needs root and unshare"
   exit 77
 fi
+if ! unshare --mount --propagation private true 2>/dev/null; then
+  echo "SKIP: no mount namespace can be made here (a container without CAP_SYS_ADMIN?)"
+  exit 77
+fi
 work=$(mktemp -d /tmp/kelp_package.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
