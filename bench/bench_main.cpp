@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/defaults.h"
 #include "bench.h"
 #include "core/defaults.h"
 #include "core/workers.h"
@@ -25,11 +24,13 @@
 #include "engine/tiles.h"
 #include "scene/attenuation.h"
 #include "scene/medium.h"
+#include "scene/object_types.h"
 #include "scene/objects.h"
 #include "scene/resets.h"
 #include "scene/surfaces.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "ui/defaults.h"
 #include "ui/poll.h"
 
 using namespace kelp;
@@ -98,7 +99,7 @@ double median(std::vector<double> v) {
 // a time step, so the planes change roles first; the streaming loops leave
 // the field as it is and the roles too, so the wave goes on undisturbed.
 double timeStep(void (*step)()) {
-  if (step == advanceField || step == referenceStep) parity ^= 1;
+  if (step == advanceField || step == referenceStep) sweep.parity ^= 1;
   double t0 = now();
   step();
   return now() - t0;
@@ -173,10 +174,10 @@ void buildDemoMedium() {
   };
   for (const Placed& o : objects) {
     o.add();
-    objectParam(0, scene.objectCount) = o.x;
-    objectParam(1, scene.objectCount) = o.y;
-    objectParam(2, scene.objectCount) = o.a;
-    if (o.b > 0) objectParam(3, scene.objectCount) = o.b;
+    objectParam(kParamX, scene.objectCount) = o.x;
+    objectParam(kParamY, scene.objectCount) = o.y;
+    objectParam(kFirstTypeParam, scene.objectCount) = o.a;  // a surface's or an area's width
+    if (o.b > 0) objectParam(kFirstTypeParam + 1, scene.objectCount) = o.b;
   }
   resetIndexMap();
   rebuildMedium();
@@ -190,7 +191,7 @@ int main(int argc, char** argv) {
   benchZero = zeroAtRunTime;
   int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
   if (rounds < 1) rounds = 1;
-  sweepPoll = pollInput;
+  sweep.sweepPoll = pollInput;
   allocatePlanes();
   openScreen(kScreenWidth, kScreenHeight, kPageCount, "KELP bench");
   headlessReset();

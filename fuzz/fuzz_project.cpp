@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "core/workers.h"
@@ -22,6 +21,7 @@
 #include "scene/objects.h"
 #include "scene/panel.h"
 #include "scene/sources.h"
+#include "ui/defaults.h"
 
 namespace {
 

@@ -2,17 +2,11 @@
 # Checks that every folder under src/ includes only headers of its own level
 # or the levels below it, as the README's layout section lists them:
 #   0 platform, core   1 engine   2 scene, render   3 ui, files   4 app, run
-# The few upward calls the program makes on purpose are listed below.
+# No folder calls upward; an exception would be listed below with its reason.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 declare -A level=([platform]=0 [core]=0 [engine]=1 [scene]=2 [render]=2 [ui]=3 [files]=3 [app]=4 [run]=4)
 allowed=(
-  "scene/editing.cpp ui/editors.h"   # drags show the live values in the property editor
-  "scene/editing.cpp ui/mouse.h"     # drags follow the pointer in cells
-  "scene/bitmap.cpp files/file_list.h"  # a new bitmap object picks its picture from a list
-  "ui/poll.cpp app/loop.h"           # the exit hot spot and Esc end the program
-  "ui/commands.cpp app/defaults.h"   # New project returns every setting to its default
-  "files/project.cpp app/defaults.h" # every project load starts from the defaults
 )
 bad=0
 for file in */*.h */*.cpp; do

@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "app/defaults.h"
 #include "app/loop.h"
 #include "core/defaults.h"
 #include "core/loop.h"
@@ -18,13 +17,14 @@
 #include "platform/platform.h"
 #include "render/status.h"
 #include "scene/objects.h"
+#include "ui/defaults.h"
 #include "ui/history.h"
 #include "ui/poll.h"
 
 namespace kelp {
 
 // Hands the sweep its poll, as start-up does, for every test that steps.
-static const bool sweepPollHanded = (sweepPoll = pollInput, true);
+static const bool sweepPollHanded = (sweep.sweepPoll = pollInput, true);
 
 // Brings the program to its state right after start-up, without a project.
 void freshProgram() {
@@ -50,6 +50,15 @@ int placeObject(const char* type, const char* kind, float x, float y) {
   const int slot = addObject(type, kind);
   objectParam(0, slot) = x;
   objectParam(1, slot) = y;
+  return slot;
+}
+
+// Puts an object with its type's defaults and the values given by name.
+int putObject(ObjectTypeId type, float x, float y, std::initializer_list<ParamValue> values) {
+  const ObjectType& t = kObjectTypes[type];
+  const int slot = placeObject(t.typeName, t.kind, x, y);
+  setTypeDefaults(slot, t);
+  for (const ParamValue& v : values) objectParam(v.k, slot) = v.value;
   return slot;
 }
 

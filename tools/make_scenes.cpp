@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"
@@ -19,7 +18,9 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "render/view.h"
+#include "scene/object_types.h"
 #include "scene/objects.h"
+#include "ui/defaults.h"
 #include "ui/poll.h"
 
 namespace kelp {
@@ -31,9 +32,9 @@ constexpr float kCentreY = 3584;  // grid row of the grid's centre
 // Adds an object with its parameters from 2 on.
 int addWith(const char* type, const char* kind, float x, float y, const std::vector<float>& params) {
   const int slot = addObject(type, kind);
-  objectParam(0, slot) = x;
-  objectParam(1, slot) = y;
-  for (size_t k = 0; k < params.size(); ++k) objectParam(int(k) + 2, slot) = params[k];
+  objectParam(kParamX, slot) = x;
+  objectParam(kParamY, slot) = y;
+  for (size_t k = 0; k < params.size(); ++k) objectParam(int(k) + kFirstTypeParam, slot) = params[k];
   scene.objectLastParam[slot] = int(params.size()) + 1;
   return slot;
 }

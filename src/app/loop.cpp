@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/defaults.h"
 #include "core/loop.h"
 #include "core/version.h"
 #include "core/workers.h"
@@ -30,6 +29,8 @@
 #include "scene/resets.h"
 #include "scene/scene.h"
 #include "scene/sources.h"
+#include "ui/commands.h"
+#include "ui/defaults.h"
 #include "ui/editors.h"
 #include "ui/history.h"
 #include "ui/poll.h"
@@ -43,7 +44,7 @@ static void preparePictures() {
   clearPage(0x103020);
   grabImage(observerBackdrop, 0, 0, 256, 96);
   grabImage(spectrumBackdrop, 0, 0, 141, 96);
-  loadPictureImage(dataPath("datas/about.bml"), aboutImage);
+  loadPictureImage(dataPath("datas/about.bml"), view.aboutImage);
   setDrawPage(0);
   setVisiblePage(0);
   loadPicture(dataPath("datas/fnd.bmm"));
@@ -71,14 +72,13 @@ static void loadFirstProject(const std::string& project) {
     loadProjectAt(project);
     return;
   }
-  statusText = project;
-  loadNamedProject();
+  loadNamedProject(project);
 }
 
 // Starts the program up to the first pass of the main loop; "" or why the
 // window could not open.
 std::string startUp(int threads, const std::string& firstProject) {
-  sweepPoll = pollInput;
+  sweep.sweepPoll = pollInput;
   startWorkers(threads);
   allocatePlanes();
   setMovieDefaults();
@@ -105,31 +105,31 @@ static long shownStepCount = -1;  // the step count the status line shows
 // Repaints after the step as the scanning-rate switch says.
 static void repaintAfterStep() {
   if (scene.renderEveryStep == 1) {
-    renderCounter = 0;
+    loop.renderCounter = 0;
     renderView();
-    if (movieRecording == 1) addMovieFrame();
-  } else if (++renderCounter >= 16) {
-    renderCounter = 0;
+    if (loop.movieRecording == 1) addMovieFrame();
+  } else if (++loop.renderCounter >= 16) {
+    loop.renderCounter = 0;
     renderView();
   }
 }
 
 // Carries out the captures, saves and loads the poll asked for.
 static void carryOutRequests() {
-  if (captureRequested == 1) {
-    captureRequested = 0;
+  if (loop.captureRequested == 1) {
+    loop.captureRequested = 0;
     captureView();
   }
-  if (saveRequested == 1) saveProject();
-  if (loadRequested == 1) runCommand(loadProject);
+  if (loop.saveRequested == 1) saveProject();
+  if (loop.loadRequested == 1) runCommand(loadProject);
 }
 
 // Advances the run by one step, from the count to the sweep.
 void advanceOneStep() {
-  ++stepCount;
-  parity ^= 1;
-  simTime += timeStep;
-  dopplerShift += scene.dopplerSpeed;
+  ++loop.stepCount;
+  sweep.parity ^= 1;
+  loop.simTime += loop.timeStep;
+  loop.dopplerShift += scene.dopplerSpeed;
   injectSources();
   if (scene.observerEnabled == 1) sampleObserver();
   advanceField();
@@ -138,11 +138,11 @@ void advanceOneStep() {
 // Runs one pass of the main loop. While paused no step is in progress, so
 // the requests are carried out at once instead of waiting for the run.
 void mainLoopPass() {
-  if (paused == 1) {
+  if (loop.paused == 1) {
     pollInput();
     renderView();
     carryOutRequests();
-    if (stepCount != shownStepCount) showStepStatus();  // a Reset or a load while paused
+    if (loop.stepCount != shownStepCount) showStepStatus();  // a Reset or a load while paused
     return;
   }
   advanceOneStep();
@@ -150,7 +150,7 @@ void mainLoopPass() {
   pollInput();
   repaintAfterStep();
   showStepStatus();
-  if (stepCount >= autoCaptureInterval + lastCaptureStep) captureRequested = 1;
+  if (loop.stepCount >= loop.autoCaptureInterval + loop.lastCaptureStep) loop.captureRequested = 1;
   carryOutRequests();
   growRegion();
 }
@@ -169,11 +169,11 @@ std::string signedNumberText(long value) {
 
 // Prints the step counter and the elapsed seconds.
 void showStepStatus() {
-  shownStepCount = stepCount;
+  shownStepCount = loop.stepCount;
   setTextColours(0xFFFFFF, 0x230000);
   printAt(2, 141, std::string(17, ' '));
-  long seconds = std::lrint(clockSeconds() - runStartTime);
-  printAt(2, 141, signedNumberText(stepCount) + " -" + signedNumberText(seconds) + "s");
+  long seconds = std::lrint(clockSeconds() - loop.runStartTime);
+  printAt(2, 141, signedNumberText(loop.stepCount) + " -" + signedNumberText(seconds) + "s");
 }
 
 // Clock seconds of the last leave that stayed because the autosave failed; -1 none.
@@ -199,22 +199,10 @@ void finishAndExit() {
     gLeaveHeldAt = -1.0;
     std::fprintf(stderr, "kelp: left without saving the scene: %s\n", problem.c_str());
   }
-  if (movieRecording == 1) endMovieFile();
+  if (loop.movieRecording == 1) endMovieFile();
   closeAudio();
   closeAllFiles();
   exitProcess(0);
-}
-
-// Shows the exit hint and ends the program when a mouse button is down. A
-// leave that stayed waits for the button to come up before the next one.
-void exitProgram() {
-  static bool waitForRelease = false;
-  statusText = "Exit the program";
-  printHoverStatus();
-  if (mouseButtons <= 0) waitForRelease = false;
-  if (mouseButtons <= 0 || waitForRelease) return;
-  finishAndExit();
-  waitForRelease = true;  // reached only when the program stayed
 }
 
 }  // namespace kelp

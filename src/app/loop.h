@@ -23,8 +23,6 @@ void advanceOneStep();
 [[noreturn]] void runMainLoop();
 // Prints the step counter and the elapsed seconds on the status line.
 void showStepStatus();
-// Shows the exit hint and ends the program when a button is down.
-void exitProgram();
 // Saves the scene as "autosave", finishes a movie, closes the files and
 // ends the program with code 0. When the autosave cannot be written it
 // says why (on the status line and on stderr) and returns, forgetting the

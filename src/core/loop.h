@@ -8,19 +8,24 @@
 
 namespace kelp {
 
-extern int paused;               // 1 = the loop does not step
-extern long stepCount;           // steps since the last reset of the run
-extern float simTime;            // simulation time, advanced by timeStep per step
-extern float timeStep;           // time per step, 1
-extern float dopplerShift;       // horizontal displacement of every source, cells
-extern int renderCounter;        // steps since the last repaint
-extern int movieRecording;       // 1 while a movie is recorded
-extern long autoCaptureInterval; // steps between automatic captures
-extern long lastCaptureStep;     // stepCount at the last capture
-extern int captureRequested;     // 1 = capture at the end of this step
-extern int saveRequested;        // 1 = save at the end of this step
-extern int loadRequested;        // 1 = load at the end of this step
-extern float runStartTime;       // clock seconds when the run was last reset
-extern std::string statusText;   // status line text, prompt text, project name
+// The state of the run the main loop advances.
+struct LoopState {
+  int paused = 0;                      // 1 = the loop does not step
+  long stepCount = 0;                  // steps since the last reset of the run
+  float simTime = 0.0f;                // simulation time, advanced by timeStep per step
+  float timeStep = 1.0f;               // time per step, 1
+  float dopplerShift = 0.0f;           // horizontal displacement of every source, cells
+  int renderCounter = 0;               // steps since the last repaint
+  int movieRecording = 0;              // 1 while a movie is recorded
+  long autoCaptureInterval = 1000000;  // steps between automatic captures
+  long lastCaptureStep = 0;            // stepCount at the last capture
+  int captureRequested = 0;            // 1 = capture at the end of this step
+  int saveRequested = 0;               // 1 = save at the end of this step
+  int loadRequested = 0;               // 1 = load at the end of this step
+  float runStartTime = 0.0f;           // clock seconds when the run was last reset
+};
+
+extern LoopState loop;          // the run of this program
+extern std::string statusText;  // status line text, prompt text
 
 }  // namespace kelp

@@ -6,13 +6,18 @@
 
 namespace kelp {
 
-extern int mouseX, mouseY;            // pointer in window pixels; -1 outside the window
-extern int mouseButtons;              // bit 1 left, bit 2 right
-extern int mouseWheel;                // running wheel count
-extern float lastKeyTime;             // clock seconds when the last key action started
-extern int arrowScrollStep;          // cells per arrow-key scroll and per edge scroll of a drag, 128
-extern int bandAnchorX, bandAnchorY;  // screen pixels where the selection rectangle started
-extern int bandActive;                // 1 while the selection rectangle is shown
+// The pointer and the keys' timing as the poll last read them.
+struct PointerState {
+  int mouseX = -1, mouseY = -1;         // pointer in window pixels; -1 outside the window
+  int mouseButtons = -1;                // bit 1 left, bit 2 right
+  int mouseWheel = -1;                  // running wheel count
+  float lastKeyTime = 0.0f;             // clock seconds when the last key action started
+  int arrowScrollStep = 128;            // cells per arrow-key scroll and per edge scroll of a drag
+  int bandAnchorX = 0, bandAnchorY = 0; // screen pixels where the selection rectangle started
+  int bandActive = 0;                   // 1 while the selection rectangle is shown
+};
+
+extern PointerState pointer;
 
 // Reads the mouse into mouseX, mouseY, mouseWheel and mouseButtons.
 void readMouse();

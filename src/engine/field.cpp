@@ -31,13 +31,9 @@ float* fieldB = nullptr;
 float* indexMap = nullptr;
 float* dampingMap = nullptr;
 
-int parity = 0;           // 0 or 1
-int rowsPerPoll = 255;    // rows, minus one
-int rowPollCounter = 0;   // rows since the last poll
+SweepState sweep;
 int gridWidthTitle = 10000;
 int gridHeightTitle = 7000;
-long sweepPollCount = 0;  // polls made from inside the sweep
-void (*sweepPoll)() = nullptr;
 
 constexpr size_t kHugePage = 2u << 20;
 
@@ -69,9 +65,9 @@ void allocatePlanes() {
 }
 
 // Returns the plane read by the stencil and written by the sources.
-float* currentPlane() { return parity == 0 ? fieldA : fieldB; }
+float* currentPlane() { return sweep.parity == 0 ? fieldA : fieldB; }
 // Returns the plane that receives the new field.
-float* destinationPlane() { return parity == 0 ? fieldB : fieldA; }
+float* destinationPlane() { return sweep.parity == 0 ? fieldB : fieldA; }
 // Returns the plane that holds the newest field after a step.
 float* newestPlane() { return destinationPlane(); }
 
@@ -94,14 +90,13 @@ constexpr int kRingRows = 6;                 // rows r-2 .. r+3 of the current p
 constexpr int kRingStride = kGridCols + 16;  // doubles per ring row: room for a strip of the whole width
 constexpr int kRingLead = 4;                 // a strip's first cell sits this far into its ring row
 
-int sweepKernelChoice = kFastestKernels;
 
 // The kernels the sweep runs: this processor's fastest, chosen once, unless a test asks for others.
 static SweepKernels sweepKernels() {
   static const SweepKernels fastest = fastestKernels();
   static const SweepKernels avx2 = avx2Kernels();
-  if (sweepKernelChoice == kPortableKernels) return portableKernels();
-  return sweepKernelChoice == kAvx2Kernels ? avx2 : fastest;
+  if (sweep.sweepKernelChoice == kPortableKernels) return portableKernels();
+  return sweep.sweepKernelChoice == kAvx2Kernels ? avx2 : fastest;
 }
 
 // Names the kernels the sweep runs now.
@@ -266,7 +261,7 @@ void advanceField() {
   const int lastRow = activeRegion.rowMax;
   int row = firstRow;
   while (row <= lastRow) {
-    int untilPoll = std::max(1, rowsPerPoll + 1 - rowPollCounter);
+    int untilPoll = std::max(1, sweep.rowsPerPoll + 1 - sweep.rowPollCounter);
     int rows = std::min(untilPoll, lastRow - row + 1);
     // The poll is the only thing that changes the columns, so they hold for the band.
     int colMin = activeRegion.colMin;
@@ -278,11 +273,11 @@ void advanceField() {
     if (mapsStale()) refreshStaleTiles();
     sweepBand(row, rows);
     row += rows;
-    rowPollCounter += rows;
-    if (rowPollCounter > rowsPerPoll) {
-      rowPollCounter = 0;
-      ++sweepPollCount;
-      if (sweepPoll) sweepPoll();
+    sweep.rowPollCounter += rows;
+    if (sweep.rowPollCounter > sweep.rowsPerPoll) {
+      sweep.rowPollCounter = 0;
+      ++sweep.sweepPollCount;
+      if (sweep.sweepPoll) sweep.sweepPoll();
     }
   }
 }

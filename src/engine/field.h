@@ -20,10 +20,21 @@ extern float* fieldB;      // FieldPlane B (current when parity is 1)
 extern float* indexMap;    // K, multiplier of the spatial operator (1/48 plain)
 extern float* dampingMap;  // D, multiplier of the change per step (1 lossless, 0 frozen)
 
-extern int parity;          // 0 or 1, toggled at the start of every step
-extern int rowsPerPoll;     // rows between two polls, minus one (255)
-extern int rowPollCounter;  // rows swept since the last poll; persists across steps
-extern void (*sweepPoll)();  // the input poll, run on the main thread between bands; handed over at start-up
+// Which kernels the sweep runs (for the tests): this processor's fastest, the
+// AVX2 ones (the portable ones where it lacks AVX2), or the portable ones.
+enum { kFastestKernels = 0, kAvx2Kernels = 1, kPortableKernels = 2 };
+
+// The state of the sweep between and within steps.
+struct SweepState {
+  int parity = 0;                        // 0 or 1, toggled at the start of every step
+  int rowsPerPoll = 255;                 // rows between two polls, minus one
+  int rowPollCounter = 0;                // rows swept since the last poll; persists across steps
+  void (*sweepPoll)() = nullptr;         // the input poll, run on the main thread between bands; handed over at start-up
+  long sweepPollCount = 0;               // polls made by the sweep since start (for the tests)
+  int sweepKernelChoice = kFastestKernels;  // the kernels the sweep runs (for the tests)
+};
+
+extern SweepState sweep;
 extern int gridWidthTitle;   // 10000, shown in the window title only
 extern int gridHeightTitle;  // 7000, shown in the window title only
 
@@ -40,12 +51,6 @@ float* newestPlane();
 
 // Sweeps the active region once, polling the input between bands of rows.
 void advanceField();
-// Counts the polls made by the sweep since start (for the tests).
-extern long sweepPollCount;
-// Which kernels the sweep runs (for the tests): this processor's fastest, the
-// AVX2 ones (the portable ones where it lacks AVX2), or the portable ones.
-enum { kFastestKernels = 0, kAvx2Kernels = 1, kPortableKernels = 2 };
-extern int sweepKernelChoice;
 // Names the kernels the sweep runs now (see kernelsName).
 const char* sweepKernelsName();
 

@@ -23,9 +23,9 @@ FillArea fillArea;
 
 // Resets the run: step counter, simulation time and the start of the run's clock.
 void resetRun() {
-  simTime = 0.0f;
-  stepCount = 0;
-  runStartTime = static_cast<float>(clockSeconds());
+  loop.simTime = 0.0f;
+  loop.stepCount = 0;
+  loop.runStartTime = static_cast<float>(clockSeconds());
 }
 
 // Whether a field value has left the floor that resets write: outside the

@@ -72,7 +72,7 @@ static uint32_t greyColour(size_t cell, float v) {
     return uint32_t(int64_t(0x808080) + levelOf(a, -124, 124) + int64_t(b) * 0x010100);
   }
   const int b = levelOf((a - 91) + 91.0 * double(indexMap[cell]) / scene.reactionBase, -124, 124);
-  return uint32_t(int64_t(0x808080) + levelOf(a, -124, 124) * int64_t(tintUnitA) + b * int64_t(tintUnitB));
+  return uint32_t(int64_t(0x808080) + levelOf(a, -124, 124) * int64_t(view.tintUnitA) + b * int64_t(view.tintUnitB));
 }
 
 // Sum of the squared field at offsets (row, column) around a cell.
@@ -105,9 +105,11 @@ uint32_t captureColour(int row, int col) {
   const int zoomStep = captureGeometry().step;
   const double gain = scene.brightness[scene.colourMode < 0 || scene.colourMode > 4 ? 0 : scene.colourMode];
   if (scene.colourMode == 1 || scene.colourMode == 2 || scene.colourMode == 3 || scene.colourMode == 4) {
-    if (scene.drawObjects == 1 && onOutline(row, col, zoomStep)) return scene.colourMode <= 2 ? outlineColour : powerOutlineColour;
+    if (scene.drawObjects == 1 && onOutline(row, col, zoomStep))
+      return scene.colourMode <= 2 ? outlineColour : powerOutlineColour;
   }
-  if (scene.colourMode == 1 || scene.colourMode == 2) return ampEntry(levelOf(gain * plane[cell], paletteMin, paletteMax));
+  if (scene.colourMode == 1 || scene.colourMode == 2)
+    return ampEntry(levelOf(gain * plane[cell], paletteMin, paletteMax));
   if (scene.colourMode == 3 || scene.colourMode == 4) {
     const double g = zoomStep == 1 ? gain : 0.3 * gain;
     int level = levelOf(g * powerSum(plane, row, col, zoomStep), 0, paletteMax);
@@ -135,11 +137,11 @@ static bool writeCapturePicture(int file, const CaptureGeometry& g) {
 
 // Writes the whole grid as a picture and records the step.
 void captureView() {
-  captureLetter = stepCount == lastCaptureStep ? captureLetter + 1 : 0;
-  while (fileExists(captureFileName(stepCount, captureLetter))) ++captureLetter;  // never replace a capture
-  const std::string name = captureFileName(stepCount, captureLetter);
+  captureLetter = loop.stepCount == loop.lastCaptureStep ? captureLetter + 1 : 0;
+  while (fileExists(captureFileName(loop.stepCount, captureLetter))) ++captureLetter;  // never replace a capture
+  const std::string name = captureFileName(loop.stepCount, captureLetter);
   const std::string temporary = name + ".tmp";
-  lastCaptureStep = stepCount;
+  loop.lastCaptureStep = loop.stepCount;
   fileRemove(temporary);  // a leftover, or a link planted at the name: never written through
   const int file = fileCreateNew(temporary);
   statusText = "capture d'image en cours ....";

@@ -91,7 +91,7 @@ static bool openMovieFile() {
 
 // Opens movieFileName (or the next free name of its step) and reserves its header.
 void startMovie() {
-  movieRecording = 1;
+  loop.movieRecording = 1;
   movieX = std::abs(movieX);
   movieY = std::abs(movieY);
   movieWidth = std::abs(movieWidth);
@@ -99,7 +99,7 @@ void startMovie() {
   movieOutOfScreen = movieX + movieWidth > screenWidth() || movieY + movieHeight > screenHeight() ? 1 : 0;
   movieFrameBytes = movieHeight * movieWidth * 3;
   if (!openMovieFile()) {
-    movieRecording = 0;
+    loop.movieRecording = 0;
     eraseRecordingIndicator();
     showMessage("The movie " + movieFileName + " could not be created");
   }
@@ -177,7 +177,7 @@ static uint64_t sizeWithNextFrame() {
 // Completes the open file and continues the recording in a new one.
 static bool continueInNewFile() {
   if (!completeMovieFile()) return false;
-  movieFileName = movieNameForStep(stepCount);
+  movieFileName = movieNameForStep(loop.stepCount);
   return openMovieFile();
 }
 
@@ -186,7 +186,7 @@ static void stopAfterWriteError() {
   const std::string name = movieFileName;
   if (gMovieFile >= 0) completeMovieFile();
   gMovieFile = -1;
-  movieRecording = 0;
+  loop.movieRecording = 0;
   eraseRecordingIndicator();
   showMessage("The movie was stopped: " + name + " could not be written; it keeps " +
               std::to_string(movieFrameCount) + " whole frames");
@@ -194,7 +194,7 @@ static void stopAfterWriteError() {
 
 // Adds the visible view as a frame.
 void recordMovieFrame() {
-  if (movieRecording != 1 || movieOutOfScreen == 1 || gMovieFile < 0) return;
+  if (loop.movieRecording != 1 || movieOutOfScreen == 1 || gMovieFile < 0) return;
   if (movieFrameCount > 0 && sizeWithNextFrame() > movieByteLimit && !continueInNewFile()) {
     stopAfterWriteError();
     return;
@@ -228,7 +228,7 @@ bool finishMovie() {
   presentScreen();
   const bool complete = gMovieFile >= 0 && completeMovieFile();
   gMovieFile = -1;
-  movieRecording = 0;
+  loop.movieRecording = 0;
   eraseRecordingIndicator();
   if (!complete) showMessage("The movie " + movieFileName + " could not be completed");
   return complete;

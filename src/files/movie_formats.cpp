@@ -46,7 +46,7 @@ bool startMovieFile(const std::string& fileName) {
   if (writer == kNoWriter) return false;
   gWriter = writer;
   movieFileName = fileName;
-  const bool started = writer == kMp4Writer ? startMp4Movie() : (startMovie(), movieRecording == 1);
+  const bool started = writer == kMp4Writer ? startMp4Movie() : (startMovie(), loop.movieRecording == 1);
   // The first output of an installed program names its folder.
   const std::string shown = started ? shownOutputName(movieFileName) : movieFileName;
   if (shown != movieFileName) showMessage("The movie is recorded in " + shown);
@@ -62,7 +62,7 @@ void addMovieFrame() {
 // Completes the open recording.
 bool endMovieFile() {
   bool complete = true;
-  if (movieRecording == 1) complete = gWriter == kMp4Writer ? finishMp4Movie() : finishMovie();
+  if (loop.movieRecording == 1) complete = gWriter == kMp4Writer ? finishMp4Movie() : finishMovie();
   gWriter = kAviWriter;
   return complete;
 }

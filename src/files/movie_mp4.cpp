@@ -222,13 +222,13 @@ static void closeAtWholeFragments() {
   }
   movieFrameCount = int(rec.wholeFrames);
   freeRecording();
-  movieRecording = 0;
+  loop.movieRecording = 0;
   eraseIndicator();
 }
 
 // Opens movieFileName (or the next free name of its step) and writes the header.
 bool startMp4Movie() {
-  movieRecording = 1;
+  loop.movieRecording = 1;
   movieX = std::abs(movieX);
   movieY = std::abs(movieY);
   movieWidth = std::abs(movieWidth) & ~1;  // yuv420p needs even sizes: the odd last column or row is left out
@@ -246,7 +246,7 @@ bool startMp4Movie() {
     fileRemove(movieFileName);  // nothing of it is worth keeping
   }
   freeRecording();
-  movieRecording = 0;
+  loop.movieRecording = 0;
   eraseIndicator();
   showMessage("The movie " + movieFileName + " could not be created");
   return false;
@@ -289,7 +289,7 @@ static void stopAfterError() {
 
 // Encodes the visible view as the next frame.
 void recordMp4Frame() {
-  if (movieRecording != 1 || movieOutOfScreen == 1 || rec.out.file < 0) return;
+  if (loop.movieRecording != 1 || movieOutOfScreen == 1 || rec.out.file < 0) return;
   const uint32_t* page = pagePixelsOf(visiblePage()) + size_t(movieY) * size_t(screenWidth()) + size_t(movieX);
   const uint8_t* planes[1] = {reinterpret_cast<const uint8_t*>(page)};
   const int strides[1] = {screenWidth() * 4};
@@ -353,7 +353,7 @@ static void flattenMovie(const std::string& name) {
 // Encodes what the encoder still holds, completes the file and closes it.
 bool finishMp4Movie() {
   if (rec.out.file < 0) {
-    movieRecording = 0;
+    loop.movieRecording = 0;
     eraseIndicator();
     return false;
   }
@@ -369,7 +369,7 @@ bool finishMp4Movie() {
   complete = fileClose(rec.out.file);
   movieFrameCount = int(rec.packets);
   freeRecording();
-  movieRecording = 0;
+  loop.movieRecording = 0;
   eraseIndicator();
   if (movieFrameCount == 0) {  // nothing to play: not worth a file
     fileRemove(movieFileName);

@@ -46,7 +46,7 @@ void writeProbeCsv() {
     showMessage("The probe has no samples since the last reset: switch the observer on and run");
     return;
   }
-  std::string name = probeCsvNameForStep(stepCount);
+  std::string name = probeCsvNameForStep(loop.stepCount);
   const int file = fileCreateFree(name);  // an earlier file of the same step keeps its name
   bool ok = file >= 0 && writeSamples(file);
   if (file >= 0 && !fileClose(file)) ok = false;

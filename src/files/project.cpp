@@ -13,12 +13,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"
 #include "files/autosave.h"
-#include "files/file_list.h"
 #include "files/file_names.h"
 #include "files/project_settings.h"
 #include "platform/folders.h"
@@ -31,15 +29,10 @@
 #include "scene/objects.h"
 #include "scene/panel.h"
 #include "scene/resets.h"
+#include "ui/defaults.h"
 #include "ui/prompt.h"
 
 namespace kelp {
-
-// One entry of the load list: the name shown and the base path of its files.
-struct SavedEntry {
-  std::string name;
-  std::string base;
-};
 
 static_assert(std::endian::native == std::endian::little, "project files are little-endian");
 
@@ -166,7 +159,7 @@ static void printSavedProjects() {
 
 // Saves the project under a name the user types.
 void saveProject() {
-  saveRequested = 0;
+  loop.saveRequested = 0;
   printSavedProjects();
   statusText = "Enter a file name without the extension, and press ENTER";
   if (!promptLine()) {
@@ -220,12 +213,14 @@ static std::string readProjectBlocks(const std::string& base, ProjectBlocks& blo
 static void applyProjectBlocks(const ProjectBlocks& blocks) {
   const std::vector<uint8_t>& sv1 = blocks.data[0];
   copyPrefix(scene.objectParams, sv1, sizeof scene.objectParams);
-  if (sv1.size() >= sizeof scene.objectParams + 4) std::memcpy(&scene.reactionBase, sv1.data() + sizeof scene.objectParams, 4);
+  if (sv1.size() >= sizeof scene.objectParams + 4)
+    std::memcpy(&scene.reactionBase, sv1.data() + sizeof scene.objectParams, 4);
   copyPrefix(scene.objectTypeName, blocks.data[1], sizeof scene.objectTypeName);
   copyPrefix(scene.objectKind, blocks.data[2], sizeof scene.objectKind);
   const std::vector<uint8_t>& sv4 = blocks.data[3];
   copyPrefix(scene.objectLastParam, sv4, sizeof scene.objectLastParam);
-  if (sv4.size() >= sizeof scene.objectLastParam + 4) std::memcpy(&scene.objectSelected[0], sv4.data() + sizeof scene.objectLastParam, 4);
+  if (sv4.size() >= sizeof scene.objectLastParam + 4)
+    std::memcpy(&scene.objectSelected[0], sv4.data() + sizeof scene.objectLastParam, 4);
   copyPrefix(projectSettings, blocks.data[4], sizeof projectSettings);
 }
 
@@ -253,7 +248,7 @@ std::string savedProjectBase(const std::string& name) {
 
 // The load list: the user's projects by name, then the demos (listed once
 // when they share the user's folder, as in a build).
-static std::vector<SavedEntry> savedEntries() {
+std::vector<SavedEntry> savedEntries() {
   std::vector<SavedEntry> entries;
   std::vector<std::string> folders = {userPath("saves")};
   if (dataPath("datas/saves") != folders[0]) folders.push_back(dataPath("datas/saves"));
@@ -315,20 +310,17 @@ static std::string loadProjectFrom(const std::string& name, const std::string& b
   rebuildLoadedScene();
   applyLastCurrentObject(scene);
   showProperties();
-  simTime = 0.0f;
-  runStartTime = float(clockSeconds());
+  loop.simTime = 0.0f;
+  loop.runStartTime = float(clockSeconds());
   return "";
 }
 
-// Loads the project whose name is in statusText.
-bool loadNamedProject() {
-  const std::string name = statusText;
-  return loadSavedProject(name).empty();
-}
+// Loads the project saved under a name.
+bool loadNamedProject(const std::string& name) { return loadSavedProject(name).empty(); }
 
 // Loads a saved project by name; "" when loaded, else the message shown.
 std::string loadSavedProject(const std::string& name) {
-  if (name == "intro") aboutShown = 1;
+  if (name == "intro") view.aboutShown = 1;
   if (!finishInterruptedSave(name)) return refuseUnfinishedSave(name);
   return loadProjectFrom(name, savedProjectBase(name), false);
 }
@@ -344,24 +336,8 @@ std::string loadProjectFileAt(const std::string& sv1Path) {
 // Loads the project whose first file is at a path ending in ".sv1".
 bool loadProjectAt(const std::string& sv1Path) { return loadProjectFileAt(sv1Path).empty(); }
 
-// Loads a project the user picks from the saved ones.
-void loadProject() {
-  loadRequested = 0;
-  constexpr int kListColumn = 3, kListRow = 9, kListWidth = 16;
-  const std::vector<SavedEntry> entries = savedEntries();
-  std::vector<std::string> items;
-  for (const SavedEntry& e : entries) items.push_back(e.name.substr(0, std::min<size_t>(e.name.size(), 31)));
-  if (items.empty()) items.push_back("");
-  const int picked = pickListedName(items, 1, kListColumn, kListRow, kListWidth);
-  if (picked < 0) {  // left without a pick: the scene stays, the box goes
-    renderView();
-    return;
-  }
-  if (size_t(picked) >= entries.size()) {  // the empty list's one empty entry
-    if (!loadProjectFrom(items[size_t(picked)], "", true).empty()) renderView();
-    return;
-  }
-  const SavedEntry& entry = entries[size_t(picked)];
+// Loads a saved project of the load list over the scene as the load command does.
+void loadPickedProject(const SavedEntry& entry) {
   if (!finishInterruptedSave(entry.name)) {
     refuseUnfinishedSave(entry.name);
     renderView();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kelp {
 
@@ -13,12 +14,21 @@ extern float projectSettings[kSettingsCount];  // the record of the last save or
 
 // Saves the project under a name the user types.
 void saveProject();
-// Loads a project the user picks from the saved ones.
-void loadProject();
-// Loads the project whose name is in statusText; false when it was not
-// found or refused (a file missing, cut short or padded), which leaves the
-// scene as it was and holds a message saying why.
-bool loadNamedProject();
+// One entry of the load list: the name shown and the base path of its files.
+struct SavedEntry {
+  std::string name;
+  std::string base;  // without ".svN"
+};
+// The load list: the user's projects, then the demos (listed once when they
+// share the user's folder, as in a build).
+std::vector<SavedEntry> savedEntries();
+// Loads a saved project picked by the user: from the defaults once its files
+// were read whole; a refused project leaves the scene as it was.
+void loadPickedProject(const SavedEntry& entry);
+// Loads the project saved under a name; false when it was not found or
+// refused (a file missing, cut short or padded), which leaves the scene as
+// it was and holds a message saying why.
+bool loadNamedProject(const std::string& name);
 // Loads a saved project by name as loadNamedProject does; "" when loaded,
 // "missing" when none of its files is there, else the file and what is
 // wrong with it ("demo.sv2 is cut short: ...").

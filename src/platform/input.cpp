@@ -34,7 +34,9 @@ bool gClosing = false;                   // the close handler is running
 bool keptCode(int scanCode) { return scanCode > 0 && scanCode < kInputKeyCount; }
 
 // Whether a key only changes other keys (Ctrl, the Shifts, Alt); those are never consumed.
-bool isModifier(int scanCode) { return scanCode == 29 || scanCode == 42 || scanCode == 54 || scanCode == 56; }
+bool isModifier(int scanCode) {
+  return scanCode == kKeyCtrl || scanCode == kKeyLeftShift || scanCode == kKeyRightShift || scanCode == kKeyAlt;
+}
 
 // Ends the program when the window was closed: by the handed-over
 // procedure, else plainly. A procedure that returns keeps the program
@@ -92,6 +94,12 @@ void resetInput() {
 
 // Hands over the procedure that ends the program when the window is closed.
 void setCloseHandler(void (*handler)()) { gCloseHandler = handler; }
+
+// Ends the program by the handed-over procedure, else plainly.
+void endProgram() {
+  if (gCloseHandler == nullptr) exitProcess(0);
+  gCloseHandler();
+}
 
 // Tells whether a key is held, or was pressed since its last query; a consumed press counts as up.
 bool keyHeld(int scanCode) {

@@ -124,6 +124,20 @@ const uint8_t* glyphOf(unsigned char c);
 
 // ---- keys and mouse -----------------------------------------------------
 
+// The PC set-1 scan codes of the keys the program reads. An extended typed
+// key ("\xFF" + code) carries the same codes: Up, Down, Left, Right, Home
+// (71), End (79), Insert (82), Delete.
+enum : int {
+  kKeyEscape = 1, kKeyP = 25, kKeyCtrl = 29, kKeyLeftShift = 42, kKeyRightShift = 54, kKeyAlt = 56, kKeySpace = 57,
+  kKeyHome = 71, kKeyUp = 72, kKeyLeft = 75, kKeyRight = 77, kKeyEnd = 79, kKeyDown = 80, kKeyInsert = 82,
+  kKeyDelete = 83
+};
+// The typed control characters the program reads.
+enum : char {
+  kTypedCtrlC = 3, kTypedBackspace = 8, kTypedTab = 9, kTypedEnter = 13, kTypedCtrlV = 22, kTypedCtrlY = 25,
+  kTypedCtrlZ = 26, kTypedEscape = 27
+};
+
 // Whether the key of a PC set-1 scan code is held (a short tap is held
 // until one query has reported it). A press consumed by a modal loop
 // counts as up until the key is pressed again.
@@ -166,6 +180,10 @@ void forgetCloseRequest();
 // seen, so the program ends from inside any modal loop; without one the
 // process simply ends with code 0.
 void setCloseHandler(void (*handler)());
+// Ends the program as a close of the window does: by the handed-over
+// procedure (which returns when the program could not yet leave), else
+// plainly with code 0.
+void endProgram();
 
 // ---- clock --------------------------------------------------------------
 

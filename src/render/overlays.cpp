@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "render/status.h"
 #include "render/view.h"
+#include "scene/object_types.h"
 #include "scene/objects.h"
 
 namespace kelp {
@@ -30,7 +31,8 @@ static bool panelDotsDrawn = false;
 
 // Sets a dot every 16 pixels over the view, in the colour of the mode.
 void drawGridDots() {
-  uint32_t colour = scene.colourMode == 0 ? gridColourMode0 : (scene.colourMode <= 2 ? outlineColour : powerOutlineColour);
+  uint32_t colour =
+      scene.colourMode == 0 ? gridColourMode0 : (scene.colourMode <= 2 ? outlineColour : powerOutlineColour);
   if (!panelDotsDrawn)
     for (int i = 0; i < kScreenWidth / 16; ++i) underPanelDots[i] = getPixel(16 * i, kPanelDotRow);
   panelDotsDrawn = true;
@@ -55,7 +57,7 @@ static double viewOffset(double cells) {
 
 // Draws the current line source's line through its centre (sx, sy).
 static void drawLineSource(int slot, int sx, int sy, uint32_t colour) {
-  const double width = objectParam(2, slot), inclin = objectParam(3, slot);
+  const double width = objectParam(LineSource::kWidth, slot), inclin = objectParam(LineSource::kInclin, slot);
   if (!std::isfinite(width) || !std::isfinite(inclin)) return;
   const double a = kTwoPi - inclin * kDegree;
   double half = std::nearbyint(width / 2);
@@ -73,8 +75,8 @@ static void drawLineSource(int slot, int sx, int sy, uint32_t colour) {
 
 // Draws one object's cross (and its line when it is the current line source).
 static void drawMarker(int slot) {
-  const double sx = viewOffset(static_cast<double>(objectParam(0, slot)) - scene.viewX);
-  const double sy = viewOffset(static_cast<double>(objectParam(1, slot)) - scene.viewY);
+  const double sx = viewOffset(static_cast<double>(objectParam(kParamX, slot)) - scene.viewX);
+  const double sy = viewOffset(static_cast<double>(objectParam(kParamY, slot)) - scene.viewY);
   if (!(sx > 7 && sx < 1272 && sy > 7 && sy < 712)) return;
   const int x = static_cast<int>(sx), y = static_cast<int>(sy) + 53;
   const bool current = slot == scene.currentObject;
@@ -92,16 +94,17 @@ void drawObjectMarkers() {
   if (scene.objectCount < 1) return;
   const int last = scene.objectCount < kMaxObjects ? scene.objectCount : kMaxObjects;
   for (int slot = 1; slot <= last; ++slot) drawMarker(slot);
-  mouseX = clampInt(mouseX, 1, 1278);
-  bandAnchorX = clampInt(bandAnchorX, 1, 1278);
-  mouseY = clampInt(mouseY, 54, 771);
-  bandAnchorY = clampInt(bandAnchorY, 54, 771);
-  if (bandActive == 1) drawRect(bandAnchorX, bandAnchorY, mouseX, mouseY, 0xFFFFFF);
+  pointer.mouseX = clampInt(pointer.mouseX, 1, 1278);
+  pointer.bandAnchorX = clampInt(pointer.bandAnchorX, 1, 1278);
+  pointer.mouseY = clampInt(pointer.mouseY, 54, 771);
+  pointer.bandAnchorY = clampInt(pointer.bandAnchorY, 54, 771);
+  if (pointer.bandActive == 1)
+    drawRect(pointer.bandAnchorX, pointer.bandAnchorY, pointer.mouseX, pointer.mouseY, 0xFFFFFF);
 }
 
 // Blinks the recording disc while a movie is recorded.
 void drawRecordingIndicator() {
-  if (movieRecording != 1) return;
+  if (loop.movieRecording != 1) return;
   if (++blinkCounter > 8) {
     blinkCounter = 0;
     blinkOn = 1 - blinkOn;

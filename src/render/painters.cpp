@@ -36,7 +36,7 @@ static const uint32_t* jobTable = nullptr;  // palette entry of level 0
 static double jobReaction = 1.0 / 48;     // reactionBase
 static float jobDampFill = 1;             // dampingFill
 static uint32_t jobUnitA = 0, jobUnitB = 0;  // mode-0 channel weights
-static float jobIndexFill = 1.0f / 48;    // indexFill, the overlay's reference
+static float jobIndexFill = kPlainMedium;  // indexFill, the overlay's reference
 static uint32_t jobUnit = 0;              // overlay colour unit
 
 // Keeps a level within lo..hi; a not-a-number becomes lo.
@@ -319,8 +319,8 @@ void paintField(const float* plane, int row0, int col0, uint32_t* out) {
   const double gain = scene.colourMode >= 0 && scene.colourMode <= 4 ? scene.brightness[scene.colourMode] : 0.0;
   jobReaction = scene.reactionBase;
   jobDampFill = scene.dampingFill;
-  jobUnitA = tintUnitA;
-  jobUnitB = tintUnitB;
+  jobUnitA = view.tintUnitA;
+  jobUnitB = view.tintUnitB;
   if (scene.colourMode == 1 || scene.colourMode == 2) {
     jobGain = scene.zoomLevel == -1 ? 0.7 * gain : gain;
     jobLow = paletteMin > -kAmpPaletteHalf ? paletteMin : -kAmpPaletteHalf;

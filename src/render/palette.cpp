@@ -104,7 +104,7 @@ static void buildMulticolourPalette() {
 
 // Sets redrawAll and builds the palette of the current colour mode.
 void buildPalette() {
-  redrawAll = 1;
+  view.redrawAll = 1;
   if (scene.colourMode == 1) buildAmplitudePalette(kRedBlue);
   if (scene.colourMode == 2) buildAmplitudePalette(kRedGreen);
   if (scene.colourMode == 3) buildRedPowerPalette();
@@ -138,7 +138,7 @@ static void stepBrightness(const char* tooltip, bool raise) {
   float& gain = scene.brightness[scene.colourMode];
   statusText = std::string(tooltip) + textOfSingle(gain);
   printStatus();
-  if (mouseButtons <= 0) {
+  if (pointer.mouseButtons <= 0) {
     pressDirection = 0;
     return;
   }

@@ -16,16 +16,7 @@
 
 namespace kelp {
 
-int aboutShown = 0;         // 0 or 1
-int redrawAll = 1;          // 0 or 1
-int lastViewX = 0;          // cells
-int lastViewY = 0;          // cells
-int viewColInt = 2;         // cells
-int viewRowInt = 2;         // cells
-uint32_t tintUnitA = 0x010000;  // colour step
-uint32_t tintUnitB = 0x000101;  // colour step
-Image aboutImage;           // loaded at start-up
-Image objectOverlayImage;   // 1279 x 719 once built
+ViewState view;
 
 static const int kOverlayWidth = 1279;   // the cached overlay leaves out the last column
 static const int kOverlayHeight = 719;   // and the last row of the view
@@ -47,8 +38,8 @@ static float clampOrigin(float v, int largest) {
 void clampView() {
   scene.viewX = clampOrigin(scene.viewX, largestViewX(scene.zoomLevel));
   scene.viewY = clampOrigin(scene.viewY, largestViewY(scene.zoomLevel));
-  viewColInt = static_cast<int>(std::floor(scene.viewX));
-  viewRowInt = static_cast<int>(std::floor(scene.viewY));
+  view.viewColInt = static_cast<int>(std::floor(scene.viewX));
+  view.viewRowInt = static_cast<int>(std::floor(scene.viewY));
 }
 
 // Returns the overlay colour unit of a colour mode.
@@ -62,22 +53,23 @@ static int roundedCell(float v) { return static_cast<int>(std::nearbyint(v)); }
 
 // Tells whether the cached overlay must be rebuilt.
 static bool overlayStale() {
-  return redrawAll == 1 || roundedCell(scene.viewX) != lastViewX || roundedCell(scene.viewY) != lastViewY;
+  return view.redrawAll == 1 || roundedCell(scene.viewX) != view.lastViewX ||
+         roundedCell(scene.viewY) != view.lastViewY;
 }
 
 // Blends rows [begin, end) of the cached overlay over the field; the rows are shared by the workers.
 static void blendOverlayRows(int begin, int end) {
-  drawImageBlendRows(objectOverlayImage, 0, kViewTop, kOverlayOpacity, begin, end);
+  drawImageBlendRows(view.objectOverlayImage, 0, kViewTop, kOverlayOpacity, begin, end);
 }
 
 // Rebuilds the cached object overlay from the IndexMap on page 1.
 void rebuildObjectOverlay() {
   setDrawPage(1);
-  paintOverlay(viewRowInt, viewColInt, overlayUnitOf(scene.colourMode), pagePixels());
-  grabImage(objectOverlayImage, 0, 0, kOverlayWidth, kOverlayHeight);
-  redrawAll = 0;
-  lastViewX = roundedCell(scene.viewX);
-  lastViewY = roundedCell(scene.viewY);
+  paintOverlay(view.viewRowInt, view.viewColInt, overlayUnitOf(scene.colourMode), pagePixels());
+  grabImage(view.objectOverlayImage, 0, 0, kOverlayWidth, kOverlayHeight);
+  view.redrawAll = 0;
+  view.lastViewX = roundedCell(scene.viewX);
+  view.lastViewY = roundedCell(scene.viewY);
 }
 
 // Repaints the view completely and releases the screen.
@@ -87,8 +79,8 @@ void renderView() {
   lockScreen();
   setDrawPage(0);
   setVisiblePage(0);
-  paintField(newestPlane(), viewRowInt, viewColInt, pagePixels() + kViewTop * kScreenWidth);
-  if (scene.drawObjects == 1) runOnWorkers(blendOverlayRows, 0, objectOverlayImage.height);
+  paintField(newestPlane(), view.viewRowInt, view.viewColInt, pagePixels() + kViewTop * kScreenWidth);
+  if (scene.drawObjects == 1) runOnWorkers(blendOverlayRows, 0, view.objectOverlayImage.height);
   if (scene.gridShown == 1)
     drawGridDots();
   else
@@ -96,7 +88,7 @@ void renderView() {
   drawObjectMarkers();
   drawRecordingIndicator();
   if (scene.observerEnabled == 1) drawObserver();
-  if (aboutShown == 1) drawImageBlend(aboutImage, 339, 222, 128);
+  if (view.aboutShown == 1) drawImageBlend(view.aboutImage, 339, 222, 128);
   unlockScreen();
 }
 

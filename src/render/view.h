@@ -9,16 +9,21 @@
 
 namespace kelp {
 
-extern int aboutShown;      // 1 = draw the about picture over the view
-extern int redrawAll;       // 1 = rebuild the object overlay at the next repaint
-extern int lastViewX;       // viewX rounded when the overlay was last built
-extern int lastViewY;       // viewY rounded when the overlay was last built
-extern int viewColInt;      // floor(viewX) after the clamp of the last repaint
-extern int viewRowInt;      // floor(viewY) after the clamp of the last repaint
-extern uint32_t tintUnitA;  // mode-0 channel weight of the amplitude, 0x010000
-extern uint32_t tintUnitB;  // mode-0 channel weight of the second level, 0x000101
-extern Image aboutImage;    // the about picture
-extern Image objectOverlayImage;  // cached object overlay, 1279 x 719
+// The view's own state besides the scene's viewX, viewY and zoomLevel.
+struct ViewState {
+  int aboutShown = 0;             // 1 = draw the about picture over the view
+  int redrawAll = 1;              // 1 = rebuild the object overlay at the next repaint
+  int lastViewX = 0;              // viewX rounded when the overlay was last built
+  int lastViewY = 0;              // viewY rounded when the overlay was last built
+  int viewColInt = 2;             // floor(viewX) after the clamp of the last repaint
+  int viewRowInt = 2;             // floor(viewY) after the clamp of the last repaint
+  uint32_t tintUnitA = 0x010000;  // mode-0 channel weight of the amplitude
+  uint32_t tintUnitB = 0x000101;  // mode-0 channel weight of the second level
+  Image aboutImage;               // the about picture, loaded at start-up
+  Image objectOverlayImage;       // cached object overlay, 1279 x 719 once built
+};
+
+extern ViewState view;
 
 // Largest viewX and viewY of a zoom level (levels other than -1 and 1 count as 0).
 int largestViewX(int zoom);

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/defaults.h"
 #include "app/loop.h"
 #include "app/program.h"
 #include "core/loop.h"
@@ -38,6 +37,7 @@
 #include "scene/observer.h"
 #include "scene/panel.h"
 #include "scene/sources.h"
+#include "ui/defaults.h"
 #include "ui/editors.h"
 
 namespace kelp {
@@ -123,7 +123,7 @@ void discardOutputs(BatchRun& run) {
   discardPendingFile(run.npy);
   discardPendingFile(run.wav);
   discardPendingFile(run.spectrum);
-  if (movieRecording == 1) endMovieFile();
+  if (loop.movieRecording == 1) endMovieFile();
   for (const std::string& name : run.movieFiles) fileRemove(name);
 }
 
@@ -186,16 +186,16 @@ std::string runStep(BatchRun& run) {
     renderView();
     addMovieFrame();
     if (movieFileName != run.movieFiles.back()) run.movieFiles.push_back(movieFileName);
-    if (movieRecording != 1) return "the movie " + movieFileName + " could not be written";
+    if (loop.movieRecording != 1) return "the movie " + movieFileName + " could not be written";
   }
   if (!run.options.probeOut.empty()) {
     appendPendingFile(run.csv, probeCsvRow(run.probes));
     if (run.csv.failed) return "--probe-out " + run.options.probeOut + ": the file could not be written";
   }
   if (run.recording) recordProbes(run.probes, run.record);
-  if (run.options.captureEvery > 0 && stepCount >= autoCaptureInterval + lastCaptureStep) {
+  if (run.options.captureEvery > 0 && loop.stepCount >= loop.autoCaptureInterval + loop.lastCaptureStep) {
     captureView();
-    const std::string name = captureFileName(stepCount, captureLetter);
+    const std::string name = captureFileName(loop.stepCount, captureLetter);
     if (!fileExists(name)) return "the capture " + name + " could not be written";
   }
   growRegion();
@@ -267,7 +267,7 @@ std::string finishProbeOutputs(BatchRun& run) {
 std::string finishOutputs(BatchRun& run) {
   const RunOptions& o = run.options;
   if (!o.fieldOut.empty()) writeFieldNpy(run.npy);
-  if (movieRecording == 1 && !endMovieFile()) return "the movie " + movieFileName + " could not be completed";
+  if (loop.movieRecording == 1 && !endMovieFile()) return "the movie " + movieFileName + " could not be completed";
   const std::string csvProblem = "--probe-out " + o.probeOut + ": the file could not be written";
   const std::string npyProblem = "--field-out " + o.fieldOut + ": the file could not be written";
   if (!o.probeOut.empty() && !closePendingFile(run.csv)) return csvProblem;
@@ -310,7 +310,7 @@ std::string runStages(BatchRun& run) {
     problem = "--spectrum-out " + run.options.spectrumOut + ": the run has no probe (give --probe X,Y or use a scene with an observer)";
   run.recording = !run.probes.empty() && run.options.steps <= kMaxRecordedSteps;
   if (problem.empty()) {
-    if (run.options.captureEvery > 0) autoCaptureInterval = run.options.captureEvery;
+    if (run.options.captureEvery > 0) loop.autoCaptureInterval = run.options.captureEvery;
     problem = startRecording(run);
   }
   if (problem.empty()) problem = runSteps(run);

@@ -20,8 +20,6 @@ namespace kelp {
 
 static_assert(std::endian::native == std::endian::little, ".npy cells are written as little-endian float32");
 
-constexpr double kCentreX = 5119.5;         // grid column shown as X = 0
-constexpr double kCentreY = 3583.5;         // grid row shown as Y = 0
 
 // Creates path + ".tmp".
 bool openPendingFile(PendingFile& file, const std::string& path) {
@@ -71,7 +69,7 @@ void discardPendingFile(PendingFile& file) {
 std::string probeCellsFor(const std::vector<ProbePoint>& points, std::vector<ProbeCell>& cells) {
   cells.clear();
   for (const ProbePoint& p : points) {
-    const double col = std::floor(p.x + kCentreX), row = std::floor(p.y + kCentreY);
+    const double col = std::floor(p.x + kGridCentreX), row = std::floor(p.y + kGridCentreY);
     if (col < 0 || col > kGridCols - 1 || row < 0 || row > kGridRows - 1)
       return "--probe " + p.given + ": the point lies outside the grid (X -5119.5..5120.4, Y -3583.5..3584.4)";
     char name[96];
@@ -94,7 +92,7 @@ std::string probeCsvHeader(const std::vector<ProbeCell>& cells) {
 std::string probeCsvRow(const std::vector<ProbeCell>& cells) {
   const float* plane = newestPlane();
   char text[48];
-  std::snprintf(text, sizeof text, "%ld,%.9g", stepCount, double(simTime));
+  std::snprintf(text, sizeof text, "%ld,%.9g", loop.stepCount, double(loop.simTime));
   std::string line = text;
   for (const ProbeCell& c : cells) {
     int col = c.col, row = c.row;

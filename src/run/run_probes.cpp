@@ -44,7 +44,7 @@ void recordProbes(const std::vector<ProbeCell>& cells, ProbeRecord& record) {
   if (first) {
     record.values.assign(cells.size(), {});
     record.startCells.clear();
-    record.firstStep = stepCount;
+    record.firstStep = loop.stepCount;
   }
   const float* plane = newestPlane();
   for (size_t i = 0; i < cells.size(); ++i) {

@@ -12,6 +12,7 @@
 #include "engine/tiles.h"
 #include "scene/editing.h"
 #include "scene/medium.h"
+#include "scene/object_types.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
 #include "scene/resets.h"
@@ -22,12 +23,11 @@ int skipBorderFrame = 0;  // 0 or 1
 
 // Adds an attenuation area with its defaults.
 void addAttenuationArea() {
-  const int slot = addObject("attenuateur", "attenuateur");
+  const ObjectType& type = kObjectTypes[kAttenuationAreaType];
+  const int slot = addObject(type.typeName, type.kind);
   if (slot == 0) return;
   placeNewObject(slot);
-  objectParam(2, slot) = 1200.0f;
-  objectParam(3, slot) = 0.0f;
-  scene.objectLastParam[slot] = 3;
+  setTypeDefaults(slot, type);
   resetDampingMap();
   rebuildDamping();
   showNewObject(slot);
@@ -76,11 +76,11 @@ static void drawColumnBand(int cx, int r1, int r2, int orientation) {
 
 // Draws one attenuation area.
 void drawAttenuationArea(int slot) {
-  const int cx = flooredCell(objectParam(0, slot)), cy = flooredCell(objectParam(1, slot));
-  const int w = roundedCell(objectParam(2, slot));
+  const int cx = flooredCell(objectParam(kParamX, slot)), cy = flooredCell(objectParam(kParamY, slot));
+  const int w = roundedCell(objectParam(AttenuationArea::kWidth, slot));
   const int h = roundedCell(w / 2.0);
-  const int orientation = attenuationOrientation(objectParam(3, slot));
-  objectParam(3, slot) = static_cast<float>(orientation);
+  const int orientation = attenuationOrientation(objectParam(AttenuationArea::kInclin, slot));
+  objectParam(AttenuationArea::kInclin, slot) = static_cast<float>(orientation);
   if (w < 0) return;
   if (orientation == 0 || orientation == 180) {
     const int c1 = cx - h < 2 ? 2 : cx - h, c2 = cx + h > 10237 ? 10237 : cx + h;

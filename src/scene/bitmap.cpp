@@ -14,12 +14,12 @@
 #include "engine/field.h"
 #include "engine/tiles.h"
 #include "engine/region.h"
-#include "files/file_list.h"
 #include "platform/folders.h"
 #include "platform/platform.h"
 #include "render/status.h"
 #include "render/view.h"
 #include "scene/medium.h"
+#include "scene/object_types.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
 #include "scene/resets.h"
@@ -98,12 +98,12 @@ void drawBitmapObject(int slot) {
   if (slot < 0 || slot >= kSlotCount) return;
   const std::string name(scene.objectTypeName[slot], strnlen(scene.objectTypeName[slot], kNameBytes));
   if (!isMaskName(name) || !readMaskFile(objectPathOf(name))) return;
-  const int x0 = std::clamp(flooredCell(objectParam(0, slot)), 402, 9837);
-  const int y0 = std::clamp(flooredCell(objectParam(1, slot)), 402, 6765);
-  const int priority = roundedChoice(objectParam(5, slot), 0, 2);
+  const int x0 = std::clamp(flooredCell(objectParam(kParamX, slot)), 402, 9837);
+  const int y0 = std::clamp(flooredCell(objectParam(kParamY, slot)), 402, 6765);
+  const int priority = roundedChoice(objectParam(BitmapObject::kPriority, slot), 0, 2);
   priorityMode = priority;
-  const float orientation = orientationOf(objectParam(4, slot));
-  objectParam(4, slot) = orientation;
+  const float orientation = orientationOf(objectParam(BitmapObject::kInclin, slot));
+  objectParam(BitmapObject::kInclin, slot) = orientation;
   for (int r = 0; r < kMaskDrawn; ++r) {
     float* row = indexMap + cellIndex(y0 - 400 + r, x0 - 400);
     for (int c = 0; c < kMaskDrawn; ++c) {
@@ -126,17 +126,8 @@ void convertBitmapMasks() {
   }
 }
 
-// The toolbar command "Import a BMP mask".
-void importBitmapMask() {
-  if (!tableHasRoom()) return;
-  constexpr int kListColumn = 101, kListRow = 9, kListWidth = 16;
-  const std::vector<std::string> items = listedNames("imagesbmp/*.bmp", kListRow);
-  const int picked = pickListedName(items, 1, kListColumn, kListRow, kListWidth);
-  if (picked < 0) {  // left without a pick: nothing is imported, the box goes
-    renderView();
-    return;
-  }
-  const std::string name = items[size_t(picked)];
+// Imports the picture of a name as a new bitmap object in the middle of the view.
+void importMaskNamed(const std::string& name) {
   statusText = "Download ....";
   printStatus();
   if (!isMaskName(name) || !sampleMask(picturePathOf(name), objectPathOf(name))) {
@@ -145,13 +136,9 @@ void importBitmapMask() {
   }
   const int slot = addObject(name, "objetbmp");
   if (slot == 0) return;
-  objectParam(0, slot) = std::floor(scene.viewX + 639);
-  objectParam(1, slot) = std::floor(scene.viewY + 359);
-  objectParam(2, slot) = 800;
-  objectParam(3, slot) = 800;
-  objectParam(4, slot) = 0;
-  objectParam(5, slot) = 1;
-  scene.objectLastParam[slot] = 5;
+  objectParam(kParamX, slot) = std::floor(scene.viewX + 639);
+  objectParam(kParamY, slot) = std::floor(scene.viewY + 359);
+  setTypeDefaults(slot, kObjectTypes[kBitmapObjectType]);
   resetIndexMap();
   scene.drawObjects = 1;
   rebuildMedium();

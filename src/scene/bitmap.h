@@ -21,8 +21,10 @@ extern float maskBuffer[kMaskSide * kMaskSide];  // row-major, values 0..1
 bool sampleMask(const std::string& picturePath, const std::string& objectPath);
 // Reads an object file into maskBuffer; false (buffer unchanged) when unreadable.
 bool readMaskFile(const std::string& objectPath);
-// The toolbar command "Import a BMP mask": pick a picture and add its object.
-void importBitmapMask();
+// Imports the picture "imagesbmp/" + name + ".bmp" as a new bitmap object
+// in the middle of the view; a picture that cannot be read adds nothing and
+// the status line says so.
+void importMaskNamed(const std::string& name);
 // Regenerates the object file of every bitmap object of the table.
 void convertBitmapMasks();
 // Draws the bitmap object of a slot into the IndexMap (rebuildMedium calls

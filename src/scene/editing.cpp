@@ -1,6 +1,6 @@
-// Selection and editing of objects. The mouse commands refill only the
-// visible part of the maps while their button is held and the whole grid
-// once it is released.
+// Selection and editing of objects. The edits the mouse makes step by step
+// (ui/drags.h) refill only the visible part of the maps while their button
+// is held and the whole grid once it is released.
 #include "scene/editing.h"
 
 #include <algorithm>
@@ -14,16 +14,13 @@
 #include "render/view.h"
 #include "scene/attenuation.h"
 #include "scene/medium.h"
+#include "scene/object_types.h"
 #include "scene/objects.h"
 #include "scene/observer.h"
 #include "scene/panel.h"
 #include "scene/resets.h"
-#include "ui/editors.h"
-#include "ui/mouse.h"
 
 namespace kelp {
-
-int scrollPause = 0;  // 0 or 1
 
 // Whether a slot is flagged or current.
 bool inSelection(int slot) { return scene.objectSelected[slot] == 1 || slot == scene.currentObject; }
@@ -43,7 +40,7 @@ static void restartScene() {
   resetRegion();
   rebuildMedium();
   rebuildDamping();
-  redrawAll = 1;
+  view.redrawAll = 1;
 }
 
 // Copies the selection; the copies become the multi-selection.
@@ -54,8 +51,8 @@ void copySelection() {
     if (scene.objectCount >= kMaxObjects) break;  // a full table takes no copy rather than lose its last object
     const int j = ++scene.objectCount;
     copySlot(i, j);
-    objectParam(0, j) = objectParam(0, i) + 32;
-    objectParam(1, j) = objectParam(1, i) + 32;
+    objectParam(kParamX, j) = objectParam(kParamX, i) + 32;
+    objectParam(kParamY, j) = objectParam(kParamY, i) + 32;
     scene.objectSelected[i] = 0;
   }
   restartScene();
@@ -116,7 +113,7 @@ void selectNext() {
 // Centres the view on the current object for the zoom level; the repaint clamps it.
 void viewCurrentObject() {
   if (scene.currentObject < 0 || scene.currentObject >= kSlotCount) return;
-  const float x = objectParam(0, scene.currentObject), y = objectParam(1, scene.currentObject);
+  const float x = objectParam(kParamX, scene.currentObject), y = objectParam(kParamY, scene.currentObject);
   if (scene.zoomLevel == -1) scene.viewX = x - 1279, scene.viewY = y - 719;
   if (scene.zoomLevel == 0) scene.viewX = x - 639, scene.viewY = y - 359;
   if (scene.zoomLevel == 1) scene.viewX = x - 319.5f, scene.viewY = y - 179.5f;
@@ -166,81 +163,34 @@ void orderBack() {
   moveInOrder(scene.currentObject - 1);
 }
 
-// Scrolls the view at the edges while dragging; the selection moves with it.
-static bool scrollAtEdges(int slot, float v0x, float v0y) {
-  const float s = static_cast<float>(arrowScrollStep);
-  bool scrolled = false;
-  if (mouseX < 50) {
-    scene.viewX = std::max(v0x - s, 0.0f);
-    objectParam(0, slot) = std::max(objectParam(0, slot) - s, 20.0f);
-    scrolled = true;
-  }
-  if (mouseX > 1230) {
-    scene.viewX = std::min(v0x + s, 8958.0f);
-    objectParam(0, slot) = std::min(objectParam(0, slot) + s, 10217.0f);
-    scrolled = true;
-  }
-  if (mouseY < 102) {
-    scene.viewY = std::max(v0y - s, 0.0f);
-    objectParam(1, slot) = std::max(objectParam(1, slot) - s, 20.0f);
-    scrolled = true;
-  }
-  if (mouseY > 697) {
-    scene.viewY = std::min(v0y + s, 6446.0f);
-    objectParam(1, slot) = std::min(objectParam(1, slot) + s, 7145.0f);
-    scrolled = true;
-  }
-  if (scrolled) scrollPause = 1;
-  return scrolled;
-}
-
-// Refills the visible part of the maps the selection touches, and repaints.
-static void refreshDuringDrag() {
-  if (dragKindMask & 4) {
+// Refills the visible part of the maps that objects of the given kinds feed.
+void refillVisibleMaps(int kinds) {
+  if (kinds & kDragsMedium) {
     resetIndexMapVisible();
     rebuildMedium();
   }
-  if (dragKindMask & 1) {
+  if (kinds & kDragsDamping) {
     resetDampingMapVisible();
     skipBorderFrame = 1;
     rebuildDamping();
   }
-  renderView();
-  showLiveValues();
 }
 
-// Moves the selection while the left button is held.
-void moveSelection() {
-  do {
-    const float v0x = std::nearbyint(scene.viewX), v0y = std::nearbyint(scene.viewY);
-    const bool inside = trackMouseDelta();  // outside the window nothing moves, the edges do not scroll
-    bool moved = mouseDeltaCellsX != 0.0f || mouseDeltaCellsY != 0.0f;
-    for (int i = 1; i <= scene.objectCount; ++i) {
-      if (!inSelection(i)) continue;
-      objectParam(0, i) += mouseDeltaCellsX;
-      objectParam(1, i) += mouseDeltaCellsY;
-      if (inside && scrollAtEdges(i, v0x, v0y)) moved = true;
-    }
-    if (moved) refreshDuringDrag();
-    if (scrollPause == 1) {
-      scrollPause = 0;
-      waitMilliseconds(250);
-    }
-  } while (mouseButtons == 1);
-  if (dragKindMask & 4) {
+// Rebuilds over the whole grid what moved objects of the given kinds feed.
+void rebuildAfterMove(int kinds) {
+  if (kinds & kDragsMedium) {
     resetIndexMap();
     rebuildMedium();
   }
-  if (dragKindMask & 2) {
+  if (kinds & kDragsSources) {
     clearActiveField();
     resetRegion();
   }
-  if (dragKindMask & 1) {
+  if (kinds & kDragsDamping) {
     resetDampingMap();
     skipBorderFrame = 0;
     rebuildDamping();
   }
-  renderView();
 }
 
 // Adds a turn step to an angle; reaching 360 gives 0.
@@ -250,42 +200,35 @@ static void addTurn(int k, int slot, float step) {
   if (angle >= 360.0f) angle = 0.0f;
 }
 
-// Turns the current object by one step of its kind.
-static void turnStep(int c) {
+// Every surface and bitmap object keeps its angle in the same parameter.
+constexpr int kSurfaceInclin = ParabolicMirror::kInclin;
+static_assert(CircularSurface::kInclin == kSurfaceInclin && PlaneSurface::kInclin == kSurfaceInclin &&
+              TriangularSurface::kInclin == kSurfaceInclin && BitmapObject::kInclin == kSurfaceInclin);
+
+// Turns an object by one step of its kind and refills what it feeds over the view.
+bool turnOneStep(int c) {
   if (kindIs(c, "source")) {
-    if (!typeIs(c, "sources alignees")) return;
-    addTurn(3, c, 22.5f);
+    if (!typeIs(c, kObjectTypes[kLineSourceType].typeName)) return false;
+    addTurn(LineSource::kInclin, c, 22.5f);
     clearActiveField();
     resetRegion();
   } else if (kindIs(c, "attenuateur")) {
-    addTurn(3, c, 90.0f);
+    addTurn(AttenuationArea::kInclin, c, 90.0f);
     resetDampingMapVisible();
     skipBorderFrame = 1;
     rebuildDamping();
   } else if (kindIs(c, "objet") || kindIs(c, "objetbmp")) {
-    addTurn(4, c, kindIs(c, "objet") ? 11.25f : 90.0f);
+    addTurn(kSurfaceInclin, c, kindIs(c, "objet") ? 11.25f : 90.0f);
     resetIndexMapVisible();
     rebuildMedium();
   } else {
-    return;
+    return false;
   }
-  scrollPause = 1;
+  return true;
 }
 
-// Turns the current object while the right button is held.
-void turnCurrent() {
-  const int c = scene.currentObject;
-  if (c < 1 || c > scene.objectCount) return;
-  do {
-    turnStep(c);
-    renderView();
-    showLiveValues();
-    if (scrollPause == 1) {
-      scrollPause = 0;
-      waitMilliseconds(150);
-    }
-    trackMouseDelta();
-  } while (mouseButtons == 2);
+// Rebuilds over the whole grid what a turned object feeds.
+void rebuildAfterTurn(int c) {
   if (kindIs(c, "objet") || kindIs(c, "objetbmp")) {
     resetIndexMap();
     rebuildMedium();
@@ -297,18 +240,6 @@ void turnCurrent() {
     clearWholeField();
     resetRegion();
   }
-  waitReleaseOrTimeout(0.175);
-}
-
-// Moves the view with the pointer while the right button is held.
-void dragView() {
-  do {
-    const float rx = std::nearbyint(scene.viewX), ry = std::nearbyint(scene.viewY);
-    trackMouseDelta();
-    scene.viewX -= mouseDeltaCellsX;
-    scene.viewY -= mouseDeltaCellsY;
-    if (scene.viewX != rx || scene.viewY != ry) renderView();
-  } while (mouseButtons == 2);
 }
 
 }  // namespace kelp

@@ -1,13 +1,14 @@
 // Selection and editing of objects as a whole: copy and delete the
 // selection, step the current object through the table, move it in the
-// drawing order, move the selection and turn the current object with the
-// mouse, drag the view, and move the view to the current object. Each
-// command leaves the maps consistent with the table. Owns scrollPause.
+// drawing order, move the view to the current object, and the steps of the
+// mouse's moves and turns (whose pointer loops are in ui/drags.h). Each
+// command leaves the maps consistent with the table.
 #pragma once
 
 namespace kelp {
 
-extern int scrollPause;  // 1 after a drag or turn step that scrolled or turned; the loop waits, then clears it
+// The kinds of objects a move carries, by the maps they feed.
+enum : int { kDragsDamping = 1, kDragsSources = 2, kDragsMedium = 4 };
 
 // Whether a slot belongs to the selection: flagged, or the current object.
 bool inSelection(int slot);
@@ -23,11 +24,15 @@ void viewCurrentObject();
 void orderForward();
 // Exchanges the current object with the previous slot, so it is drawn earlier.
 void orderBack();
-// Moves the selection with the pointer while the left button is held.
-void moveSelection();
-// Turns the current object step by step while the right button is held.
-void turnCurrent();
-// Moves the view with the pointer while the right button is held.
-void dragView();
+// Refills the visible part of the maps that objects of the given kinds feed.
+void refillVisibleMaps(int kinds);
+// Rebuilds over the whole grid what moved objects of the given kinds feed.
+void rebuildAfterMove(int kinds);
+// Turns an object by one step of its kind (a line source, an attenuation
+// area, a surface or a bitmap object) and refills what it feeds over the
+// view; false when its kind does not turn.
+bool turnOneStep(int slot);
+// Rebuilds over the whole grid what a turned object feeds.
+void rebuildAfterTurn(int slot);
 
 }  // namespace kelp

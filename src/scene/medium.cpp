@@ -16,6 +16,7 @@
 #include "render/view.h"
 #include "scene/attenuation.h"
 #include "scene/bitmap.h"
+#include "scene/object_types.h"
 #include "scene/objects.h"
 #include "scene/surfaces.h"
 
@@ -89,8 +90,8 @@ static inline int nearestCell(double value) {
 
 // Sets the reference point and the drawing angle of an object.
 void setRasterFrame(int slot, float degrees) {
-  rasterOriginX = static_cast<float>(flooredCell(objectParam(0, slot)));
-  rasterOriginY = static_cast<float>(flooredCell(objectParam(1, slot)));
+  rasterOriginX = static_cast<float>(flooredCell(objectParam(kParamX, slot)));
+  rasterOriginY = static_cast<float>(flooredCell(objectParam(kParamY, slot)));
   double theta = static_cast<double>(degrees) * kDegreesToRadians;
   rasterCos = static_cast<float>(std::cos(theta));
   rasterSin = static_cast<float>(std::sin(theta));
@@ -646,7 +647,7 @@ static void drawSurfaceRun(int first, int last) {
 // Draws every medium object in slot order; a bitmap object is drawn on this
 // thread between the runs of surfaces before and after it.
 void rebuildMedium() {
-  redrawAll = 1;
+  view.redrawAll = 1;
   int first = 0;
   for (int slot = 0; slot <= scene.objectCount; ++slot)
     if (kindIs(slot, "objetbmp")) {
@@ -667,14 +668,14 @@ void rebuildDamping() {
 // Places a new object 64 cells right of the view centre, by zoom level.
 void placeNewObject(int slot) {
   if (scene.zoomLevel == -1) {
-    objectParam(0, slot) = std::floor(scene.viewX + 1342.0f);
-    objectParam(1, slot) = std::floor(scene.viewY + 718.0f);
+    objectParam(kParamX, slot) = std::floor(scene.viewX + 1342.0f);
+    objectParam(kParamY, slot) = std::floor(scene.viewY + 718.0f);
   } else if (scene.zoomLevel == 0) {
-    objectParam(0, slot) = std::floor(scene.viewX + 703.0f);
-    objectParam(1, slot) = std::floor(scene.viewY + 359.0f);
+    objectParam(kParamX, slot) = std::floor(scene.viewX + 703.0f);
+    objectParam(kParamY, slot) = std::floor(scene.viewY + 359.0f);
   } else if (scene.zoomLevel == 1) {
-    objectParam(0, slot) = std::floor(scene.viewX + 383.5f);
-    objectParam(1, slot) = std::floor(scene.viewY + 179.5f);
+    objectParam(kParamX, slot) = std::floor(scene.viewX + 383.5f);
+    objectParam(kParamY, slot) = std::floor(scene.viewY + 179.5f);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "render/view.h"
 #include "scene/editing.h"
 #include "scene/medium.h"
+#include "scene/object_types.h"
 #include "scene/objects.h"
 #include "scene/observer_spectrum.h"
 #include "scene/panel.h"
@@ -34,12 +35,11 @@ float observerLastSample = 0.0f;  // time units, simTime of the last sample
 // Creates the observer object if there is none.
 bool addObserver() {
   if (kindIs(scene.observerSlot, "observ")) return true;
-  const int slot = addObject("observateur", "observ");
+  const ObjectType& type = kObjectTypes[kObserverType];
+  const int slot = addObject(type.typeName, type.kind);
   if (slot == 0) return false;
   placeNewObject(slot);
-  objectParam(2, slot) = 0.0f;
-  objectParam(3, slot) = 0.0f;
-  scene.objectLastParam[slot] = 3;
+  setTypeDefaults(slot, type);
   scene.observerSlot = slot;
   showNewObject(slot);
   viewCurrentObject();
@@ -47,13 +47,15 @@ bool addObserver() {
 }
 
 // Offset of a moving probe after a time, floored and held to a safe range.
-static int probeOffset(float speed) { return flooredCell(simTime * speed); }
+static int probeOffset(float speed) { return flooredCell(loop.simTime * speed); }
 
 // The probe cell, held to columns 2..10237 and rows 2..7165.
 void observerCell(int& px, int& py) {
   const int s = scene.observerSlot;
-  const double x = static_cast<double>(flooredCell(objectParam(0, s))) + probeOffset(objectParam(2, s));
-  const double y = static_cast<double>(flooredCell(objectParam(1, s))) + probeOffset(objectParam(3, s));
+  const double x =
+      static_cast<double>(flooredCell(objectParam(kParamX, s))) + probeOffset(objectParam(ObserverProbe::kXSpeed, s));
+  const double y =
+      static_cast<double>(flooredCell(objectParam(kParamY, s))) + probeOffset(objectParam(ObserverProbe::kYSpeed, s));
   px = static_cast<int>(x < 2 ? 2 : (x > 10237 ? 10237 : x));
   py = static_cast<int>(y < 2 ? 2 : (y > 7165 ? 7165 : y));
 }
@@ -64,7 +66,7 @@ static int signOf(float v) { return (v > 0.0f) - (v < 0.0f); }
 // Measures period and amplitude at a measuring crossing.
 static void measureCrossing() {
   prevCrossTime = lastCrossTime;
-  lastCrossTime = simTime;
+  lastCrossTime = loop.simTime;
   if (observerRunCrossings < 2) ++observerRunCrossings;
   if (observerRunCrossings < 2) return;
   measuredPeriod = lastCrossTime - prevCrossTime;
@@ -80,14 +82,14 @@ static void measureCrossing() {
 
 // Takes one sample of the current plane and measures at every second sign change.
 void sampleObserver() {
-  const bool unbroken = simTime == observerLastSample + timeStep;
+  const bool unbroken = loop.simTime == observerLastSample + loop.timeStep;
   if (!unbroken) observerRunCrossings = 0;
-  observerLastSample = simTime;
+  observerLastSample = loop.simTime;
   int px, py;
   observerCell(px, py);
   for (int j = 0; j < 255; ++j) observerTrace[j] = observerTrace[j + 1];
   observerTrace[255] = currentPlane()[cellIndex(py, px)];
-  keepProbeSample(stepCount, simTime, observerTrace[255]);
+  keepProbeSample(loop.stepCount, loop.simTime, observerTrace[255]);
   if (!unbroken) return;  // the sample before the break is no neighbour of this one
   if (signOf(observerTrace[255]) == signOf(observerTrace[254])) return;
   if (crossingToggle == 0) {
@@ -101,7 +103,7 @@ void sampleObserver() {
 // Whether the measurement is that of the samples up to this step: two
 // measuring crossings since the last break, and a sample taken at this time
 // (a probe just switched on, or a run just reset, has none yet).
-static bool measurementCurrent() { return observerRunCrossings >= 2 && observerLastSample == simTime; }
+static bool measurementCurrent() { return observerRunCrossings >= 2 && observerLastSample == loop.simTime; }
 
 // The period's first five characters, or "" before the run has one.
 std::string observerPeriodText() {
@@ -124,7 +126,7 @@ std::string observerAmplitudeText() {
 std::string observerFrequencyText() {
   if (observerRunCrossings < 2 || !(measuredPeriod > 0.0f)) return "";
   char text[32];
-  std::snprintf(text, sizeof text, "%.4g", static_cast<double>(timeStep) / static_cast<double>(measuredPeriod));
+  std::snprintf(text, sizeof text, "%.4g", static_cast<double>(loop.timeStep) / static_cast<double>(measuredPeriod));
   return text;
 }
 
@@ -150,11 +152,11 @@ static int traceHeight(float sample, double scale) {
 static void markProbe() {
   const int s = scene.observerSlot;
   auto screenOf = [](float pos, float speed, float origin) {
-    double p = std::nearbyint(static_cast<double>(pos)) + flooredCell(simTime * speed / timeStep) - origin;
+    double p = std::nearbyint(static_cast<double>(pos)) + flooredCell(loop.simTime * speed / loop.timeStep) - origin;
     return std::nearbyint(p);
   };
-  double sx = screenOf(objectParam(0, s), objectParam(2, s), scene.viewX);
-  double sy = screenOf(objectParam(1, s), objectParam(3, s), scene.viewY);
+  double sx = screenOf(objectParam(kParamX, s), objectParam(ObserverProbe::kXSpeed, s), scene.viewX);
+  double sy = screenOf(objectParam(kParamY, s), objectParam(ObserverProbe::kYSpeed, s), scene.viewY);
   if (scene.zoomLevel == -1) sx = std::nearbyint(sx / 2), sy = std::nearbyint(sy / 2);
   if (scene.zoomLevel == 1) sx *= 2, sy *= 2;
   if (!(sx > 7 && sx < 1272 && sy > 7 && sy < 712)) return;

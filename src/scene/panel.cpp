@@ -1,4 +1,4 @@
-// The property panel. Each type's layout is a row of the label table: the
+// The property panel. Each type's layout comes from its descriptor: the
 // label of each parameter from 2 on and whether it is a number or a choice.
 // A panel is the dark red strip, " X " and " Y " with the centred position,
 // then every label followed by its value and three blanks.
@@ -9,78 +9,23 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "scene/object_types.h"
 #include "scene/objects.h"
 
 namespace kelp {
 
 int panelObject = -1;  // slot, -1 = none yet
 
-enum FieldKind { kNumber = 0, kVariation, kPriority, kHalfCircle };
-
-// One parameter field: its label and how its value is written.
-struct PanelField {
-  const char* label;  // 12 characters
-  FieldKind kind = kNumber;
-};
-
-// The fields of one type, parameters 2 on; a null label ends the list.
-struct PanelLayout {
-  const char* typeName;
-  PanelField fields[12] = {};
-};
-
-static const PanelLayout kLayouts[] = {
-    {"source ponctuelle", {{" Wavelength "}, {"  Amplitude "}, {"      Phase "}, {"     Offset "},
-                           {" 0 +- 1+ 2- "}, {" Trig level "}, {"   Duration "}}},
-    {"sources alignees", {{"      Width "}, {"     Inclin "}, {" Wavelength "}, {"  Amplitude "},
-                          {"     Offset "}, {" 0 +- 1+ 2- "}, {" Apod 0=Off "}}},
-    {"source en rotation", {{"   X radius "}, {"   Y radius "}, {" WavL.rotat "}, {" WaveLength "},
-                            {"  Amplitude "}, {"      Phase "}, {"     Offset "}, {" 0 +- 1+ 2- "},
-                            {" Trig level "}, {"   Duration "}}},
-    {"source en translation", {{"    X speed "}, {"    Y speed "}, {" WaveLength "}, {"  Amplitude "},
-                               {"      Phase "}, {"     Offset "}, {" 0 +- 1+ 2- "}, {" Trig level "},
-                               {"   Duration "}}},
-    {"source circulaire", {{"   X radius "}, {"   Y radius "}, {" Sources Nb "}, {" WaveLength "},
-                           {"  Rot.phase "}, {" Ang.sector "}, {"     Inclin "}, {"  Amplitude "},
-                           {"     Offset "}, {" 0 +- 1+ 2- "}, {" Trig level "}, {"   Duration "}}},
-    {"source AM", {{" WaveLength "}, {" Min Amplit "}, {" Max Amplit "}, {" Modul WavL "},
-                   {"     Offset "}, {" 0 +- 1+ 2- "}, {" Trig level "}, {"   Duration "}}},
-    {"source FM", {{"  Min WaveL "}, {"  Max WaveL "}, {" Modul WavL "}, {"  Amplitude "},
-                   {"     Offset "}, {" 0 +- 1+ 2- "}, {" Trig level "}, {"   Duration "}}},
-    {"source offset", {{"     Offset "}, {" Trig level "}}},
-    {"surface parabolique", {{"   X radius "}, {"   Y radius "}, {"     Inclin "}}},
-    {"surface circulaire", {{"   X radius "}, {"   Y radius "}, {"     Inclin "}, {"  Int index "},
-                            {"  Ext index "}, {"  Variation ", kVariation}, {"   Priority ", kPriority},
-                            {"Half circle ", kHalfCircle}}},
-    {"surface plane", {{"      Width "}, {"     Lenght "}, {"     Inclin "}, {"  Int index "},
-                       {"  Ext index "}, {"  Variation ", kVariation}, {"   Priority ", kPriority}}},
-    {"surface triangulaire", {{"      Width "}, {"     Lenght "}, {"     Inclin "}, {" Reac index "},
-                              {"   Priority ", kPriority}}},
-    {"attenuateur", {{"      Width "}, {"     Inclin "}}},
-    {"observateur", {{"    X speed "}, {"    Y speed "}}},
-};
-
-static const PanelLayout kBitmapLayout = {
-    "", {{"      Width "}, {"     Height "}, {"     Inclin "}, {" prio 1< 2> "}}};
-
-// The choice texts by kind, index = the stored value; null past the last.
-static const char* const kChoiceTexts[4][5] = {
-    {nullptr},
-    {"Sinus", "Linear", "Square", "Exp", nullptr},
-    {"Off", "If <", "If >", nullptr},
-    {"Off", "On", nullptr},
-};
-
 // Returns the text-grid row of parameter k.
 int panelRowOf(int k) { return k % 2 == 0 ? 99 : 101; }
 
 // Returns the text-grid column of parameter k.
-int panelColumnOf(int k) { return 18 + 24 * ((k - 2) / 2); }
+int panelColumnOf(int k) { return 18 + 24 * ((k - kFirstTypeParam) / 2); }
 
 // Text of a choice whose number equals the value exactly; "" when none does.
-static std::string choiceText(FieldKind kind, float value) {
-  for (int i = 0; kChoiceTexts[kind][i] != nullptr; ++i)
-    if (value == static_cast<float>(i)) return std::string(kChoiceTexts[kind][i]) + "   ";
+static std::string choiceText(const ChoiceList& choices, float value) {
+  for (int i = 0; i <= choices.last; ++i)
+    if (value == static_cast<float>(i)) return std::string(choices.entries[i]) + "   ";
   return "";
 }
 
@@ -88,17 +33,16 @@ static std::string choiceText(FieldKind kind, float value) {
 static void clearPanel() { fillRect(0, kPanelTop, kScreenWidth - 1, kScreenHeight, kPanelColour); }
 
 // Draws one type's panel for a slot.
-static void drawLayout(const PanelLayout& layout, int slot) {
+static void drawLayout(const ObjectType& type, int slot) {
   clearPanel();
   setTextColours(0xFFFFFF, kPanelColour);
-  printAt(99, 3, " X " + textOfDouble(static_cast<double>(objectParam(0, slot)) - 5119.5) + "   ");
-  printAt(101, 3, " Y " + textOfDouble(static_cast<double>(objectParam(1, slot)) - 3583.5) + "   ");
-  for (int f = 0; f < 12 && layout.fields[f].label != nullptr; ++f) {
-    const int k = f + 2;
-    const PanelField& field = layout.fields[f];
+  printAt(99, 3, " X " + textOfDouble(static_cast<double>(objectParam(kParamX, slot)) - kGridCentreX) + "   ");
+  printAt(101, 3, " Y " + textOfDouble(static_cast<double>(objectParam(kParamY, slot)) - kGridCentreY) + "   ");
+  for (int k = kFirstTypeParam; k <= type.lastParam; ++k) {
+    const ParamInfo& param = type.params[k];
     const float value = objectParam(k, slot);
-    const std::string text = field.kind == kNumber ? textOfSingle(value) + "   " : choiceText(field.kind, value);
-    printAt(panelRowOf(k), panelColumnOf(k), field.label + text);
+    const std::string text = param.choices == nullptr ? textOfSingle(value) + "   " : choiceText(*param.choices, value);
+    printAt(panelRowOf(k), panelColumnOf(k), param.label + text);
   }
 }
 
@@ -109,9 +53,7 @@ void showProperties() {
   panelObject = scene.currentObject;
   if (slot < 0 || slot >= kSlotCount) return;
   if (scene.objectTypeName[slot][0] == '\0') clearPanel();
-  for (const PanelLayout& layout : kLayouts)
-    if (std::strcmp(scene.objectTypeName[slot], layout.typeName) == 0) drawLayout(layout, slot);
-  if (kindIs(slot, "objetbmp")) drawLayout(kBitmapLayout, slot);
+  if (const ObjectType* type = objectTypeOf(slot)) drawLayout(*type, slot);
   if (drawPage() == visiblePage()) markScreenDirty();
 }
 
@@ -123,23 +65,11 @@ void showNewObject(int slot) {
   showProperties();
 }
 
-// Text of a label without the blanks around it.
-static std::string trimmedLabel(const char* label) {
-  std::string text = label;
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // Returns the labels of a slot's panel without their blanks, k = 0 on: "X", "Y", then its parameters.
 std::vector<std::string> panelLabelsOf(int slot) {
   std::vector<std::string> labels{"X", "Y"};
-  if (slot < 0 || slot >= kSlotCount) return labels;
-  const PanelLayout* layout = kindIs(slot, "objetbmp") ? &kBitmapLayout : nullptr;
-  for (const PanelLayout& l : kLayouts)
-    if (layout == nullptr && std::strcmp(scene.objectTypeName[slot], l.typeName) == 0) layout = &l;
-  for (int f = 0; layout != nullptr && f < 12 && layout->fields[f].label != nullptr; ++f)
-    labels.push_back(trimmedLabel(layout->fields[f].label));
+  const ObjectType* type = objectTypeOf(slot);
+  for (int k = kFirstTypeParam; type != nullptr && k <= type->lastParam; ++k) labels.push_back(paramLabel(*type, k));
   return labels;
 }
 

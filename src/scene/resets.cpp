@@ -16,20 +16,20 @@ namespace kelp {
 
 // Recomputes the region from the sources' bounds sweep.
 void resetRegion() {
-  dopplerShift = 0.0f;
+  loop.dopplerShift = 0.0f;
   sourceBounds = SourceBounds{};
   boundsMode = 1;
-  simTime = 0.0f;
-  const float s = timeStep;
+  loop.simTime = 0.0f;
+  const float s = loop.timeStep;
   if (s > 0) {
-    while (simTime <= 100.0f) {
+    while (loop.simTime <= 100.0f) {
       injectSources();
-      simTime += s;
+      loop.simTime += s;
     }
   } else if (s < 0) {
-    while (simTime >= 100.0f) {
+    while (loop.simTime >= 100.0f) {
       injectSources();
-      simTime += s;
+      loop.simTime += s;
     }
   }
   boundsMode = 0;
@@ -38,7 +38,7 @@ void resetRegion() {
   activeRegion.colMax = b.colMax == -100000 ? 5150 : b.colMax + 128;
   activeRegion.rowMin = b.rowMin == 100000 ? 3550 : b.rowMin - 128;
   activeRegion.rowMax = b.rowMax == -100000 ? 3614 : b.rowMax + 128;
-  simTime = 0.0f;
+  loop.simTime = 0.0f;
   growRegion();
 }
 

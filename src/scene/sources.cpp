@@ -56,7 +56,7 @@ float signalAt(const SourceSignal& s, float tau) {
 // Evaluates the drive at tau and deposits it, unless it is not a number.
 static void emitAt(const SourceSignal& s, float tau) {
   srcValue = signalAt(s, tau);
-  srcIncrement = srcValue - signalAt(s, tau - timeStep);
+  srcIncrement = srcValue - signalAt(s, tau - loop.timeStep);
   if (std::isfinite(srcValue) && std::isfinite(srcIncrement)) depositSource();
 }
 
@@ -72,25 +72,25 @@ void testTrigger(float& state, float level) {
   float v = destinationPlane()[cellIndex(static_cast<int>(srcY), static_cast<int>(srcX))];
   if (!(std::fabs(v) >= level)) return;
   static const float kJustFired = std::nextafter(kFieldFloor, 1.0f);
-  state = simTime > kFieldFloor ? simTime : kJustFired;
+  state = loop.simTime > kFieldFloor ? loop.simTime : kJustFired;
 }
 
 // The common emission logic of a source.
 void driveSource(int slot, int j, float level, float lambda, float periods, bool rearm, const SourceSignal& s) {
   const float length = lambda * periods;
   if (level == 0) {
-    if (simTime < length) emitAt(s, simTime);
+    if (loop.simTime < length) emitAt(s, loop.simTime);
     return;
   }
   float& state = triggerState[slot][j];
-  if (rearm && state < 0 && simTime > -state + length) state = kFieldFloor;
+  if (rearm && state < 0 && loop.simTime > -state + length) state = kFieldFloor;
   testTrigger(state, level);
   if (state > kFieldFloor) {
-    float tau = simTime - state;
+    float tau = loop.simTime - state;
     if (tau < length)
       emitAt(s, tau);
     else if (rearm)
-      state = -simTime;
+      state = -loop.simTime;
   }
 }
 
@@ -121,10 +121,10 @@ void injectSources() {
 void armTriggers() {
   for (int slot = 0; slot <= kMaxObjects; ++slot) {
     if (typeIs(slot, "source circulaire")) {
-      float n = objectParam(4, slot);
+      float n = objectParam(CircularSource::kSourceCount, slot);
       n = n < 1 ? 1 : (n > 512 ? 512 : n);
       if (!(n == n)) n = 1;
-      objectParam(4, slot) = n;
+      objectParam(CircularSource::kSourceCount, slot) = n;
       for (int j = 0; j <= roundToInt(n - 1); ++j) triggerState[slot][j] = kFieldFloor;
       continue;
     }
@@ -175,13 +175,12 @@ void depositPatch(int cx, int cy, float a, float b) {
   }
 }
 
-// Adds a source with its defaults and runs the add sequence.
-int addSourceWithDefaults(const char* typeName, int last, const float* defaults) {
-  const int slot = addObject(typeName, "source");
+// Adds a source with its type's defaults and runs the add sequence.
+int addSourceOfType(const ObjectType& type) {
+  const int slot = addObject(type.typeName, type.kind);
   if (slot == 0) return 0;
   placeNewObject(slot);
-  for (int k = 2; k <= last; ++k) objectParam(k, slot) = defaults[k - 2];
-  scene.objectLastParam[slot] = last;
+  setTypeDefaults(slot, type);
   clearActiveField();
   resetRegion();
   showNewObject(slot);

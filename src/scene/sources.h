@@ -4,6 +4,7 @@
 // In bounds mode the same code only records the cells it would write.
 #pragma once
 
+#include "scene/object_types.h"
 #include "scene/objects.h"
 
 namespace kelp {
@@ -71,6 +72,6 @@ void addAmSource();
 void addFmSource();
 // Adds a source of a type with its defaults (parameters 2..last) and runs the
 // add sequence; returns its slot, or 0 when the table is full.
-int addSourceWithDefaults(const char* typeName, int last, const float* defaults);
+int addSourceOfType(const ObjectType& type);
 
 }  // namespace kelp

@@ -16,30 +16,31 @@ constexpr float kDegrees = 0.0174532925199433f;  // radians per degree
 
 // Sets the drive point from the object's position and the Doppler drift.
 static void startAtPosition(int slot) {
-  srcX = std::floor(objectParam(0, slot) + dopplerShift);
-  srcY = std::floor(objectParam(1, slot));
+  srcX = std::floor(objectParam(kParamX, slot) + loop.dopplerShift);
+  srcY = std::floor(objectParam(kParamY, slot));
 }
 
 // Drives a point source: a sine with phase, re-armed after a dead time.
 void injectPointSource(int slot) {
   startAtPosition(slot);
-  const float lambda = objectParam(2, slot);
+  const float lambda = objectParam(PointSource::kWavelength, slot);
   SourceSignal s;
-  s.amplitude = objectParam(3, slot);
-  s.phase = objectParam(4, slot) * kDegrees;
+  s.amplitude = objectParam(PointSource::kAmplitude, slot);
+  s.phase = objectParam(PointSource::kPhase, slot) * kDegrees;
   s.omega = angularFrequency(lambda);
   srcWavelength = lambda;
-  srcOffset = objectParam(5, slot);
-  srcPolarity = roundToInt(objectParam(6, slot));
+  srcOffset = objectParam(PointSource::kOffset, slot);
+  srcPolarity = roundToInt(objectParam(PointSource::kPolarity, slot));
   if (s.omega == 0) return;
-  driveSource(slot, 0, objectParam(7, slot), lambda, objectParam(8, slot), true, s);
+  driveSource(slot, 0, objectParam(PointSource::kTrigLevel, slot), lambda, objectParam(PointSource::kDuration, slot),
+              true, s);
 }
 
 // Drives an offset source: its patch is held at the offset, from the start or from its trigger on.
 void injectOffsetSource(int slot) {
   startAtPosition(slot);
-  srcOffset = objectParam(2, slot);
-  const float level = objectParam(3, slot);
+  srcOffset = objectParam(OffsetSource::kOffset, slot);
+  const float level = objectParam(OffsetSource::kTrigLevel, slot);
   srcValue = srcIncrement = 0;
   if (level != 0) {
     float& state = triggerState[slot][0];
@@ -126,20 +127,21 @@ void injectLineSource(int slot) {
   LineEmitter e;
   e.cx = heldLineCell(srcX);
   e.cy = heldLineCell(srcY);
-  const int64_t width = heldLineCell(objectParam(2, slot));
+  const int64_t width = heldLineCell(objectParam(LineSource::kWidth, slot));
   const int64_t h = static_cast<int64_t>(std::nearbyint(static_cast<double>(width) * 0.5));
   e.h = h < 0 ? -h : h;
-  const float theta = objectParam(3, slot) * kDegrees;
-  const float lambda = objectParam(4, slot), amplitude = objectParam(5, slot);
+  const float theta = objectParam(LineSource::kInclin, slot) * kDegrees;
+  const float lambda = objectParam(LineSource::kWavelength, slot),
+              amplitude = objectParam(LineSource::kAmplitude, slot);
   srcWavelength = lambda;
-  srcOffset = objectParam(6, slot);
-  const int polarity = roundToInt(objectParam(7, slot));
-  e.apodise = roundToInt(objectParam(8, slot)) != 0;
+  srcOffset = objectParam(LineSource::kOffset, slot);
+  const int polarity = roundToInt(objectParam(LineSource::kPolarity, slot));
+  e.apodise = roundToInt(objectParam(LineSource::kApodisation, slot)) != 0;
   e.hard = srcOffset != 0;
   const float omega = angularFrequency(lambda);
   if (omega == 0) return;
-  srcValue = amplitude * std::sin(omega * simTime);
-  srcIncrement = srcValue - amplitude * std::sin(omega * (simTime - timeStep));
+  srcValue = amplitude * std::sin(omega * loop.simTime);
+  srcIncrement = srcValue - amplitude * std::sin(omega * (loop.simTime - loop.timeStep));
   if (!std::isfinite(srcValue) || !std::isfinite(srcIncrement)) return;
   const float lc = std::clamp(lambda, 16.0f, 192.0f);
   const float g = wavelengthGain[roundToInt(lc)];
@@ -153,19 +155,10 @@ void injectLineSource(int slot) {
 }
 
 // The toolbar's add commands for the fixed sources.
-void addPointSource() {
-  static const float defaults[] = {32, 1, 0, 0, 0, 0, 10000};
-  addSourceWithDefaults("source ponctuelle", 8, defaults);
-}
+void addPointSource() { addSourceOfType(kObjectTypes[kPointSourceType]); }
 
-void addOffsetSource() {
-  static const float defaults[] = {0.5f, 0};
-  addSourceWithDefaults("source offset", 3, defaults);
-}
+void addOffsetSource() { addSourceOfType(kObjectTypes[kOffsetSourceType]); }
 
-void addLineSource() {
-  static const float defaults[] = {200, 90, 16, 0.075f, 0, 0, 1};
-  addSourceWithDefaults("sources alignees", 8, defaults);
-}
+void addLineSource() { addSourceOfType(kObjectTypes[kLineSourceType]); }
 
 }  // namespace kelp

@@ -11,6 +11,7 @@
 #include "render/view.h"
 #include "scene/editing.h"
 #include "scene/medium.h"
+#include "scene/object_types.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
 #include "scene/resets.h"
@@ -18,19 +19,22 @@
 namespace kelp {
 
 struct SurfaceType {
-  const char* name;     // type name
-  int lastParam;        // last parameter index
-  float defaults[8];    // parameters 2..lastParam
+  const ObjectType& type;
   void (*draw)(int);    // drawing of one slot
 };
 
 // The surfaces in the order the rebuild compares their names.
 static const SurfaceType kSurfaces[] = {
-    {"surface circulaire", 9, {256, 256, 0, 0.25f, 1, 3, 0, 0}, drawCircularSurface},
-    {"surface parabolique", 4, {256, 128, 270}, drawParabolicMirror},
-    {"surface plane", 8, {1000, 500, 0, 0.25f, 1, 0, 0}, drawPlaneSurface},
-    {"surface triangulaire", 6, {800, 2400, 0, 0.5f, 1}, drawTriangularSurface},
+    {kObjectTypes[kCircularSurfaceType], drawCircularSurface},
+    {kObjectTypes[kParabolicMirrorType], drawParabolicMirror},
+    {kObjectTypes[kPlaneSurfaceType], drawPlaneSurface},
+    {kObjectTypes[kTriangularSurfaceType], drawTriangularSurface},
 };
+
+// A circle and a plane keep their indices and priority in the same parameters.
+static_assert(int(CircularSurface::kInsideIndex) == PlaneSurface::kInsideIndex &&
+              int(CircularSurface::kOutsideIndex) == PlaneSurface::kOutsideIndex &&
+              int(CircularSurface::kPriority) == PlaneSurface::kPriority);
 
 // Clamps an index parameter to 0..1 (NaN gives 0).
 static float clampedIndex(float v) {
@@ -43,11 +47,10 @@ static float atLeastOne(float v) { return v >= 1.0f ? v : 1.0f; }
 
 // Adds a surface of the given table entry with its defaults and shows it.
 static void addSurface(const SurfaceType& type) {
-  const int slot = addObject(type.name, "objet");
+  const int slot = addObject(type.type.typeName, type.type.kind);
   if (slot == 0) return;
   placeNewObject(slot);
-  for (int k = 2; k <= type.lastParam; ++k) objectParam(k, slot) = type.defaults[k - 2];
-  scene.objectLastParam[slot] = type.lastParam;
+  setTypeDefaults(slot, type.type);
   resetIndexMap();
   rebuildMedium();
   showNewObject(slot);
@@ -126,7 +129,7 @@ static bool linesOnGrid(double last, int64_t& first, int64_t& final) {
 // Draws the first surface whose type name matches the slot's.
 bool drawSurface(int slot) {
   for (const SurfaceType& type : kSurfaces)
-    if (typeIs(slot, type.name)) {
+    if (typeIs(slot, type.type.typeName)) {
       type.draw(slot);
       return true;
     }
@@ -138,24 +141,28 @@ static bool surelyPositive(float index) { return index >= 1e-6f && scene.reactio
 
 // The rule of a slot, from the same clamped and rounded copies its drawing uses.
 SurfaceRule surfaceRule(int slot) {
-  if (typeIs(slot, kSurfaces[1].name)) return {true, true, false};  // the mirror writes 0
-  const bool circle = typeIs(slot, kSurfaces[0].name), plane = typeIs(slot, kSurfaces[2].name);
+  if (typeIs(slot, kSurfaces[1].type.typeName)) return {true, true, false};  // the mirror writes 0
+  const bool circle = typeIs(slot, kSurfaces[0].type.typeName), plane = typeIs(slot, kSurfaces[2].type.typeName);
   if (circle || plane) {
-    const float a = clampedIndex(objectParam(5, slot)), b = clampedIndex(objectParam(6, slot));
-    const int priority = roundedChoice(objectParam(8, slot), kPriorityOff, kPriorityIfGreater);
+    const float a = clampedIndex(objectParam(CircularSurface::kInsideIndex, slot)),
+                b = clampedIndex(objectParam(CircularSurface::kOutsideIndex, slot));
+    const int priority = roundedChoice(objectParam(CircularSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
     // Profiles stay between a and b up to f = 1; only a circle's outermost
     // ring can go past it, where an index falling towards b may overshoot.
     bool within = true;
     if (circle) {
-      const float rx = atLeastOne(objectParam(2, slot)), ry = atLeastOne(objectParam(3, slot));
+      const float rx = atLeastOne(objectParam(CircularSurface::kXRadius, slot)),
+                  ry = atLeastOne(objectParam(CircularSurface::kYRadius, slot));
       const float m = ry < rx ? rx : ry;
       within = b >= a || roundedSize(m) <= m;
     }
     return {true, priority == kPriorityOff, within && surelyPositive(std::min(a, b))};
   }
-  if (typeIs(slot, kSurfaces[3].name))
-    return {true, roundedChoice(objectParam(6, slot), kPriorityOff, kPriorityIfGreater) == kPriorityOff,
-            surelyPositive(clampedIndex(objectParam(5, slot)))};
+  if (typeIs(slot, kSurfaces[3].type.typeName))
+    return {true,
+            roundedChoice(objectParam(TriangularSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater) ==
+                kPriorityOff,
+            surelyPositive(clampedIndex(objectParam(TriangularSurface::kIndex, slot)))};
   return {false, false, true};
 }
 
@@ -164,10 +171,10 @@ SurfaceRule surfaceRule(int slot) {
 // the grid are walked; t keeps the fractional part of a, -a + k being exact
 // in single precision.
 void drawParabolicMirror(int slot) {
-  const float a = atLeastOne(objectParam(2, slot));
-  float d = atLeastOne(objectParam(3, slot));
+  const float a = atLeastOne(objectParam(ParabolicMirror::kXRadius, slot));
+  float d = atLeastOne(objectParam(ParabolicMirror::kYRadius, slot));
   if (d > a) d = a;
-  setRasterFrame(slot, objectParam(4, slot));
+  setRasterFrame(slot, objectParam(ParabolicMirror::kInclin, slot));
   const float q = d / (a * a);
   rasterValue = 0.0f;
   priorityMode = kPriorityOff;
@@ -244,12 +251,13 @@ static const RingAngles& ringAngles() {
 
 // Draws the rings of an ellipse (or its half on the +v side) from the centre out.
 void drawCircularSurface(int slot) {
-  float rx = objectParam(2, slot), ry = objectParam(3, slot);
-  setRasterFrame(slot, objectParam(4, slot) + 90.0f);
-  const float a = clampedIndex(objectParam(5, slot)), b = clampedIndex(objectParam(6, slot));
-  const int variation = roundedChoice(objectParam(7, slot), kProfileSinus, kProfileExp);
-  priorityMode = roundedChoice(objectParam(8, slot), kPriorityOff, kPriorityIfGreater);
-  const int half = roundedChoice(objectParam(9, slot), -1000, 1000);
+  float rx = objectParam(CircularSurface::kXRadius, slot), ry = objectParam(CircularSurface::kYRadius, slot);
+  setRasterFrame(slot, objectParam(CircularSurface::kInclin, slot) + 90.0f);
+  const float a = clampedIndex(objectParam(CircularSurface::kInsideIndex, slot)),
+              b = clampedIndex(objectParam(CircularSurface::kOutsideIndex, slot));
+  const int variation = roundedChoice(objectParam(CircularSurface::kVariation, slot), kProfileSinus, kProfileExp);
+  priorityMode = roundedChoice(objectParam(CircularSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
+  const int half = roundedChoice(objectParam(CircularSurface::kHalfCircle, slot), -1000, 1000);
   ry = atLeastOne(ry);
   rx = atLeastOne(rx);
   const float bigRy = static_cast<float>(roundedSize(ry)), bigRx = static_cast<float>(roundedSize(rx));
@@ -279,12 +287,13 @@ void drawCircularSurface(int slot) {
 
 // Draws a layer of hl lines on the -v side, graded from a at the face to b.
 void drawPlaneSurface(int slot) {
-  setRasterFrame(slot, objectParam(4, slot));
-  const float a = clampedIndex(objectParam(5, slot)), b = clampedIndex(objectParam(6, slot));
-  const int variation = roundedChoice(objectParam(7, slot), kProfileSinus, kProfileExp);
-  priorityMode = roundedChoice(objectParam(8, slot), kPriorityOff, kPriorityIfGreater);
-  const float hw = static_cast<float>(roundedSize(0.5 * objectParam(2, slot)));
-  const double hl = roundedSize(0.5 * objectParam(3, slot));
+  setRasterFrame(slot, objectParam(PlaneSurface::kInclin, slot));
+  const float a = clampedIndex(objectParam(PlaneSurface::kInsideIndex, slot)),
+              b = clampedIndex(objectParam(PlaneSurface::kOutsideIndex, slot));
+  const int variation = roundedChoice(objectParam(PlaneSurface::kVariation, slot), kProfileSinus, kProfileExp);
+  priorityMode = roundedChoice(objectParam(PlaneSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
+  const float hw = static_cast<float>(roundedSize(0.5 * objectParam(PlaneSurface::kWidth, slot)));
+  const double hl = roundedSize(0.5 * objectParam(PlaneSurface::kLength, slot));
   int64_t first, final;
   if (!linesOnGrid(hl, first, final)) return;
   auto valueOf = [&](int64_t j) { return profileIndex(static_cast<float>(j) / static_cast<float>(hl), a, b, variation); };
@@ -299,11 +308,11 @@ void drawPlaneSurface(int slot) {
 
 // Draws an isosceles triangle of uniform index, base at the reference point, apex on the -v side.
 void drawTriangularSurface(int slot) {
-  setRasterFrame(slot, objectParam(4, slot));
-  rasterValue = clampedIndex(objectParam(5, slot));
-  priorityMode = roundedChoice(objectParam(6, slot), kPriorityOff, kPriorityIfGreater);
-  const float hw = static_cast<float>(roundedSize(0.5 * objectParam(2, slot)));
-  const double hl = roundedSize(0.5 * objectParam(3, slot));
+  setRasterFrame(slot, objectParam(TriangularSurface::kInclin, slot));
+  rasterValue = clampedIndex(objectParam(TriangularSurface::kIndex, slot));
+  priorityMode = roundedChoice(objectParam(TriangularSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
+  const float hw = static_cast<float>(roundedSize(0.5 * objectParam(TriangularSurface::kWidth, slot)));
+  const double hl = roundedSize(0.5 * objectParam(TriangularSurface::kLength, slot));
   int64_t first, final;
   if (!linesOnGrid(hl, first, final)) return;
   startDrawing(static_cast<double>(final - first + 1), 0, 0, [](int64_t) { return 0.0f; });  // one value

@@ -60,7 +60,7 @@ void applyDopplerCoefficient(double value) {
   scene.dopplerSpeed = kDopplerScale * scene.dopplerVc;
   clearActiveField();
   resetRegion();
-  simTime = 0.0f;
+  loop.simTime = 0.0f;
 }
 
 void setReactionCoefficient() {

@@ -3,15 +3,18 @@
 // the add, edit, colour, capture and movie operations of their modules.
 #include "ui/commands.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
-#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"
 #include "files/movie.h"
 #include "files/movie_formats.h"
 #include "files/movie_mp4.h"
+#include "files/project.h"
 #include "render/overlays.h"
 #include "scene/bitmap.h"
 #include "platform/platform.h"
@@ -19,11 +22,14 @@
 #include "render/status.h"
 #include "render/view.h"
 #include "scene/medium.h"
+#include "scene/objects.h"
 #include "scene/observer.h"
 #include "scene/panel.h"
 #include "scene/resets.h"
 #include "scene/scene.h"
+#include "ui/defaults.h"
 #include "ui/editors.h"
+#include "ui/file_list.h"
 #include "ui/poll.h"
 #include "ui/prompt.h"
 
@@ -39,10 +45,10 @@ void newProject() {
 }
 
 // Asks the main loop to load a project after the step.
-void requestLoad() { loadRequested = 1; }
+void requestLoad() { loop.loadRequested = 1; }
 
 // Asks the main loop to save the project after the step.
-void requestSave() { saveRequested = 1; }
+void requestSave() { loop.saveRequested = 1; }
 
 // Clears the field, rebuilds the medium and restarts the run at time zero.
 void resetToTimeZero() {
@@ -50,13 +56,13 @@ void resetToTimeZero() {
   resetRegion();
   resetIndexMap();
   rebuildMedium();
-  simTime = 0.0f;
-  stepCount = 0;
-  runStartTime = static_cast<float>(clockSeconds());
+  loop.simTime = 0.0f;
+  loop.stepCount = 0;
+  loop.runStartTime = static_cast<float>(clockSeconds());
 }
 
 // Pauses or resumes the run.
-void togglePause() { paused = paused == 1 ? 0 : 1; }
+void togglePause() { loop.paused = loop.paused == 1 ? 0 : 1; }
 
 // Switches between repainting after every step and after every 16th.
 void toggleScanningRate() { scene.renderEveryStep = scene.renderEveryStep == 1 ? 0 : 1; }
@@ -103,7 +109,7 @@ void toggleObserver() {
 }
 
 // Asks the main loop for a capture of the whole grid after the step.
-void requestCapture() { captureRequested = 1; }
+void requestCapture() { loop.captureRequested = 1; }
 
 // The interval an auto-capture answer gives.
 long autoCaptureIntervalFor(const std::string& answer, long current) {
@@ -119,46 +125,46 @@ void askAutoCaptureInterval() {
   statusText = "interval between 2 captures ?";
   if (!promptLine()) return;
   const std::string typed = statusText;
-  autoCaptureInterval = autoCaptureIntervalFor(typed, autoCaptureInterval);
+  loop.autoCaptureInterval = autoCaptureIntervalFor(typed, loop.autoCaptureInterval);
   renderView();
   const double value = numberOfText(typed);
   std::string why;
   if (!startsWithNumber(typed)) why = "\"" + typed + "\" is no number";
   else if (!(value > 0.0)) why = textOfDouble(value) + " is not above 0";
   else if (!isWholeNumberText(typed)) why = "only the number at the start of \"" + typed + "\" counts";
-  if (why.empty() && value != static_cast<double>(autoCaptureInterval))
+  if (why.empty() && value != static_cast<double>(loop.autoCaptureInterval))
     why = "the interval is a whole number of steps from " + std::to_string(kMinCaptureInterval) + " to " +
           std::to_string(kMaxCaptureInterval);
-  if (!why.empty()) showMessage("Captures every " + std::to_string(autoCaptureInterval) + " steps: " + why);
+  if (!why.empty()) showMessage("Captures every " + std::to_string(loop.autoCaptureInterval) + " steps: " + why);
 }
 
 // Whether a Shift key is held (left 42, right 54).
-static bool shiftHeld() { return keyHeld(42) || keyHeld(54); }
+static bool shiftHeld() { return keyHeld(kKeyLeftShift) || keyHeld(kKeyRightShift); }
 
 // Starts recording the view unless a movie is open: into "v" + step +
 // ".avi", or "v" + step + ".mp4" when Shift is held with the click.
 void beginMovie() {
-  if (movieRecording == 1) return;
+  if (loop.movieRecording == 1) return;
   blinkOn = 1;
   blinkCounter = 0;
-  const std::string name = shiftHeld() ? mp4NameForStep(stepCount) : movieNameForStep(stepCount);
+  const std::string name = shiftHeld() ? mp4NameForStep(loop.stepCount) : movieNameForStep(loop.stepCount);
   if (startMovieFile(name)) scene.renderEveryStep = 1;
 }
 
 // Completes the movie being recorded.
 void stopMovie() {
-  if (movieRecording == 0) return;
+  if (loop.movieRecording == 0) return;
   endMovieFile();
 }
 
 // Shows or hides the about picture over the view.
 void toggleAbout() {
-  aboutShown = aboutShown == 1 ? 0 : 1;
+  view.aboutShown = view.aboutShown == 1 ? 0 : 1;
   renderView();
 }
 
 // "Pause" while running, "Resume" while paused.
-std::string pauseTooltip() { return paused == 1 ? "Resume" : "Pause"; }
+std::string pauseTooltip() { return loop.paused == 1 ? "Resume" : "Pause"; }
 
 // The object-overlay switch with its state.
 std::string drawObjectsTooltip() {
@@ -182,5 +188,34 @@ std::string attenuationTooltip() {
 
 // The Doppler ratio.
 std::string dopplerTooltip() { return "Doppler effect (now v/c=" + textOfSingle(scene.dopplerVc) + ")"; }
+
+// Lets the user pick a saved project and loads it.
+void loadProject() {
+  loop.loadRequested = 0;
+  constexpr int kListColumn = 3, kListRow = 9, kListWidth = 16;
+  std::vector<SavedEntry> entries = savedEntries();
+  if (entries.empty()) entries.push_back({"", ""});  // one empty entry, which loads nothing
+  std::vector<std::string> items;
+  for (const SavedEntry& e : entries) items.push_back(e.name.substr(0, std::min<size_t>(e.name.size(), 31)));
+  const int picked = pickListedName(items, 1, kListColumn, kListRow, kListWidth);
+  if (picked < 0) {  // left without a pick: the scene stays, the box goes
+    renderView();
+    return;
+  }
+  loadPickedProject(entries[size_t(picked)]);
+}
+
+// Lets the user pick a picture from imagesbmp and imports it as a bitmap object.
+void importBitmapMask() {
+  if (!tableHasRoom()) return;
+  constexpr int kListColumn = 101, kListRow = 9, kListWidth = 16;
+  const std::vector<std::string> items = listedNames("imagesbmp/*.bmp", kListRow);
+  const int picked = pickListedName(items, 1, kListColumn, kListRow, kListWidth);
+  if (picked < 0) {  // left without a pick: nothing is imported, the box goes
+    renderView();
+    return;
+  }
+  importMaskNamed(items[size_t(picked)]);
+}
 
 }  // namespace kelp

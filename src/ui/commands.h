@@ -32,6 +32,8 @@ void askAutoCaptureInterval();
 void beginMovie();
 void stopMovie();
 void toggleAbout();
+void importBitmapMask();
+void loadProject();
 
 // The interval an auto-capture answer gives: its number rounded to the
 // nearest step, at least 2; an answer that is no positive number keeps the

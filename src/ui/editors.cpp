@@ -6,12 +6,15 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/pointer.h"
 #include "engine/region.h"
 #include "platform/platform.h"
 #include "scene/medium.h"
+#include "scene/object_types.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
 #include "render/status.h"
@@ -30,40 +33,12 @@ namespace {
 
 constexpr uint32_t kPanelBackground = 0x230000;
 constexpr TextFieldStyle kPanelStyle{0xFFFFFF, 0x230000, 0x800000};
-constexpr double kCentreX = 5119.5;  // grid column shown as X = 0
-constexpr double kCentreY = 3583.5;  // grid row shown as Y = 0
 
-// One fixed list of a choice parameter.
-struct ChoiceList {
-  const char* entries[4];
-  int last;     // index of the last entry
-  int opening;  // entry shown when the value matches none
-};
-constexpr ChoiceList kVariation{{"Sinus", "Linear", "Square", "Exp"}, 3, 2};
-constexpr ChoiceList kPriority{{"Off", "If <", "If >", nullptr}, 2, 0};
-constexpr ChoiceList kHalfCircle{{"Off", "On", nullptr, nullptr}, 1, 0};
-
-// A choice field of a surface: its parameter, list and box place.
-struct ChoiceField {
-  int k;
-  const ChoiceList* list;
-  int column, row;
-};
-
-// The editable fields of one surface type.
-struct SurfaceForm {
-  const char* type;
-  int lastNumeric;  // numeric fields are 0..lastNumeric
-  ChoiceField choices[3];
-  int choiceCount;
-};
-
-const SurfaceForm kSurfaceForms[] = {
-    {"surface parabolique", 4, {}, 0},
-    {"surface circulaire", 6, {{7, &kVariation, 78, 101}, {8, &kPriority, 102, 99}, {9, &kHalfCircle, 102, 101}}, 3},
-    {"surface plane", 6, {{7, &kVariation, 78, 101}, {8, &kPriority, 102, 99}}, 2},
-    {"surface triangulaire", 5, {{6, &kPriority, 78, 99}}, 1},
-};
+// Whether a slot holds a surface, whose panel edits its numbers one by one and then its choices.
+bool isSurface(int slot) {
+  const ObjectType* type = objectTypeOf(slot);
+  return type != nullptr && std::strcmp(type->kind, "objet") == 0;
+}
 
 
 // Redraws the panel of the current object.
@@ -76,8 +51,8 @@ void redrawPanel() {
 // Returns 0 when not clicked, 1 when edited with no change, 2 when the text changed.
 int editField(int k, int slot) {
   PanelField& f = panelFields[k];
-  checkFieldHover(f.textColumn, f.textRow, f.width, kPanelBackground, mouseX, mouseY, mouseButtons, f.clicked,
-                  f.hover);
+  checkFieldHover(f.textColumn, f.textRow, f.width, kPanelBackground, pointer.mouseX, pointer.mouseY,
+                  pointer.mouseButtons, f.clicked, f.hover);
   if (f.clicked == 0) return 0;
   f.text = fieldValueText(k, slot);
   const std::string old = f.text;
@@ -87,26 +62,25 @@ int editField(int k, int slot) {
   return f.text != old ? 2 : 1;
 }
 
-// Opens the choice list of a surface's choice field and writes a picked value.
-void editChoiceField(const ChoiceField& field, int slot) {
-  PanelField& f = panelFields[field.k];
-  checkFieldHover(f.textColumn, f.textRow, f.width, kPanelBackground, mouseX, mouseY, mouseButtons, f.clicked,
-                  f.hover);
+// Opens the choice list of a surface's choice field k, below its label, and writes a picked value.
+void editChoiceField(int k, const ChoiceList& list, int slot) {
+  PanelField& f = panelFields[k];
+  checkFieldHover(f.textColumn, f.textRow, f.width, kPanelBackground, pointer.mouseX, pointer.mouseY,
+                  pointer.mouseButtons, f.clicked, f.hover);
   if (f.clicked == 0) return;
-  const ChoiceList& list = *field.list;
-  const float value = objectParam(field.k, slot);
+  const int column = panelColumnOf(k) + 12, row = panelRowOf(k);
+  const float value = objectParam(k, slot);
   int selected = list.opening;
   for (int i = 0; i <= list.last; ++i) {
     choiceItems[i] = list.entries[i];
     if (value == static_cast<float>(i)) selected = i;
   }
-  drawChoiceBox(choiceItems, selected, list.last, field.column, field.row, 9, 0xD4D0C8, kPanelBackground);
-  const bool picked =
-      openChoiceList(choiceItems, selected, list.last, field.column, field.row, 9, 0xD4D0C8, kPanelBackground, 0x800000);
+  drawChoiceBox(choiceItems, selected, list.last, column, row, 9, 0xD4D0C8, kPanelBackground);
+  const bool picked = openChoiceList(choiceItems, selected, list.last, column, row, 9, 0xD4D0C8, kPanelBackground, 0x800000);
   f.hover = 0;
   if (picked && static_cast<float>(selected) != value) {
     beginEdit();
-    objectParam(field.k, slot) = static_cast<float>(selected);
+    objectParam(k, slot) = static_cast<float>(selected);
     resetIndexMap();
     rebuildMedium();
     endEdit("choice");
@@ -114,19 +88,20 @@ void editChoiceField(const ChoiceField& field, int slot) {
   redrawPanel();
 }
 
-// The choice field of parameter k of a slot, or null when k is a number or no field.
-const ChoiceField* choiceFieldOf(int k, int slot) {
-  for (const SurfaceForm& form : kSurfaceForms)
-    if (typeIs(slot, form.type))
-      for (int i = 0; i < form.choiceCount; ++i)
-        if (form.choices[i].k == k) return &form.choices[i];
-  return nullptr;
+// The choices of parameter k of a surface, or null when k is a number or no field.
+const ChoiceList* choicesOf(int k, int slot) {
+  const ObjectType* type = objectTypeOf(slot);
+  if (!isSurface(slot) || k < kFirstTypeParam || k > type->lastParam) return nullptr;
+  return type->params[k].choices;
 }
 
-// Last numeric field the panel edits for a slot.
+// Last numeric field the panel edits for a slot: a surface's numbers come before its choices.
 int lastNumericField(int slot) {
-  for (const SurfaceForm& form : kSurfaceForms)
-    if (typeIs(slot, form.type)) return form.lastNumeric;
+  if (isSurface(slot)) {
+    int k = kFirstTypeParam;
+    while (k < objectTypeOf(slot)->lastParam && choicesOf(k + 1, slot) == nullptr) ++k;
+    return k;
+  }
   return std::min<int>(scene.objectLastParam[slot], kPanelFieldCount - 1);
 }
 
@@ -167,7 +142,7 @@ bool startsWithNumber(const std::string& text) {
 }
 
 // Whether parameter k of a slot is one of its choice fields.
-bool isChoiceField(int k, int slot) { return choiceFieldOf(k, slot) != nullptr; }
+bool isChoiceField(int k, int slot) { return choicesOf(k, slot) != nullptr; }
 
 // Rebuilds what depends on an object of a kind after one of its values changed.
 void rebuildForKind(int slot) {
@@ -199,8 +174,8 @@ void initPanelFields() {
 
 // Returns the value text of parameter k: X and Y from the grid centre with 15 digits, others with 7.
 std::string fieldValueText(int k, int slot) {
-  if (k == 0) return textOfDouble(static_cast<double>(objectParam(0, slot)) - kCentreX);
-  if (k == 1) return textOfDouble(static_cast<double>(objectParam(1, slot)) - kCentreY);
+  if (k == 0) return textOfDouble(static_cast<double>(objectParam(kParamX, slot)) - kGridCentreX);
+  if (k == 1) return textOfDouble(static_cast<double>(objectParam(kParamY, slot)) - kGridCentreY);
   return textOfSingle(objectParam(k, slot));
 }
 
@@ -208,8 +183,8 @@ std::string fieldValueText(int k, int slot) {
 bool writeFieldValue(int k, int slot, const std::string& text) {
   if (!startsWithNumber(text)) return false;
   double value = numberOfText(text);
-  if (k == 0) value += kCentreX;
-  if (k == 1) value += kCentreY;
+  if (k == 0) value += kGridCentreX;
+  if (k == 1) value += kGridCentreY;
   const float stored = static_cast<float>(value);
   if (!std::isfinite(value) || !std::isfinite(stored)) return false;
   objectParam(k, slot) = stored;
@@ -221,9 +196,9 @@ bool writeFieldValue(int k, int slot, const std::string& text) {
 std::string applyFieldText(int k, int slot, const std::string& text) {
   if (slot < 1 || slot > scene.objectCount || scene.objectTypeName[slot][0] == '\0')
     return "there is no object in slot " + std::to_string(slot);
-  if (const ChoiceField* choice = choiceFieldOf(k, slot)) {
-    const int entry = choiceEntryOf(*choice->list, text);
-    if (entry < 0) return "\"" + text + "\" is none of " + choiceEntriesText(*choice->list);
+  if (const ChoiceList* choices = choicesOf(k, slot)) {
+    const int entry = choiceEntryOf(*choices, text);
+    if (entry < 0) return "\"" + text + "\" is none of " + choiceEntriesText(*choices);
     objectParam(k, slot) = static_cast<float>(entry);
   } else if (k < 0 || k > lastNumericField(slot)) {
     return "the panel of slot " + std::to_string(slot) + " has no field " + std::to_string(k);
@@ -258,11 +233,10 @@ static bool takeTypedField(int k, int slot) {
 void editProperties() {
   const int slot = scene.currentObject;
   if (slot < 1 || slot > scene.objectCount) return;
-  for (const SurfaceForm& form : kSurfaceForms)
-    if (typeIs(slot, form.type)) {
-      editSurfaceProperties(form.type);
-      return;
-    }
+  if (isSurface(slot)) {
+    editSurfaceProperties(scene.objectTypeName[slot]);
+    return;
+  }
   int editedField = -1, anyClicked = 0;
   const int last = std::min<int>(scene.objectLastParam[slot], kPanelFieldCount - 1);
   for (int k = 0; k <= last; ++k) {
@@ -283,9 +257,9 @@ void editProperties() {
 // Runs a surface's fields in order: numeric fields first, then its choices.
 void editSurfaceProperties(const std::string& surfaceType) {
   const int slot = scene.currentObject;
-  for (const SurfaceForm& form : kSurfaceForms) {
-    if (surfaceType != form.type) continue;
-    for (int k = 0; k <= form.lastNumeric; ++k) {
+  const ObjectType* type = objectTypeNamed(surfaceType.c_str());
+  if (type != nullptr && std::strcmp(type->kind, "objet") == 0) {
+    for (int k = 0; k <= lastNumericField(slot); ++k) {
       const int result = editField(k, slot);
       if (result == 0) continue;
       beginEdit();
@@ -294,8 +268,8 @@ void editSurfaceProperties(const std::string& surfaceType) {
       redrawPanel();
       if (!written) return;
     }
-    for (int i = 0; i < form.choiceCount; ++i) editChoiceField(form.choices[i], slot);
-    return;
+    for (int k = kFirstTypeParam; k <= type->lastParam; ++k)
+      if (const ChoiceList* choices = type->params[k].choices) editChoiceField(k, *choices, slot);
   }
 }
 
@@ -306,9 +280,13 @@ void showLiveValues() {
   setTextColours(0xFFFFFF, kPanelBackground);
   printAt(99, 3, " X " + fieldValueText(0, slot) + "   ");
   printAt(101, 3, " Y " + fieldValueText(1, slot) + "   ");
-  if ((kindIs(slot, "source") && !typeIs(slot, "sources alignees")) || kindIs(slot, "attenuateur"))
-    printAt(101, 29, liveNumber(objectParam(3, slot)) + "      ");
-  if (kindIs(slot, "objet") || kindIs(slot, "objetbmp")) printAt(99, 53, liveNumber(objectParam(4, slot)) + "      ");
+  // The panel's second and third type fields: an area's angle, a surface's or bitmap's angle.
+  constexpr int kOddField = kFirstTypeParam + 1, kEvenField = kFirstTypeParam + 2;
+  static_assert(AttenuationArea::kInclin == kOddField && ParabolicMirror::kInclin == kEvenField);
+  if ((kindIs(slot, "source") && !typeIs(slot, kObjectTypes[kLineSourceType].typeName)) || kindIs(slot, "attenuateur"))
+    printAt(101, 29, liveNumber(objectParam(kOddField, slot)) + "      ");
+  if (kindIs(slot, "objet") || kindIs(slot, "objetbmp"))
+    printAt(99, 53, liveNumber(objectParam(kEvenField, slot)) + "      ");
 }
 
 }  // namespace kelp

@@ -32,6 +32,7 @@
 #include "scene/surfaces.h"
 #include "ui/coefficients.h"
 #include "ui/commands.h"
+#include "ui/drags.h"
 #include "ui/poll.h"
 
 namespace kelp {
@@ -185,7 +186,7 @@ void restoreScene(const SceneState& s, const std::string& label) {
   if (restartsWhole(label)) rebuildWhole();
   else rebuildChanged(changedFeeds());
   buildPalette();
-  redrawAll = 1;
+  view.redrawAll = 1;
   renderView();
   panelObject = -1;
   showProperties();
@@ -271,11 +272,11 @@ void redoEdit() {
   tellHistory("Redo: " + step.label);
 }
 
-// Ctrl+Z (26) undoes, with Shift it redoes; Ctrl+Y (25) redoes.
+// Ctrl+Z undoes, with Shift it redoes; Ctrl+Y redoes.
 void handleHistoryKey(const std::string& typed) {
-  if (typed != "\x1A" && typed != "\x19") return;
-  const bool leftShift = keyHeld(42), rightShift = keyHeld(54);  // both asked, so neither keeps a tap
-  if (typed == "\x1A" && !leftShift && !rightShift) undoEdit();
+  if (typed.size() != 1 || (typed[0] != kTypedCtrlZ && typed[0] != kTypedCtrlY)) return;
+  const bool leftShift = keyHeld(kKeyLeftShift), rightShift = keyHeld(kKeyRightShift);  // both asked, so neither keeps a tap
+  if (typed[0] == kTypedCtrlZ && !leftShift && !rightShift) undoEdit();
   else redoEdit();
 }
 

@@ -8,14 +8,17 @@
 #include <string>
 
 #include "core/loop.h"
+#include "core/pointer.h"
 #include "engine/field.h"
 #include "engine/region.h"
 #include "platform/platform.h"
 #include "render/status.h"
 #include "render/view.h"
 #include "scene/editing.h"
+#include "scene/object_types.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
+#include "ui/drags.h"
 #include "ui/history.h"
 #include "ui/poll.h"
 
@@ -26,61 +29,61 @@ int mouseCellY = 0;             // grid row, 0..7167
 float mouseDeltaCellsX = 0.0f;  // cells, signed
 float mouseDeltaCellsY = 0.0f;  // cells, signed
 int overHandle = 0;             // 0 or 1
-int dragKindMask = 0;           // bits 4, 2, 1
+int dragKindMask = 0;           // kDragsMedium, kDragsSources, kDragsDamping
 
 // Sets the pointer's cell for the zoom level, rounding halves to even.
 void screenToCell() {
   double scale = 1.0;
   if (scene.zoomLevel == -1) scale = 2.0;
   if (scene.zoomLevel == 1) scale = 0.5;
-  mouseCellX = static_cast<int>(std::nearbyint(scale * mouseX + scene.viewX));
-  mouseCellY = static_cast<int>(std::nearbyint(scale * (mouseY - 53) + scene.viewY));
+  mouseCellX = static_cast<int>(std::nearbyint(scale * pointer.mouseX + scene.viewX));
+  mouseCellY = static_cast<int>(std::nearbyint(scale * (pointer.mouseY - 53) + scene.viewY));
 }
 
 // Queries the mouse; outside the window nothing changes.
 void readMouseCell() {
   const MouseState m = queryMouse();
   if (m.x == -1) return;
-  mouseX = m.x;
-  mouseY = m.y;
-  mouseButtons = m.buttons;
+  pointer.mouseX = m.x;
+  pointer.mouseY = m.y;
+  pointer.mouseButtons = m.buttons;
   screenToCell();
 }
 
 // Queries the mouse and measures the movement of the pointer held inside the view.
 // Outside the window the pointer counts no movement; false then.
 bool trackMouseDelta() {
-  const int oldX = mouseX, oldY = mouseY;
+  const int oldX = pointer.mouseX, oldY = pointer.mouseY;
   const MouseState m = queryMouse();
   if (m.x == -1) {
     mouseDeltaCellsX = 0.0f;
     mouseDeltaCellsY = 0.0f;
     return false;
   }
-  mouseX = std::max(m.x, 21);
-  mouseY = std::clamp(m.y, 53, 773);
-  mouseButtons = m.buttons;
+  pointer.mouseX = std::max(m.x, 21);
+  pointer.mouseY = std::clamp(m.y, 53, 773);
+  pointer.mouseButtons = m.buttons;
   float scale = 1.0f;
   if (scene.zoomLevel == 1) scale = 0.5f;
   if (scene.zoomLevel == -1) scale = 2.0f;
-  mouseDeltaCellsX = static_cast<float>(mouseX - oldX) * scale;
-  mouseDeltaCellsY = static_cast<float>(mouseY - oldY) * scale;
+  mouseDeltaCellsX = static_cast<float>(pointer.mouseX - oldX) * scale;
+  mouseDeltaCellsY = static_cast<float>(pointer.mouseY - oldY) * scale;
   screenToCell();
   return true;
 }
 
 // Tests the pointer cell against a handle; the radius is 13 screen pixels in cells.
-void isNearHandle(double handleColumn, double handleRow) {
+bool isNearHandle(double handleColumn, double handleRow) {
   double radius = 13.0;
   if (scene.zoomLevel == 1) radius = 6.5;
   if (scene.zoomLevel == -1) radius = 26.0;
   const double dx = mouseCellX - handleColumn, dy = mouseCellY - handleRow;
-  hotSpotHit = std::sqrt(dx * dx + dy * dy) < radius ? 1 : 0;
+  return std::sqrt(dx * dx + dy * dy) < radius;
 }
 
 // Builds the readout of the pointer cell: position from the grid centre, index and damping.
 static void buildReadout() {
-  const double x = std::floor(mouseCellX - 5119.5), y = std::floor(mouseCellY - 3583.5);
+  const double x = std::floor(mouseCellX - kGridCentreX), y = std::floor(mouseCellY - kGridCentreY);
   statusCoordText = "   X=" + std::to_string(static_cast<long>(x)) + "   Y=" + std::to_string(static_cast<long>(y));
   // The repaint keeps the view inside the grid; the read is held to it all the same.
   const int col = std::clamp(mouseCellX, 0, kGridCols - 1), row = std::clamp(mouseCellY, 0, kGridRows - 1);
@@ -107,8 +110,8 @@ static void hoverObject(int slot) {
 static void checkHandles() {
   overHandle = 0;
   for (int i = 1; i <= scene.objectCount; ++i) {
-    isNearHandle(std::nearbyint(objectParam(0, i)), std::nearbyint(objectParam(1, i)));
-    if (hotSpotHit == 1) hoverObject(i);
+    if (isNearHandle(std::nearbyint(objectParam(kParamX, i)), std::nearbyint(objectParam(kParamY, i))))
+      hoverObject(i);
   }
 }
 
@@ -117,22 +120,22 @@ void computeDragKindMask() {
   dragKindMask = 0;
   for (int i = 1; i <= scene.objectCount; ++i) {
     if (scene.objectSelected[i] != 1) continue;
-    if (kindIs(i, "objet") || kindIs(i, "objetbmp")) dragKindMask |= 4;
-    if (kindIs(i, "source")) dragKindMask |= 2;
-    if (kindIs(i, "attenuateur")) dragKindMask |= 1;
+    if (kindIs(i, "objet") || kindIs(i, "objetbmp")) dragKindMask |= kDragsMedium;
+    if (kindIs(i, "source")) dragKindMask |= kDragsSources;
+    if (kindIs(i, "attenuateur")) dragKindMask |= kDragsDamping;
   }
 }
 
 // Handles the pointer over the view.
 void handleViewMouse() {
-  const int polledButtons = mouseButtons;
+  const int polledButtons = pointer.mouseButtons;
   readMouseCell();
   // A click shorter than the time between two polls was latched by the poll's query: it counts here too.
-  if (mouseButtons == 0 && polledButtons > 0) mouseButtons = polledButtons;
-  if (aboutShown != 0 && mouseButtons > 0) aboutShown = 0;
+  if (pointer.mouseButtons == 0 && polledButtons > 0) pointer.mouseButtons = polledButtons;
+  if (view.aboutShown != 0 && pointer.mouseButtons > 0) view.aboutShown = 0;
   buildReadout();
   checkHandles();
-  if (mouseButtons == 1) {
+  if (pointer.mouseButtons == 1) {
     if (overHandle == 1) {
       computeDragKindMask();
       runCommand(moveSelection);
@@ -140,7 +143,7 @@ void handleViewMouse() {
       rubberBandSelect();
     }
   }
-  if (mouseButtons == 2) {
+  if (pointer.mouseButtons == 2) {
     if (overHandle == 1) runCommand(turnCurrent);
     else dragView();
   }
@@ -155,24 +158,24 @@ static void selectInside(int anchorCol, int anchorRow) {
   const float y0 = static_cast<float>(std::min(anchorRow, mouseCellY));
   const float y1 = static_cast<float>(std::max(anchorRow, mouseCellY));
   for (int i = 1; i <= scene.objectCount; ++i) {
-    const float x = objectParam(0, i), y = objectParam(1, i);
+    const float x = objectParam(kParamX, i), y = objectParam(kParamY, i);
     if (x > x0 && x < x1 && y > y0 && y < y1) scene.objectSelected[i] = 1;
   }
 }
 
 // Draws the selection rectangle while the left button is held.
 void rubberBandSelect() {
-  bandAnchorX = mouseX;
-  bandAnchorY = mouseY;
+  pointer.bandAnchorX = pointer.mouseX;
+  pointer.bandAnchorY = pointer.mouseY;
   const int anchorCol = mouseCellX, anchorRow = mouseCellY;
-  bandActive = 1;
+  pointer.bandActive = 1;
   do {
     for (int i = 1; i <= scene.objectCount; ++i) scene.objectSelected[i] = 0;
     trackMouseDelta();
     selectInside(anchorCol, anchorRow);
     renderView();
-  } while (mouseButtons == 1);
-  bandActive = 0;
+  } while (pointer.mouseButtons == 1);
+  pointer.bandActive = 0;
   renderView();
 }
 

@@ -22,8 +22,8 @@ void readMouseCell();
 // Queries the mouse, holds the pointer to the view and measures its movement in cells.
 // With the pointer outside the window the movement is zero and the result false.
 bool trackMouseDelta();
-// Sets hotSpotHit when the pointer cell is within 13 screen pixels of a handle cell.
-void isNearHandle(double handleColumn, double handleRow);
+// Whether the pointer cell is within 13 screen pixels of a handle cell.
+bool isNearHandle(double handleColumn, double handleRow);
 // Handles the pointer over the view: readout, handles, and the press that follows.
 void handleViewMouse();
 // Draws the selection rectangle while the left button is held and selects what it encloses.

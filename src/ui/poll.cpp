@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "app/loop.h"
 #include "core/loop.h"
+#include "core/pointer.h"
 #include "files/probe_csv.h"
 #include "platform/platform.h"
 #include "render/status.h"
@@ -23,47 +23,46 @@ namespace kelp {
 
 int lastMouseWheel = 0;
 int viewEntryCount = 0;
-int hotSpotHit = 0;
 
 // Moves the view origin after a zoom change so the pointer or the centre stays put.
 static void followZoom(int oldLevel) {
   bool in = scene.zoomLevel > oldLevel;
-  if (in && scene.zoomLevel == 0) scene.viewX += mouseX, scene.viewY += mouseY - 53;
-  if (in && scene.zoomLevel == 1) scene.viewX += 0.5f * mouseX, scene.viewY += 0.5f * (mouseY - 53);
+  if (in && scene.zoomLevel == 0) scene.viewX += pointer.mouseX, scene.viewY += pointer.mouseY - 53;
+  if (in && scene.zoomLevel == 1) scene.viewX += 0.5f * pointer.mouseX, scene.viewY += 0.5f * (pointer.mouseY - 53);
   if (!in && scene.zoomLevel == 0) scene.viewX += -319.5f, scene.viewY += -179.5f;
   if (!in && scene.zoomLevel == -1) scene.viewX += -639, scene.viewY += -359;
-  redrawAll = 1;
+  view.redrawAll = 1;
   renderView();
 }
 
 // Applies the wheel: at most one zoom level per poll.
 static void applyWheel() {
-  if (mouseWheel < lastMouseWheel && scene.zoomLevel > -1) --scene.zoomLevel;
-  if (mouseWheel > lastMouseWheel && scene.zoomLevel < 1) ++scene.zoomLevel;
+  if (pointer.mouseWheel < lastMouseWheel && scene.zoomLevel > -1) --scene.zoomLevel;
+  if (pointer.mouseWheel > lastMouseWheel && scene.zoomLevel < 1) ++scene.zoomLevel;
   const bool follow = scene.zoomLevel != scene.lastZoomLevel;
   if (follow) followZoom(scene.lastZoomLevel);
   scene.lastZoomLevel = scene.zoomLevel;
-  lastMouseWheel = mouseWheel;
+  lastMouseWheel = pointer.mouseWheel;
   if (follow) settleView();
 }
 
-// Sets hotSpotHit when the pointer is near a point.
-void isNearPoint(int cx, int cy) {
-  int dx = mouseX - cx, dy = mouseY - cy;
-  hotSpotHit = std::sqrt(static_cast<double>(dx * dx + dy * dy)) < 13 ? 1 : 0;
+// Whether the pointer is near a point.
+bool isNearPoint(int cx, int cy) {
+  int dx = pointer.mouseX - cx, dy = pointer.mouseY - cy;
+  return std::sqrt(static_cast<double>(dx * dx + dy * dy)) < 13;
 }
 
 // Hands the pointer to the toolbar, the panel or the view.
 static void handleAreas() {
-  if (mouseY > 19 && mouseY < 53) {
+  if (pointer.mouseY > 19 && pointer.mouseY < 53) {
     dispatchToolbar();
     viewEntryCount = 0;
   }
-  if (mouseX > 0 && mouseX < 1279 && mouseY > 773 && mouseY < 819) {
+  if (pointer.mouseX > 0 && pointer.mouseX < 1279 && pointer.mouseY > 773 && pointer.mouseY < 819) {
     editProperties();
     viewEntryCount = 0;
   }
-  if (mouseX > 0 && mouseX < 1280 && mouseY > 52 && mouseY < 773) {
+  if (pointer.mouseX > 0 && pointer.mouseX < 1280 && pointer.mouseY > 52 && pointer.mouseY < 773) {
     ++viewEntryCount;
     handleViewMouse();
   }
@@ -73,27 +72,39 @@ static void handleAreas() {
   }
 }
 
+// Shows the exit hint over the close mark and ends the program when a mouse
+// button is down. A leave that stayed waits for the button to come up before
+// the next one.
+static void exitHotSpot() {
+  static bool waitForRelease = false;
+  statusText = "Exit the program";
+  printHoverStatus();
+  if (pointer.mouseButtons <= 0) waitForRelease = false;
+  if (pointer.mouseButtons <= 0 || waitForRelease) return;
+  endProgram();
+  waitForRelease = true;  // reached only when the program stayed
+}
+
 // Handles the user once.
 void pollInput() {
-  if (windowCloseRequested()) finishAndExit();
+  if (windowCloseRequested()) endProgram();
   statusText = "";
   readMouse();
-  if (mouseX == -1) {
+  if (pointer.mouseX == -1) {
     forgetKeyTaps();  // a key tapped while the pointer is away does not act when it comes back
     return;
   }
-  if (mouseButtons > 0) releaseMessage();  // a press starts the next command
+  if (pointer.mouseButtons > 0) releaseMessage();  // a press starts the next command
   applyWheel();
   handleAreas();
   if (statusText.empty()) printHoverStatus();
-  isNearPoint(1269, 8);
-  if (hotSpotHit == 1) exitProgram();
+  if (isNearPoint(1269, 8)) exitHotSpot();
   handleKeys();
 }
 
 // Busy-waits for the key repeat interval.
 void waitKeyRepeat() {
-  while (clockSeconds() < lastKeyTime + 0.15) waitMilliseconds(1);
+  while (clockSeconds() < pointer.lastKeyTime + 0.15) waitMilliseconds(1);
 }
 
 // Scrolls the view by whole cells and repaints.
@@ -103,17 +114,15 @@ static void scrollView(float dx, float dy) {
   renderView();
 }
 
-static void scrollLeft() { scrollView(-static_cast<float>(arrowScrollStep), 0); }
-static void scrollRight() { scrollView(static_cast<float>(arrowScrollStep), 0); }
-static void scrollUp() { scrollView(0, -static_cast<float>(arrowScrollStep)); }
-static void scrollDown() { scrollView(0, static_cast<float>(arrowScrollStep)); }
-static void endProgram() { finishAndExit(); }
+static void scrollLeft() { scrollView(-static_cast<float>(pointer.arrowScrollStep), 0); }
+static void scrollRight() { scrollView(static_cast<float>(pointer.arrowScrollStep), 0); }
+static void scrollUp() { scrollView(0, -static_cast<float>(pointer.arrowScrollStep)); }
+static void scrollDown() { scrollView(0, static_cast<float>(pointer.arrowScrollStep)); }
 
-// Writes the probe's samples once per press of P (scan code 25); holding
-// the key does not repeat it.
+// Writes the probe's samples once per press of P; holding the key does not repeat it.
 static void handleProbeKey() {
   static bool wasHeld = false;
-  const bool held = keyHeld(25);
+  const bool held = keyHeld(kKeyP);
   if (held && !wasHeld) {
     releaseMessage();
     writeProbeCsv();
@@ -139,15 +148,13 @@ void handleKeys() {
     void (*action)();
   };
   static const KeyAction keys[] = {
-      {83, deleteSelection},  // Delete
-      {75, scrollLeft},  {77, scrollRight}, {72, scrollUp}, {80, scrollDown},
-      {1, endProgram},               // Esc
-      {57, selectNext},       // Space
+      {kKeyDelete, deleteSelection}, {kKeyLeft, scrollLeft}, {kKeyRight, scrollRight}, {kKeyUp, scrollUp},
+      {kKeyDown, scrollDown},         {kKeyEscape, endProgram}, {kKeySpace, selectNext},
   };
   handleHistoryKey(typedKey());
   for (const KeyAction& k : keys) {
     if (!keyHeld(k.scanCode)) continue;
-    lastKeyTime = static_cast<float>(clockSeconds());
+    pointer.lastKeyTime = static_cast<float>(clockSeconds());
     releaseMessage();
     runCommand(k.action);
     waitKeyRepeat();

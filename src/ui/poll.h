@@ -10,14 +10,13 @@ namespace kelp {
 
 extern int lastMouseWheel;     // wheel count seen by the previous poll
 extern int viewEntryCount;     // polls in a row with the pointer in the view
-extern int hotSpotHit;         // 1 when the last isNearPoint hit
 
 // Handles the user once.
 void pollInput();
 // Handles the held keys.
 void handleKeys();
-// Sets hotSpotHit when the pointer is within 13 pixels of (cx, cy).
-void isNearPoint(int cx, int cy);
+// Whether the pointer is within 13 pixels of (cx, cy).
+bool isNearPoint(int cx, int cy);
 // Busy-waits until 0.15 s after lastKeyTime.
 void waitKeyRepeat();
 

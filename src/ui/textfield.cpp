@@ -116,17 +116,17 @@ void copyToClipboard(const Editor& e) {
 // Handles the keys that move the caret or remove text.
 bool handleEditingKey(Editor& e, unsigned char code, bool extended) {
   const int length = static_cast<int>(e.text.size());
-  if (extended && code == 'S') {  // Delete
+  if (extended && code == kKeyDelete) {
     if (e.selShown) removeSelection(e);
     else if (e.caret < length) e.text.erase(static_cast<size_t>(e.caret), 1);
-  } else if (!extended && code == 8) {  // Backspace
+  } else if (!extended && code == kTypedBackspace) {
     if (e.selShown) removeSelection(e);
     else if (e.caret > 0) e.text.erase(static_cast<size_t>(--e.caret), 1);
-  } else if (extended && !e.selShown && (code == 'K' || code == 'M' || code == 'G' || code == 'O')) {
-    if (code == 'K') e.caret = e.caret == 0 ? length : e.caret - 1;
-    if (code == 'M') e.caret = e.caret >= length ? 0 : e.caret + 1;
-    if (code == 'G') e.caret = 0;
-    if (code == 'O') e.caret = length;
+  } else if (extended && !e.selShown && (code == kKeyLeft || code == kKeyRight || code == kKeyHome || code == kKeyEnd)) {
+    if (code == kKeyLeft) e.caret = e.caret == 0 ? length : e.caret - 1;
+    if (code == kKeyRight) e.caret = e.caret >= length ? 0 : e.caret + 1;
+    if (code == kKeyHome) e.caret = 0;
+    if (code == kKeyEnd) e.caret = length;
   } else {
     return false;
   }
@@ -140,16 +140,16 @@ void handleKey(Editor& e, const std::string& key) {
   const unsigned char code = static_cast<unsigned char>(extended ? key[1] : key[0]);
   if (handleEditingKey(e, code, extended)) return;
   if (extended) {
-    if (code == 'R' && keyHeld(54)) insertText(e, clipboardText());  // right Shift + Insert
-    if (code == 'P') e.endCode = kEditDown;
-    if (code == 'H') e.endCode = kEditUp;
+    if (code == kKeyInsert && keyHeld(kKeyRightShift)) insertText(e, clipboardText());
+    if (code == kKeyDown) e.endCode = kEditDown;
+    if (code == kKeyUp) e.endCode = kEditUp;
     return;
   }
-  if (code == 3) copyToClipboard(e);                     // Ctrl+C
-  else if (code == 22) insertText(e, clipboardText());   // Ctrl+V
-  else if (code == 13) e.endCode = kEditEnter;
-  else if (code == 27) e.endCode = kEditCancel;
-  else if (code == 9) e.endCode = kEditTab;
+  if (code == kTypedCtrlC) copyToClipboard(e);
+  else if (code == kTypedCtrlV) insertText(e, clipboardText());
+  else if (code == kTypedEnter) e.endCode = kEditEnter;
+  else if (code == kTypedEscape) e.endCode = kEditCancel;
+  else if (code == kTypedTab) e.endCode = kEditTab;
   else if (code >= 32 && code <= 142) insertText(e, std::string(1, static_cast<char>(code)));
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/loop.h"
+#include "core/pointer.h"
 #include "engine/region.h"
 #include "platform/platform.h"
 #include "render/palette.h"
@@ -219,16 +220,15 @@ void checkToolbarButton(ToolbarButton& button, int px, int py, int buttons) {
 
 // Runs the round hot spot of a brightness button.
 static void checkSpot(int i) {
-  isNearPoint(24 * i + 28, kSpotCentreY);
-  if (hotSpotHit == 1) kButtons[i].command();
+  if (isNearPoint(24 * i + 28, kSpotCentreY)) kButtons[i].command();
 }
 
 // Checks one framed button: tooltip while hovered, command when clicked.
 static void checkFramed(int i) {
   const ButtonEntry& e = kButtons[i];
   ToolbarButton& b = toolbarButtons[i];
-  checkToolbarButton(b, mouseX, mouseY, mouseButtons);
-  if (b.highlighted == 1 && !(e.runningOnly && paused == 1)) {
+  checkToolbarButton(b, pointer.mouseX, pointer.mouseY, pointer.mouseButtons);
+  if (b.highlighted == 1 && !(e.runningOnly && loop.paused == 1)) {
     statusText = e.tooltipOf != nullptr ? e.tooltipOf() : e.tooltip;
     printHoverStatus();
   }

@@ -165,7 +165,7 @@ bool openChoiceList(const std::string* items, int& selected, int last, int c, in
       if (inside && m.buttons == 0) selected = hovered, picked = true;
       break;
     }
-    if (typedKey() == "\x1B") break;
+    if (typedKey() == std::string(1, kTypedEscape)) break;
     waitMilliseconds(1);
     m = queryMouse();
   }

@@ -48,17 +48,17 @@ class LoopPass : public FilesTest {
   void SetUp() override {
     FilesTest::SetUp();
     headlessSetClockTick(0.0);
-    paused = 0;
-    rowsPerPoll = 255;
-    rowPollCounter = 0;
+    loop.paused = 0;
+    sweep.rowsPerPoll = 255;
+    sweep.rowPollCounter = 0;
     loadToolbar();
   }
   void TearDown() override {
-    paused = 0;
-    rowsPerPoll = 255;
-    rowPollCounter = 0;
+    loop.paused = 0;
+    sweep.rowsPerPoll = 255;
+    sweep.rowPollCounter = 0;
     scene.renderEveryStep = 1;
-    if (movieRecording == 1) finishMovie();
+    if (loop.movieRecording == 1) finishMovie();
     FilesTest::TearDown();
   }
 };
@@ -92,7 +92,7 @@ TEST_F(LoopPass, RegionFollowsThePointSourcesWave) {
 }
 
 TEST_F(LoopPass, PausedPassPollsAndRepaintsOnly) {
-  paused = 1;
+  loop.paused = 1;
   fieldA[cellIndex(3580, 5100)] = 0.3f;
   for (int i = 0; i < 3; ++i) {
     markView();
@@ -101,16 +101,16 @@ TEST_F(LoopPass, PausedPassPollsAndRepaintsOnly) {
     EXPECT_GT(headlessMouseQueries(), queries) << "the paused pass polls";
     EXPECT_TRUE(viewRepainted()) << "the paused pass repaints";
   }
-  EXPECT_EQ(stepCount, 0);
+  EXPECT_EQ(loop.stepCount, 0);
   EXPECT_EQ(fieldA[cellIndex(3580, 5100)], 0.3f);
 }
 
 TEST_F(LoopPass, ScanningRateDecidesTheMovieFrames) {
   movieFileName = "v0.avi";
   startMovie();
-  ASSERT_EQ(movieRecording, 1);
+  ASSERT_EQ(loop.movieRecording, 1);
   scene.renderEveryStep = 0;
-  renderCounter = 0;
+  loop.renderCounter = 0;
   for (int i = 0; i < 20; ++i) mainLoopPass();
   EXPECT_EQ(movieFrameCount, 0) << "no frames in the slow scan";
   scene.renderEveryStep = 1;
@@ -121,18 +121,18 @@ TEST_F(LoopPass, ScanningRateDecidesTheMovieFrames) {
 TEST_F(LoopPass, SaveClickedDuringTheSweepIsWrittenAfterThePass) {
   // Two polls in the sweep: the first clicks "Save the project", the second
   // "Draw the power in red color"; the save must hold what the second did.
-  rowsPerPoll = 31;
+  sweep.rowsPerPoll = 31;
   const int rows = activeRegion.rowMax - activeRegion.rowMin + 1;
   ASSERT_EQ(rows / 32, 2) << "the region's height sets the number of polls in the sweep";
   const int saveX = 24 * 2 + 24, redX = 24 * 13 + 24, y = 34;
   headlessScript({kelp::at(saveX, y, 1), kelp::at(saveX, y, 0), kelp::at(redX, y, 1), kelp::at(redX, y, 0),
                   kelp::at(-1, -1, 0),  // the poll after the sweep sees nothing
                   kelp::at(-1, -1, 0, "later\r")});
-  const long sweepPolls = sweepPollCount;
+  const long sweepPolls = sweep.sweepPollCount;
   mainLoopPass();
-  ASSERT_EQ(sweepPollCount - sweepPolls, 2);
+  ASSERT_EQ(sweep.sweepPollCount - sweepPolls, 2);
   EXPECT_EQ(scene.colourMode, 3);
-  EXPECT_EQ(saveRequested, 0);
+  EXPECT_EQ(loop.saveRequested, 0);
   ASSERT_EQ(sizeOf("datas/saves/later.sv5"), 521);
   scene.colourMode = 1;
   ASSERT_TRUE(readProjectState("later"));
@@ -154,7 +154,7 @@ TEST_F(LoopPass, EscWhileRecordingLeavesACompleteMovie) {
     code = e.code;
   }
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(movieRecording, 0);
+  EXPECT_EQ(loop.movieRecording, 0);
   std::vector<uint8_t> b;
   ASSERT_TRUE(readWholeFile(at("v0.avi"), b));
   ASSERT_EQ(static_cast<long long>(b.size()), 2048 + 2 * (kFrame + 8) + 8 + 2 * 16);
@@ -178,9 +178,9 @@ TEST_F(LoopPass, StepStatusOnTheScreen) {
   for (const Case& c : cases) {
     setTextColours(0xFFFFFF, 0x230000);
     printAt(2, 141, std::string(17, 'W'));  // a longer text before
-    stepCount = c.stepsBefore;
+    loop.stepCount = c.stepsBefore;
     headlessSetClock(c.clock);
-    runStartTime = c.start;
+    loop.runStartTime = c.start;
     mainLoopPass();
     EXPECT_EQ(textAt(2, 141, 17), c.shown) << c.stepsBefore << " steps at " << c.clock;
   }
@@ -200,11 +200,11 @@ TEST_F(LoopPass, ResetWhilePausedShowsTheStepCountFromZero) {
   EXPECT_EQ(textAt(2, 141, 3), " 5 ");
   click(kPause);
   mainLoopPass();
-  ASSERT_EQ(paused, 1);
+  ASSERT_EQ(loop.paused, 1);
   const std::string shown = textAt(2, 141, 3);
   click(kReset);
   mainLoopPass();
-  EXPECT_EQ(stepCount, 0);
+  EXPECT_EQ(loop.stepCount, 0);
   EXPECT_EQ(textAt(2, 141, 3), " 0 ") << "was " << shown;
 }
 

@@ -20,42 +20,42 @@ namespace {
 
 TEST(MainLoop, PausedPassesChangeNothing) {
   freshProgram();
-  paused = 1;
+  loop.paused = 1;
   fieldA[cellIndex(3580, 5100)] = 0.3f;
   for (int i = 0; i < 20; ++i) mainLoopPass();
-  EXPECT_EQ(stepCount, 0);
-  EXPECT_EQ(simTime, 0.0f);
+  EXPECT_EQ(loop.stepCount, 0);
+  EXPECT_EQ(loop.simTime, 0.0f);
   EXPECT_EQ(fieldA[cellIndex(3580, 5100)], 0.3f);
-  paused = 0;
+  loop.paused = 0;
 }
 
 TEST(MainLoop, StepsAdvanceTimeAndAlternateParity) {
   freshProgram();
-  parity = 0;
+  sweep.parity = 0;
   mainLoopPass();
-  EXPECT_EQ(parity, 1);  // the first step after start-up runs with parity 1
-  EXPECT_EQ(stepCount, 1);
-  EXPECT_EQ(simTime, 1.0f);
+  EXPECT_EQ(sweep.parity, 1);  // the first step after start-up runs with parity 1
+  EXPECT_EQ(loop.stepCount, 1);
+  EXPECT_EQ(loop.simTime, 1.0f);
   mainLoopPass();
-  EXPECT_EQ(parity, 0);
-  EXPECT_EQ(simTime, 2.0f);
+  EXPECT_EQ(sweep.parity, 0);
+  EXPECT_EQ(loop.simTime, 2.0f);
 }
 
 TEST(MainLoop, SlowScanRepaintsEvery16thStep) {
   freshProgram();
   scene.renderEveryStep = 0;
-  renderCounter = 0;
+  loop.renderCounter = 0;
   // A pixel of the view on the visible page that only a repaint covers.
   uint32_t& mark = pagePixelsOf(0)[400 * kScreenWidth + 640];
   std::vector<long> repaintSteps;
   for (int i = 0; i < 48; ++i) {
     mark = 0x123456;
     mainLoopPass();
-    if ((mark & 0xFFFFFF) != 0x123456) repaintSteps.push_back(stepCount);
+    if ((mark & 0xFFFFFF) != 0x123456) repaintSteps.push_back(loop.stepCount);
   }
   EXPECT_EQ(repaintSteps, (std::vector<long>{16, 32, 48}));
   scene.renderEveryStep = 1;
-  renderCounter = 5;
+  loop.renderCounter = 5;
   mark = 0x123456;
   mainLoopPass();
   EXPECT_NE(mark & 0xFFFFFF, 0x123456u) << "the every-step mode repaints after the very next step";
@@ -67,24 +67,24 @@ TEST(MainLoop, AutomaticCapturesFollowTheInterval) {
   testing::TempFolder folder("loop_captures");
   const std::filesystem::path savedCwd = std::filesystem::current_path();
   std::filesystem::current_path(folder.path);
-  autoCaptureInterval = 2;
-  lastCaptureStep = 0;
+  loop.autoCaptureInterval = 2;
+  loop.lastCaptureStep = 0;
   std::vector<long> captured;
   for (int i = 0; i < 5; ++i) {
-    long before = lastCaptureStep;
+    long before = loop.lastCaptureStep;
     mainLoopPass();
-    if (lastCaptureStep != before) captured.push_back(stepCount);
+    if (loop.lastCaptureStep != before) captured.push_back(loop.stepCount);
   }
   EXPECT_EQ(captured, (std::vector<long>{2, 4}));
   // A reset of the run keeps the last capture step.
-  lastCaptureStep = 5000;
-  autoCaptureInterval = 1000;
+  loop.lastCaptureStep = 5000;
+  loop.autoCaptureInterval = 1000;
   resetRun();
-  stepCount = 5998;
+  loop.stepCount = 5998;
   mainLoopPass();
-  EXPECT_EQ(lastCaptureStep, 5000);
+  EXPECT_EQ(loop.lastCaptureStep, 5000);
   mainLoopPass();
-  EXPECT_EQ(lastCaptureStep, 6000);
+  EXPECT_EQ(loop.lastCaptureStep, 6000);
   std::filesystem::current_path(savedCwd);
 }
 

@@ -13,6 +13,7 @@
 #include "core/version.h"
 #include "files/project.h"
 #include "files/project_settings.h"
+#include "ui/commands.h"
 #include "platform/folders.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
@@ -202,11 +203,9 @@ TEST_F(InstalledTest, SavesGoToTheUsersFolderAndTheListShowsThemBeforeTheDemos) 
   const int loaded[] = {3, 4, 1, 2};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(pickLoaded(i), loaded[i]) << "entry " << i;
   // By name the user's own comes first; a demo alone loads as it is.
-  statusText = "alpha";
-  EXPECT_TRUE(loadNamedProject());
+  EXPECT_TRUE(loadNamedProject("alpha"));
   EXPECT_EQ(scene.colourMode, 3);
-  statusText = "zeta";
-  EXPECT_TRUE(loadNamedProject());
+  EXPECT_TRUE(loadNamedProject("zeta"));
   EXPECT_EQ(scene.colourMode, 2);
 }
 

@@ -46,11 +46,11 @@ TEST(StartUp, DamagedPicturesAndNoIntroStillStart) {
   setExeFolder(KELP_RUNTIME_DIR);
   EXPECT_EQ(statusShown, "No intro project was found");
   EXPECT_EQ(scene.objectCount, 0);
-  EXPECT_EQ(aboutImage.width, 0);
+  EXPECT_EQ(view.aboutImage.width, 0);
   // The defaults hold and the loop steps.
   EXPECT_EQ(scene.colourMode, 2);
   for (int i = 0; i < 3; ++i) mainLoopPass();
-  EXPECT_EQ(stepCount, 3);
+  EXPECT_EQ(loop.stepCount, 3);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST(TimeStep, UniformFloorFieldStaysExactlyAtTheFloor) {
   freshProgram();
   setRegion(1000, 1400, 1000, 1300);
   for (int s = 0; s < 3; ++s) {
-    parity ^= 1;
+    sweep.parity ^= 1;
     advanceField();
   }
   for (float* plane : {fieldA, fieldB})
@@ -112,14 +112,14 @@ TEST(TimeStep, EveryKernelMatchesThePlainRuleBitForBit) {
         }
       markMapsChanged(r0, r1, c0, c1);
     }
-    parity = 1;
+    sweep.parity = 1;
     std::vector<float> expected;
     for (int r = r0; r <= r1; ++r)
       for (int c = c0; c <= c1; ++c) expected.push_back(boundedReference(fieldB, fieldA, r, c));
     setRegion(c0, c1 - 2, r0, r1);  // the last block starts at colMax - 1
-    sweepKernelChoice = k.kernels;
+    sweep.sweepKernelChoice = k.kernels;
     advanceField();
-    sweepKernelChoice = kFastestKernels;
+    sweep.sweepKernelChoice = kFastestKernels;
     float tileK;
     EXPECT_EQ(tilePlain(r0 / kTileRows, c0 / kTileCols + 2, tileK), !k.graded);
     size_t n = 0;
@@ -140,7 +140,7 @@ TEST(TimeStep, FrozenAndBallisticCells) {
   setRegion(2004, 2016, 2004, 2016);
   fieldA[frozen] = fieldB[frozen] = 0.25f;
   for (int s = 0; s < 6; ++s) {
-    parity ^= 1;
+    sweep.parity ^= 1;
     const float c = currentPlane()[ballistic], p = destinationPlane()[ballistic];
     advanceField();
     EXPECT_EQ(destinationPlane()[ballistic], static_cast<float>(2.0 * c - p));
@@ -159,7 +159,7 @@ TEST(TimeStep, ParityChoosesThePlanes) {
   };
   freshProgram();
   for (const Case& k : {Case{0, fieldA, fieldB}, Case{1, fieldB, fieldA}}) {
-    parity = k.parity;
+    sweep.parity = k.parity;
     EXPECT_EQ(currentPlane(), k.current);
     EXPECT_EQ(destinationPlane(), k.destination);
     EXPECT_EQ(newestPlane(), k.destination);
@@ -175,22 +175,22 @@ TEST(TimeStep, ParityChoosesThePlanes) {
 
 TEST(TimeStep, SweepPollsAfterEvery256RowsAcrossSteps) {
   freshProgram();
-  rowPollCounter = 0;
-  long before = sweepPollCount;
+  sweep.rowPollCounter = 0;
+  long before = sweep.sweepPollCount;
   setRegion(100, 200, 100, 399);  // 300 rows
   advanceField();
-  EXPECT_EQ(sweepPollCount - before, 1);
-  EXPECT_EQ(rowPollCounter, 44);
+  EXPECT_EQ(sweep.sweepPollCount - before, 1);
+  EXPECT_EQ(sweep.rowPollCounter, 44);
   // The counter carries into the next step: 212 more rows reach the next poll.
   setRegion(100, 200, 100, 311);
   advanceField();
-  EXPECT_EQ(sweepPollCount - before, 2);
-  EXPECT_EQ(rowPollCounter, 0);
+  EXPECT_EQ(sweep.sweepPollCount - before, 2);
+  EXPECT_EQ(sweep.rowPollCounter, 0);
 }
 
 // What the program starts with, before any test sets its own.
-const int kRowsPerPollAtStart = rowsPerPoll;
-const int kKernelChoiceAtStart = sweepKernelChoice;
+const int kRowsPerPollAtStart = sweep.rowsPerPoll;
+const int kKernelChoiceAtStart = sweep.sweepKernelChoice;
 
 TEST(TimeStep, PollComesAfterExactly256RowsHoweverTheStepsCutThem) {
   struct Case {
@@ -201,18 +201,18 @@ TEST(TimeStep, PollComesAfterExactly256RowsHoweverTheStepsCutThem) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.rows);
     freshProgram();
-    rowsPerPoll = kRowsPerPollAtStart;
-    rowPollCounter = 0;
+    sweep.rowsPerPoll = kRowsPerPollAtStart;
+    sweep.rowPollCounter = 0;
     setRegion(100, 131, 2000, 2000 + k.rows - 1);
-    const long before = sweepPollCount;
+    const long before = sweep.sweepPollCount;
     for (int i = 0; i < k.steps; ++i) advanceField();
-    EXPECT_EQ(sweepPollCount - before, 0) << "polled before the 256th row";
+    EXPECT_EQ(sweep.sweepPollCount - before, 0) << "polled before the 256th row";
     advanceField();  // the 256th row comes first in this step
-    EXPECT_EQ(sweepPollCount - before, 1);
-    EXPECT_EQ(rowPollCounter, k.rows - 1);
+    EXPECT_EQ(sweep.sweepPollCount - before, 1);
+    EXPECT_EQ(sweep.rowPollCounter, k.rows - 1);
   }
-  rowsPerPoll = 255;
-  rowPollCounter = 0;
+  sweep.rowsPerPoll = 255;
+  sweep.rowPollCounter = 0;
 }
 
 // The processor's features as its kernel lists them, read apart from the
@@ -246,16 +246,16 @@ TEST(TimeStep, SweepRunsTheFastestKernelsTheProcessorHas) {
       {"portable asked for", kPortableKernels, "portable"},
   };
   for (const Case& k : cases) {
-    sweepKernelChoice = k.choice;
+    sweep.sweepKernelChoice = k.choice;
     EXPECT_EQ(sweepKernelsName(), k.kernels) << k.what;
   }
-  sweepKernelChoice = kFastestKernels;
+  sweep.sweepKernelChoice = kFastestKernels;
   EXPECT_EQ(fastestKernelsName(), best) << "the benchmark names the kernels the sweep runs";
 }
 
 TEST(TimeStep, LastBlockOfAFullRowReachesColumn10238) {
   freshProgram();
-  parity = 1;
+  sweep.parity = 1;
   const int r = 4000;
   for (int c = 10230; c < 10240; ++c) fieldA[cellIndex(r, c)] = 0.5f;  // destination: P
   setRegion(3, 10236, r, r);
@@ -277,7 +277,7 @@ TEST(TimeStep, ResultDoesNotDependOnTheNumberOfThreads) {
     }
     setRegion(1000, 9000, 1000, 5000);
     for (int s = 0; s < 40; ++s) {
-      parity ^= 1;
+      sweep.parity ^= 1;
       advanceField();
     }
     return hashPlane(fieldA, 998, 5002, 998, 9004) ^ (hashPlane(fieldB, 998, 5002, 998, 9004) << 1);
@@ -305,7 +305,7 @@ TEST(TimeStep, ABlownUpFieldSaturatesInsteadOfTurningIntoInfinities) {
   fieldB[cellIndex(2005, 2005)] = NAN;
   activeRegion = ActiveRegion{1980, 2020, 1980, 2020};
   for (int s = 0; s < 50; ++s) {
-    parity ^= 1;
+    sweep.parity ^= 1;
     advanceField();
   }
   for (float* plane : {fieldA, fieldB})

@@ -23,7 +23,7 @@ bool sameRegion(const ActiveRegion& a, const ActiveRegion& b) {
 TEST(Region, EmptySceneGivesTheCentralBox) {
   freshProgram();
   EXPECT_TRUE(sameRegion(activeRegion, ActiveRegion{5086, 5150, 3550, 3614}));
-  EXPECT_EQ(simTime, 0.0f);
+  EXPECT_EQ(loop.simTime, 0.0f);
   EXPECT_EQ(boundsMode, 0);
 }
 
@@ -66,7 +66,7 @@ TEST(Region, QuietSceneDoesNotGrow) {
 TEST(Region, GrowthReadsPlaneAWhateverTheParity) {
   freshProgram();
   activeRegion = ActiveRegion{1000, 2000, 1000, 2000};
-  parity = 0;
+  sweep.parity = 0;
   fieldB[cellIndex(1032, 1500)] = 0.5f;
   growRegion();
   EXPECT_EQ(activeRegion.rowMin, 1000);
@@ -106,15 +106,15 @@ TEST(Fills, WriteWholeBlocksOf32FromTheFirstColumn) {
 
 TEST(Fills, ClearFieldResetsTheRunAndBothPlanes) {
   freshProgram();
-  stepCount = 77;
-  simTime = 12;
+  loop.stepCount = 77;
+  loop.simTime = 12;
   fieldA[cellIndex(3580, 5100)] = 1.0f;
   fieldB[cellIndex(3580, 5100)] = -1.0f;
   clearActiveField();
   EXPECT_EQ(fieldA[cellIndex(3580, 5100)], kFieldFloor);
   EXPECT_EQ(fieldB[cellIndex(3580, 5100)], kFieldFloor);
-  EXPECT_EQ(stepCount, 0);
-  EXPECT_EQ(simTime, 0.0f);
+  EXPECT_EQ(loop.stepCount, 0);
+  EXPECT_EQ(loop.simTime, 0.0f);
 }
 
 TEST(Border, RingsRiseFromFrozenToLossless) {

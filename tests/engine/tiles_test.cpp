@@ -101,7 +101,7 @@ uint64_t run(int steps, int fast, bool changeMidway) {
       objectParam(1, 5) -= 60;
       applyAttenuationCoefficient(0.9995);
     }
-    parity ^= 1;
+    sweep.parity ^= 1;
     advanceField();
   }
   sweepFastPath = 1;

@@ -49,7 +49,7 @@ void setField(int row, int col, float v) { newestPlane()[cellIndex(row, col)] = 
 
 TEST_F(FilesTest, FullCaptureHasItsHeaderAndColours) {
   scene.zoomLevel = 0;
-  stepCount = 1500;
+  loop.stepCount = 1500;
   setField(3000, 4000, 0.1f);   // level 200: red 200 in mode 2
   setField(3001, 4000, -0.1f);  // level -200: green 200
   captureView();
@@ -69,7 +69,7 @@ TEST_F(FilesTest, FullCaptureHasItsHeaderAndColours) {
 
 TEST_F(FilesTest, HalfCaptureSamplesEverySecondCell) {
   scene.zoomLevel = -1;
-  stepCount = 77;
+  loop.stepCount = 77;
   setField(7165, 10, 0.1f);  // column 10 is sampled: pixel 4 of the first stored row
   setField(7165, 11, 0.2f);  // odd column, never sampled
   setField(3, 10236, -0.1f); // top row, last column
@@ -163,15 +163,15 @@ TEST_F(FilesTest, CapturesAtOneStepGetLettersThatSortInOrder) {
 }
 
 TEST_F(FilesTest, FailedCaptureSaysSoAndLeavesNoFile) {
-  stepCount = 40;
-  lastCaptureStep = 39;
+  loop.stepCount = 40;
+  loop.lastCaptureStep = 39;
   failNthWrite(1);
   captureView();
   EXPECT_EQ(statusText, "The capture c40a.BMP could not be written");
   failNthWrite(200);
   captureView();
   EXPECT_EQ(statusText, "The capture c40b.BMP could not be written");
-  EXPECT_EQ(lastCaptureStep, 40);
+  EXPECT_EQ(loop.lastCaptureStep, 40);
   EXPECT_FALSE(std::filesystem::exists(at("c40a.BMP")));
   EXPECT_FALSE(std::filesystem::exists(at("c40b.BMP")));
   EXPECT_FALSE(std::filesystem::exists(at("c40b.BMP.tmp")));

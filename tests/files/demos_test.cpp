@@ -10,11 +10,11 @@
 #include "core/loop.h"
 #include "engine/field.h"
 #include "engine/region.h"
-#include "files/file_list.h"
 #include "files/project.h"
 #include "files/project_settings.h"
 #include "platform/headless.h"
 #include "render/view.h"
+#include "ui/file_list.h"
 #include "ui/poll.h"
 #include "../ui/script.h"
 #include "platform/platform.h"
@@ -26,15 +26,7 @@ namespace {
 
 // Runs steps of the field as the main loop does, without repaints.
 void runSteps(int steps) {
-  for (int i = 0; i < steps; ++i) {
-    ++stepCount;
-    parity ^= 1;
-    simTime += timeStep;
-    dopplerShift += scene.dopplerSpeed;
-    injectSources();
-    advanceField();
-    growRegion();
-  }
+  for (int i = 0; i < steps; ++i) mainLoopPass();
 }
 
 TEST(DemoProjects, EachLoadsAndRunsWithASaneField) {
@@ -45,8 +37,7 @@ TEST(DemoProjects, EachLoadsAndRunsWithASaneField) {
   for (const std::string& name : names) {
     if (name == "autosave") continue;  // the scene a run left behind, not one the build ships
     freshProgram();
-    statusText = name;
-    loadNamedProject();
+    loadNamedProject(name);
     ASSERT_GT(scene.objectCount, 0) << name;
     runSteps(300);
     const float* f = newestPlane();
@@ -74,8 +65,7 @@ TEST(DemoProjects, EachOpensWhereItWasSavedWhenThePointerComesIn) {
   for (const std::string& name : names) {
     freshProgram();
     lastMouseWheel = 0;
-    statusText = name;
-    loadNamedProject();
+    loadNamedProject(name);
     const float savedX = projectSettings[3], savedY = projectSettings[4];
     const int savedZoom = int(projectSettings[22]);
     headlessReset();

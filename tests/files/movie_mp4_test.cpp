@@ -63,7 +63,7 @@ void placeWaveScene() {
 // pass is copied into frames when asked for.
 void recordPasses(const std::vector<int>& keys, int passes, std::vector<Image>* frames = nullptr) {
   clickButton(kBegin, keys);
-  for (int i = 0; i < passes && movieRecording == 1; ++i) {
+  for (int i = 0; i < passes && loop.movieRecording == 1; ++i) {
     mainLoopPass();
     if (frames != nullptr) {
       frames->emplace_back();
@@ -71,7 +71,7 @@ void recordPasses(const std::vector<int>& keys, int passes, std::vector<Image>* 
       grabImage(frames->back(), 0, 53, 1280, 720);
     }
   }
-  if (movieRecording == 1) clickButton(kStop, {});
+  if (loop.movieRecording == 1) clickButton(kStop, {});
 }
 
 // What ffprobe reads of a movie's video stream.
@@ -122,10 +122,10 @@ TEST_F(FilesTest, BeginAMovieRecordsMp4WithShiftAndAviWithout) {
     freshProgram();
     for (const char* n : {"v10.mp4", "v10_2.mp4", "v10.avi"}) std::filesystem::remove(at(n));
     if (c.planted) std::ofstream(at("v10.mp4")) << "earlier";
-    stepCount = 10;
+    loop.stepCount = 10;
     scene.renderEveryStep = 0;
     recordPasses(c.keys, c.passes);
-    EXPECT_EQ(movieRecording, 0) << c.name;
+    EXPECT_EQ(loop.movieRecording, 0) << c.name;
     EXPECT_EQ(scene.renderEveryStep, 1) << c.name;
     EXPECT_EQ(movieFrameCount, c.passes) << c.name;
     if (c.probed == nullptr) {
@@ -145,15 +145,15 @@ TEST_F(FilesTest, BeginAMovieRecordsMp4WithShiftAndAviWithout) {
 }
 
 TEST_F(FilesTest, AfterAnMp4TheAviRecorderWritesAviFramesAgain) {
-  stepCount = 10;
+  loop.stepCount = 10;
   recordPasses({42}, 2);  // Shift held with the click: an MP4
-  ASSERT_EQ(movieRecording, 0);
+  ASSERT_EQ(loop.movieRecording, 0);
   const long long mp4 = sizeOf("v10.mp4");
   ASSERT_GT(mp4, 0);
   // A recording started straight through the AVI recorder, carried on by the main loop.
   movieFileName = "after.avi";
   startMovie();
-  ASSERT_EQ(movieRecording, 1);
+  ASSERT_EQ(loop.movieRecording, 1);
   for (int i = 0; i < 3; ++i) mainLoopPass();
   stopMovie();
   EXPECT_EQ(movieFrameCount, 3);
@@ -165,7 +165,7 @@ TEST_F(FilesTest, AfterAnMp4TheAviRecorderWritesAviFramesAgain) {
 TEST_F(FilesTest, Mp4FrameDecodesToThePaintedView) {
   if (!haveFfmpeg()) GTEST_SKIP() << "no ffprobe or ffmpeg";
   placeWaveScene();
-  stepCount = 3;
+  loop.stepCount = 3;
   std::vector<Image> frames;
   recordPasses({42}, 120, &frames);
   const std::string raw = at("frame.rgb");
@@ -199,7 +199,7 @@ TEST_F(FilesTest, Mp4CutOffByAFullDiskKeepsItsWholeFragmentsAndPlays) {
   // A whole recording first, to learn where its fragments end: header
   // (ftyp, moov), then moof + mdat for each second of 25 frames.
   placeWaveScene();
-  stepCount = 1;
+  loop.stepCount = 1;
   mp4PlainAtStop = 0;
   recordPasses({42}, 100);
   mp4PlainAtStop = 1;
@@ -223,11 +223,11 @@ TEST_F(FilesTest, Mp4CutOffByAFullDiskKeepsItsWholeFragmentsAndPlays) {
   for (const Case& c : cases) {
     freshProgram();
     placeWaveScene();
-    stepCount = 100 + c.frames;
-    std::string name = std::to_string(stepCount);
+    loop.stepCount = 100 + c.frames;
+    std::string name = std::to_string(loop.stepCount);
     name = "v" + name + ".mp4";
     recordMp4WithFileLimit(rlim_t(c.limit), 100);
-    EXPECT_EQ(movieRecording, 0) << c.limit;
+    EXPECT_EQ(loop.movieRecording, 0) << c.limit;
     EXPECT_EQ(sizeOf(name), c.size) << c.limit;
     char said[200];
     std::snprintf(said, sizeof said, c.said, name.c_str());
@@ -251,7 +251,7 @@ TEST_F(FilesTest, MovieWriterIsChosenByTheExtension) {
       EXPECT_FALSE(startMovieFile(c.name)) << c.name;
     }
   }
-  EXPECT_EQ(movieRecording, 0);
+  EXPECT_EQ(loop.movieRecording, 0);
 }
 
 }  // namespace

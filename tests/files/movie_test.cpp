@@ -31,13 +31,13 @@ void paintPattern(int frame) {
 
 // Records a movie of a number of frames starting at a step.
 void record(long step, int frames) {
-  stepCount = step;
+  loop.stepCount = step;
   movieFileName = movieNameForStep(step);
   startMovie();
   for (int i = 0; i < frames; ++i) {
     paintPattern(i);
     recordMovieFrame();
-    ++stepCount;
+    ++loop.stepCount;
   }
   finishMovie();
 }
@@ -50,7 +50,7 @@ std::string probe(const std::string& path) {
 
 TEST_F(FilesTest, MovieWithoutFramesHasTheWholeHeader) {
   record(12, 0);
-  ASSERT_EQ(movieRecording, 0);
+  ASSERT_EQ(loop.movieRecording, 0);
   std::vector<uint8_t> b;
   ASSERT_TRUE(readWholeFile(at("v12.avi"), b));
   ASSERT_EQ(b.size(), 2057u);
@@ -125,7 +125,7 @@ TEST_F(FilesTest, LongMovieGoesOnInNewFilesThatAreEachComplete) {
 }
 
 TEST_F(FilesTest, WriteErrorCompletesTheMovieAndSaysSo) {
-  stepCount = 9;
+  loop.stepCount = 9;
   movieFileName = movieNameForStep(9);
   startMovie();
   paintPattern(0);
@@ -134,7 +134,7 @@ TEST_F(FilesTest, WriteErrorCompletesTheMovieAndSaysSo) {
   paintPattern(1);
   recordMovieFrame();
   failNthWrite(0);
-  EXPECT_EQ(movieRecording, 0);
+  EXPECT_EQ(loop.movieRecording, 0);
   EXPECT_EQ(statusText, "The movie was stopped: v9.avi could not be written; it keeps 1 whole frames");
   std::vector<uint8_t> b;
   ASSERT_TRUE(readWholeFile(at("v9.avi"), b));
@@ -147,7 +147,7 @@ TEST_F(FilesTest, WriteErrorCompletesTheMovieAndSaysSo) {
 TEST_F(FilesTest, MovieThatCannotBeCreatedSaysSo) {
   movieFileName = at("no/such/folder/v1.avi");
   startMovie();
-  EXPECT_EQ(movieRecording, 0);
+  EXPECT_EQ(loop.movieRecording, 0);
   EXPECT_NE(statusText.find("could not be created"), std::string::npos);
 }
 

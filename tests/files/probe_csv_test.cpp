@@ -103,9 +103,9 @@ TEST_F(FilesTest, ProbeCsvGivesThePeriodOfAPointSource) {
 TEST_F(FilesTest, ProbeCsvHoldsTheRunSinceTheLastResetOncePerPress) {
   // Nothing sampled since the program started: no file, and the line says why.
   clearProbeHistory();
-  paused = 1;
+  loop.paused = 1;
   runThenPressP(2);
-  paused = 0;
+  loop.paused = 0;
   EXPECT_EQ(statusShown, "The probe has no samples since the last reset: switch the observer on and run");
   EXPECT_EQ(sizeOf("probe0.csv"), -1);
   // A Reset starts a new run; P held over several passes writes once.
@@ -137,16 +137,16 @@ TEST_F(FilesTest, ProbeCsvAfterAnUndoThatRestartsTheRunHoldsOnlyTheNewRun) {
   ASSERT_GT(sizeOf("probe50.csv"), 0);
   clearHistory();
   runCommand(newProject);
-  paused = 1;
+  loop.paused = 1;
   headlessReset();
   headlessScript({kelp::at(640, 400, 0, "\x1A")});
   mainLoopPass();
   ASSERT_EQ(statusShown, "Undo: new project");
-  ASSERT_EQ(stepCount, 0);
+  ASSERT_EQ(loop.stepCount, 0);
   runThenPressP(2);
   EXPECT_EQ(statusShown, "The probe has no samples since the last reset: switch the observer on and run");
   EXPECT_EQ(sizeOf("probe0.csv"), -1);
-  paused = 0;
+  loop.paused = 0;
   runThenPressP(20);
   std::string header;
   const std::vector<CsvRow> rows = readCsv(at("probe20.csv"), header);
@@ -169,10 +169,10 @@ TEST_F(FilesTest, ProbeCsvLongerThanAWriteKeepsEveryRowAndGivesEveryFloatBack) {
     values.push_back(v);
     keepProbeSample(i + 1, float(i + 1), v);
   }
-  paused = 1;
-  stepCount = 6000;
+  loop.paused = 1;
+  loop.stepCount = 6000;
   runThenPressP(2);
-  paused = 0;
+  loop.paused = 0;
   ASSERT_EQ(statusShown, "The probe's 6000 samples since the last reset are in probe6000.csv");
   ASSERT_GT(sizeOf("probe6000.csv"), 2 << 16);  // more than two writes of 64 KiB
   std::ifstream in(at("probe6000.csv"));

@@ -88,8 +88,7 @@ TEST_F(FilesTest, HandBuiltProjectLoadsIntoItsSettingsAndObjects) {
   const Block* blocks[] = {&sv1, &sv2, &sv3, &sv4, &sv5};
   for (int f = 1; f <= 5; ++f) ASSERT_TRUE(blocks[f - 1]->writeTo(at("datas/saves/hand.sv" + std::to_string(f))));
 
-  statusText = "hand";
-  loadNamedProject();
+  loadNamedProject("hand");
   ASSERT_EQ(scene.objectCount, 2);
   EXPECT_TRUE(typeIs(1, "surface plane"));
   EXPECT_TRUE(kindIs(1, "objet"));
@@ -119,7 +118,7 @@ TEST_F(FilesTest, HandBuiltProjectLoadsIntoItsSettingsAndObjects) {
   EXPECT_EQ(scene.lastZoomLevel, 1);
   EXPECT_EQ(scene.gridShown, 1);
   EXPECT_EQ(scene.currentObject, 2) << "the second copy of the current object is applied last";
-  EXPECT_EQ(aboutShown, 0);
+  EXPECT_EQ(view.aboutShown, 0);
   scene.renderEveryStep = 1;
   scene.dopplerSpeed = 0;
   scene.dopplerVc = 0;

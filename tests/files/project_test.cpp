@@ -7,21 +7,22 @@
 #include <fstream>
 #include <random>
 
-#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/region.h"
-#include "files/file_list.h"
 #include "files/project.h"
 #include "files/project_settings.h"
 #include "files_fixture.h"
 #include "platform/headless.h"
 #include "render/palette.h"
+#include "render/status.h"
 #include "render/view.h"
 #include "scene/bitmap.h"
 #include "scene/objects.h"
 #include "scene/observer.h"
-#include "render/status.h"
+#include "ui/commands.h"
+#include "ui/defaults.h"
+#include "ui/file_list.h"
 #include "ui/poll.h"
 
 namespace kelp {
@@ -57,8 +58,7 @@ void saveAs(const std::string& name) {
 
 // Loads a project by name.
 void loadAs(const std::string& name) {
-  statusText = name;
-  loadNamedProject();
+  loadNamedProject(name);
 }
 
 TEST_F(FilesTest, ProjectFilesHaveTheirSizesAndAreListed) {
@@ -80,7 +80,8 @@ TEST_F(FilesTest, RoundTripRestoresEverySettingAndTheTable) {
   scene.dopplerVc = 1.25f, scene.dopplerSpeed = 0.6262f;
   for (int m = 0; m < 5; ++m) scene.brightness[m] = 100.5f + float(m);
   scene.multicolourVariant = 2, scene.colourMode = 3, scene.drawObjects = 1, scene.renderEveryStep = 0;
-  scene.observerSlot = 12, scene.observerEnabled = 1, scene.zoomLevel = -1, scene.lastZoomLevel = -1, scene.gridShown = 1;
+  scene.observerSlot = 12, scene.observerEnabled = 1, scene.zoomLevel = -1, scene.lastZoomLevel = -1,
+  scene.gridShown = 1;
   std::vector<float> params(&scene.objectParams[0][0], &scene.objectParams[0][0] + kParamCount * kSlotCount);
   saveAs("demo");
   resetDefaults();
@@ -104,7 +105,7 @@ TEST_F(FilesTest, RoundTripRestoresEverySettingAndTheTable) {
   EXPECT_EQ(scene.objectCount, 40);
   EXPECT_EQ(scene.currentObject, 7);
   EXPECT_EQ(paletteMax, 1471) << "the palette of mode 3 is rebuilt";
-  EXPECT_EQ(aboutShown, 0);
+  EXPECT_EQ(view.aboutShown, 0);
   EXPECT_EQ(std::memcmp(params.data(), scene.objectParams, params.size() * 4), 0);
   for (int slot = 1; slot < kSlotCount; ++slot) {
     ASSERT_TRUE(typeIs(slot, ("thing" + std::to_string(slot)).c_str())) << slot;
@@ -118,7 +119,7 @@ TEST_F(FilesTest, LoadingIntroShowsTheAboutPicture) {
   saveAs("intro");
   resetDefaults();
   loadAs("intro");
-  EXPECT_EQ(aboutShown, 1);
+  EXPECT_EQ(view.aboutShown, 1);
 }
 
 TEST_F(FilesTest, MissingIntroKeepsTheDefaultsAndSaysSo) {
@@ -156,7 +157,7 @@ TEST_F(FilesTest, FailedSaveLeavesTheEarlierProjectWhole) {
 TEST_F(FilesTest, SaveCommandWritesTheTypedName) {
   headlessPush({MouseState{}, {}, "demo\r", 0, {}, 0, false});
   saveProject();
-  EXPECT_EQ(saveRequested, 0);
+  EXPECT_EQ(loop.saveRequested, 0);
   EXPECT_EQ(sizeOf("datas/saves/demo.sv5"), 521);
 }
 
@@ -186,8 +187,8 @@ TEST_F(FilesTest, LoadCommandLoadsThePickedProject) {
   headlessScript({pointer(50, y, 0), pointer(50, y, 1), pointer(50, y, 0)});
   loadProject();
   EXPECT_EQ(scene.colourMode, 3);
-  EXPECT_EQ(loadRequested, 0);
-  EXPECT_EQ(aboutShown, 0);
+  EXPECT_EQ(loop.loadRequested, 0);
+  EXPECT_EQ(view.aboutShown, 0);
 }
 
 TEST_F(FilesTest, ListsLeftWithoutAPickChangeNothing) {
@@ -294,7 +295,7 @@ void sceneOfOneSource() {
   resetDefaults();
   scene.colourMode = 1;
   objectParam(0, addObject("source ponctuelle", "source")) = 5000;
-  stepCount = 77;
+  loop.stepCount = 77;
   releaseMessage();
 }
 
@@ -346,7 +347,7 @@ TEST_F(FilesTest, CutOrDamagedProjectIsRefusedWholeAndTheSceneStays) {
       EXPECT_EQ(scene.objectCount, 1) << file << " " << c.what;
       EXPECT_EQ(objectParam(0, 1), 5000) << file << " " << c.what;
       EXPECT_EQ(scene.colourMode, 1) << file << " " << c.what;
-      EXPECT_EQ(stepCount, 77) << file << " " << c.what;
+      EXPECT_EQ(loop.stepCount, 77) << file << " " << c.what;
       std::filesystem::remove(at("datas/saves/" + file));
     }
   }
@@ -362,7 +363,7 @@ TEST_F(FilesTest, CutOrDamagedProjectIsRefusedWholeAndTheSceneStays) {
   loadAs("bad");
   EXPECT_EQ(scene.objectCount, 40);
   EXPECT_STREQ(scene.objectTypeName[2], "short");
-  EXPECT_EQ(stepCount, 0);
+  EXPECT_EQ(loop.stepCount, 0);
 }
 
 TEST_F(FilesTest, OutOfRangeSettingsAreHeldToTheirRanges) {

@@ -48,11 +48,11 @@ class Requests : public FilesTest {
     scene.lastZoomLevel = scene.zoomLevel;
     lastMouseWheel = 0;
     scene.zoomLevel = scene.lastZoomLevel = -1;  // captures of 73 MB
-    paused = 1;
-    lastCaptureStep = 7;  // the first capture at step 0 is then "a"
+    loop.paused = 1;
+    loop.lastCaptureStep = 7;  // the first capture at step 0 is then "a"
   }
   void TearDown() override {
-    paused = 0;
+    loop.paused = 0;
     for (const char* name : {"c0a.BMP", "c0b.BMP"}) std::filesystem::remove(at(name));
     FilesTest::TearDown();
   }
@@ -62,18 +62,18 @@ TEST_F(Requests, SaveLoadAndCaptureClickedWhilePausedRunOnThatPass) {
   std::vector<ScriptStep> save = clickOn(2);
   save.push_back(kelp::at(600, 400, 0, "kept\r"));
   passWith(save);
-  EXPECT_EQ(saveRequested, 0);
+  EXPECT_EQ(loop.saveRequested, 0);
   EXPECT_EQ(sizeOf("datas/saves/kept.sv5"), 521);
   passWith(clickOn(46));
-  EXPECT_EQ(captureRequested, 0);
+  EXPECT_EQ(loop.captureRequested, 0);
   EXPECT_EQ(sizeOf("c0a.BMP"), 73330758);
   // The load list opens at row 9, column 3: its first entry is "kept".
   std::vector<ScriptStep> load = clickOn(1);
   for (int buttons : {0, 1, 0}) load.push_back(kelp::at(40, 83, buttons));
   passWith(load);
-  EXPECT_EQ(loadRequested, 0);
+  EXPECT_EQ(loop.loadRequested, 0);
   EXPECT_EQ(statusShown, "Download the file kept.svx");
-  EXPECT_EQ(stepCount, 0) << "still paused";
+  EXPECT_EQ(loop.stepCount, 0) << "still paused";
 }
 
 TEST_F(Requests, TheMessageOfFileWorkIsPresentedBeforeTheWork) {
@@ -86,8 +86,7 @@ TEST_F(Requests, TheMessageOfFileWorkIsPresentedBeforeTheWork) {
          mainLoopPass();
        }},
       {"a load", [] {
-         statusText = "intro";
-         loadNamedProject();
+         loadNamedProject("intro");
        }},
   };
   for (const auto& c : cases) {

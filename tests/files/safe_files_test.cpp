@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/defaults.h"
 #include "app/loop.h"
 #include "core/loop.h"
 #include "files/capture.h"
@@ -22,6 +21,7 @@
 #include "render/view.h"
 #include "scene/objects.h"
 #include "ui/commands.h"
+#include "ui/defaults.h"
 
 namespace kelp {
 namespace {
@@ -54,8 +54,8 @@ std::string probeFrames(const std::string& path) {
 void recordWithFileLimit(rlim_t limit, int passes) {
   runWithFileSizeLimit(limit, [&] {
     beginMovie();
-    for (int i = 0; i < passes && movieRecording == 1; ++i) mainLoopPass();
-    if (movieRecording == 1) stopMovie();
+    for (int i = 0; i < passes && loop.movieRecording == 1; ++i) mainLoopPass();
+    if (loop.movieRecording == 1) stopMovie();
   });
 }
 
@@ -71,10 +71,10 @@ TEST_F(FilesTest, MovieCutOffByAFullDiskKeepsItsWholeFramesAndPlays) {
   };
   for (const Case& c : cases) {
     freshProgram();
-    stepCount = 40 + c.framesKept;
-    const std::string name = "v" + std::to_string(stepCount) + ".avi";
+    loop.stepCount = 40 + c.framesKept;
+    const std::string name = std::string("v").append(std::to_string(loop.stepCount)).append(".avi");
     recordWithFileLimit(c.limit, 6);
-    EXPECT_EQ(movieRecording, 0) << c.limit;
+    EXPECT_EQ(loop.movieRecording, 0) << c.limit;
     EXPECT_EQ(sizeOf(name), movieSize(c.framesKept)) << c.limit;
     EXPECT_EQ(statusShown, "The movie was stopped: " + name + " could not be written; it keeps " +
                                std::to_string(c.framesKept) + " whole frames");
@@ -100,15 +100,15 @@ TEST_F(FilesTest, NoMovieOrCaptureReplacesWhatHasItsName) {
     freshProgram();
     for (const char* n : {"v7.avi", "v7_2.avi", "c1a.BMP", "c1b.BMP"}) fs::remove(at(n));
     c.plant(at("v7.avi"));
-    stepCount = 7;
+    loop.stepCount = 7;
     beginMovie();
     stopMovie();
     EXPECT_EQ(sizeOf("v7_2.avi"), movieSize(0)) << c.what;
     EXPECT_TRUE(fs::is_symlink(at("v7.avi")) || readText(at("v7.avi")) == "earlier") << c.what;
     c.plant(at("c1a.BMP"));
-    stepCount = 0;
+    loop.stepCount = 0;
     scene.zoomLevel = -1;
-    lastCaptureStep = 5;
+    loop.lastCaptureStep = 5;
     requestCapture();
     mainLoopPass();
     EXPECT_EQ(sizeOf("c1b.BMP"), 73330758) << c.what;
@@ -122,8 +122,8 @@ TEST_F(FilesTest, TemporariesAreNeverWrittenThroughALink) {
   writeText(at("target.txt"), "kept");
   for (const char* temporary : {"c3a.BMP.tmp", "datas/saves/demo.sv2.tmp", "datas/saves/demo.commit.tmp"})
     fs::create_symlink(at("target.txt"), at(temporary));
-  stepCount = 3;
-  lastCaptureStep = 0;
+  loop.stepCount = 3;
+  loop.lastCaptureStep = 0;
   scene.zoomLevel = -1;
   captureView();
   EXPECT_EQ(sizeOf("c3a.BMP"), 73330758);
@@ -164,8 +164,7 @@ TEST_F(FilesTest, SaveKilledBetweenItsRenamesLoadsOneWholeProject) {
     sceneOfSave(2);
     saveKilledAtRename("demo", rename);
     freshProgram();
-    statusText = "demo";
-    loadNamedProject();
+    loadNamedProject("demo");
     const int expected = rename == 1 ? 1 : 2;
     EXPECT_EQ(scene.objectCount, expected) << "killed at rename " << rename;
     EXPECT_TRUE(typeIs(1, expected == 1 ? "source ponctuelle" : "surface plane")) << rename;
@@ -186,8 +185,7 @@ TEST_F(FilesTest, ASaveThatCannotBeFinishedIsReportedAndKeptForTheNextTry) {
   };
   const Case cases[] = {
       {"a load", [] {
-         statusText = "demo";
-         EXPECT_FALSE(loadNamedProject());
+         EXPECT_FALSE(loadNamedProject("demo"));
          EXPECT_EQ(scene.objectCount, 0) << "the scene stays";
        }},
       {"the start", [] { startUp(); }},
@@ -212,8 +210,7 @@ TEST_F(FilesTest, ASaveThatCannotBeFinishedIsReportedAndKeptForTheNextTry) {
     // Once the folder is gone, the next load finishes the save: the second one, whole.
     fs::remove_all(saves + "demo.sv4");
     freshProgram();
-    statusText = "demo";
-    ASSERT_TRUE(loadNamedProject());
+    ASSERT_TRUE(loadNamedProject("demo"));
     EXPECT_EQ(scene.objectCount, 2);
     EXPECT_TRUE(typeIs(2, "surface plane"));
     EXPECT_EQ(scene.objectLastParam[1], 9);
@@ -236,8 +233,7 @@ TEST_F(FilesTest, StartUpFinishesACutOffSaveAndRemovesLeftoverTemporaries) {
     EXPECT_FALSE(fs::exists(at(leftover))) << leftover;
   for (const char* mine : {"c9a.BMP", "notes.tmp", "datas/saves/readme.txt"})
     EXPECT_EQ(readText(at(mine)), "the user's") << mine;
-  statusText = "demo";
-  loadNamedProject();
+  loadNamedProject("demo");
   EXPECT_EQ(scene.objectCount, 2) << "the cut-off save was finished";
 }
 

@@ -2,6 +2,7 @@
 // dots, object markers, the current line source, the selection band and
 // the recording indicator.
 #include "core/loop.h"
+#include "core/pointer.h"
 #include "engine/field.h"
 #include "engine/region.h"
 #include "render/overlays.h"
@@ -45,13 +46,13 @@ TEST_F(Overlay, PlainMediumIsAllMaskAndLeavesTheFieldAlone) {
   const std::vector<uint32_t> bare = viewCopy();
   scene.drawObjects = 1;
   paintAt(0);
-  EXPECT_EQ(objectOverlayImage.width, 1279);
-  EXPECT_EQ(objectOverlayImage.height, 719);
+  EXPECT_EQ(view.objectOverlayImage.width, 1279);
+  EXPECT_EQ(view.objectOverlayImage.height, 719);
   bool mask = true;
-  for (uint32_t p : objectOverlayImage.pixels) mask = mask && (p & 0xFFFFFF) == kMaskColour;
+  for (uint32_t p : view.objectOverlayImage.pixels) mask = mask && (p & 0xFFFFFF) == kMaskColour;
   EXPECT_TRUE(mask);
   EXPECT_TRUE(viewCopy() == bare);
-  EXPECT_EQ(redrawAll, 0);
+  EXPECT_EQ(view.redrawAll, 0);
 }
 
 TEST_F(Overlay, LevelFollowsTheIndexInTheUnitOfTheMode) {
@@ -66,8 +67,8 @@ TEST_F(Overlay, LevelFollowsTheIndexInTheUnitOfTheMode) {
   for (const Case& c : cases) {
     indexMap[cellIndex(3100, 4100)] = scene.indexFill * c.share;
     paintAt(c.mode);
-    EXPECT_EQ(objectOverlayImage.pixels[100 * 1279 + 100] & 0xFFFFFF, c.pixel) << c.mode << " " << c.share;
-    EXPECT_EQ(objectOverlayImage.pixels[100 * 1279 + 101] & 0xFFFFFF, kMaskColour);
+    EXPECT_EQ(view.objectOverlayImage.pixels[100 * 1279 + 100] & 0xFFFFFF, c.pixel) << c.mode << " " << c.share;
+    EXPECT_EQ(view.objectOverlayImage.pixels[100 * 1279 + 101] & 0xFFFFFF, kMaskColour);
   }
 }
 
@@ -93,18 +94,18 @@ TEST_F(Overlay, CacheIsRebuiltOnlyWhenTheRoundedOriginOrRedrawAllChanges) {
   indexMap[cellIndex(3100, 4100)] = 0;  // the map changes behind the cache
   scene.viewX = 4000.4f;                       // same rounded origin, same floor
   renderView();
-  EXPECT_EQ(objectOverlayImage.pixels[probe] & 0xFFFFFF, kMaskColour) << "kept";
+  EXPECT_EQ(view.objectOverlayImage.pixels[probe] & 0xFFFFFF, kMaskColour) << "kept";
   scene.viewX = 4000.6f;  // rounds to 4001, floor still 4000
   renderView();
-  EXPECT_EQ(objectOverlayImage.pixels[probe] & 0xFFFFFF, 0x0000FFu) << "rebuilt";
-  EXPECT_EQ(lastViewX, 4001);
+  EXPECT_EQ(view.objectOverlayImage.pixels[probe] & 0xFFFFFF, 0x0000FFu) << "rebuilt";
+  EXPECT_EQ(view.lastViewX, 4001);
   indexMap[cellIndex(3100, 4100)] = scene.reactionBase;
   scene.viewX = 4001.4f;  // floor moves to 4001, rounded stays 4001
   renderView();
-  EXPECT_EQ(objectOverlayImage.pixels[probe] & 0xFFFFFF, 0x0000FFu) << "kept, one cell behind";
-  redrawAll = 1;
+  EXPECT_EQ(view.objectOverlayImage.pixels[probe] & 0xFFFFFF, 0x0000FFu) << "kept, one cell behind";
+  view.redrawAll = 1;
   renderView();
-  EXPECT_EQ(objectOverlayImage.pixels[probe] & 0xFFFFFF, kMaskColour) << "rebuilt";
+  EXPECT_EQ(view.objectOverlayImage.pixels[probe] & 0xFFFFFF, kMaskColour) << "rebuilt";
 }
 
 using Layers = RenderTest;
@@ -219,29 +220,29 @@ TEST_F(Layers, SelectionBandNeedsAnObjectAndIsClampedToTheView) {
   scene.zoomLevel = 0;
   scene.viewX = 4000;
   scene.viewY = 3000;
-  bandActive = 1;
-  bandAnchorX = 100;
-  bandAnchorY = 100;
-  mouseX = 200;
-  mouseY = 200;
+  pointer.bandActive = 1;
+  pointer.bandAnchorX = 100;
+  pointer.bandAnchorY = 100;
+  pointer.mouseX = 200;
+  pointer.mouseY = 200;
   renderView();
   EXPECT_EQ(screenPixel(100, 100), 0u) << "no objects, no band";
   place("source ponctuelle", 1, 1);  // far outside the view
-  mouseX = 5000;
-  mouseY = -3;
+  pointer.mouseX = 5000;
+  pointer.mouseY = -3;
   renderView();
-  EXPECT_EQ(mouseX, 1278);
-  EXPECT_EQ(mouseY, 54);
+  EXPECT_EQ(pointer.mouseX, 1278);
+  EXPECT_EQ(pointer.mouseY, 54);
   EXPECT_EQ(screenPixel(100, 100), 0xFFFFFFu);
   EXPECT_EQ(screenPixel(1278, 54), 0xFFFFFFu);
   EXPECT_EQ(screenPixel(700, 100), 0xFFFFFFu);
   EXPECT_EQ(screenPixel(700, 99), 0u);
-  bandActive = 0;
+  pointer.bandActive = 0;
 }
 
 TEST_F(Layers, RecordingIndicatorChangesPhaseEveryNineRepaints) {
   scene.zoomLevel = 0;
-  movieRecording = 1;
+  loop.movieRecording = 1;
   blinkOn = 1;
   blinkCounter = 0;
   for (int n = 1; n <= 20; ++n) {
@@ -250,7 +251,7 @@ TEST_F(Layers, RecordingIndicatorChangesPhaseEveryNineRepaints) {
     ASSERT_EQ(screenPixel(1227, 35), expected) << n;
     ASSERT_EQ(screenPixel(1235, 35), expected) << n;
   }
-  movieRecording = 0;
+  loop.movieRecording = 0;
   setDrawPage(0);
   clearPage(0);
   renderView();
@@ -259,25 +260,25 @@ TEST_F(Layers, RecordingIndicatorChangesPhaseEveryNineRepaints) {
 
 TEST_F(Layers, ObserverAndAboutPictureComeLastWhenSwitchedOn) {
   scene.zoomLevel = 0;
-  const Image keptBackdrop = observerBackdrop, keptAbout = aboutImage;
+  const Image keptBackdrop = observerBackdrop, keptAbout = view.aboutImage;
   observerBackdrop.width = 256;
   observerBackdrop.height = 96;
   observerBackdrop.pixels.assign(256 * 96, 0x0C2519);
-  aboutImage.width = 10;
-  aboutImage.height = 10;
-  aboutImage.pixels.assign(100, 0xFFFFFF);
+  view.aboutImage.width = 10;
+  view.aboutImage.height = 10;
+  view.aboutImage.pixels.assign(100, 0xFFFFFF);
   renderView();
   EXPECT_EQ(screenPixel(250, 765), 0u);
   EXPECT_EQ(screenPixel(340, 223), 0u);
   scene.observerEnabled = 1;
-  aboutShown = 1;
+  view.aboutShown = 1;
   renderView();
   EXPECT_EQ(screenPixel(250, 765), 0x0C2519u);
   EXPECT_EQ(screenPixel(340, 223), 0x808080u) << "white at opacity 128 over black";
   scene.observerEnabled = 0;
-  aboutShown = 0;
+  view.aboutShown = 0;
   observerBackdrop = keptBackdrop;
-  aboutImage = keptAbout;
+  view.aboutImage = keptAbout;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/loop.h"
+#include "core/pointer.h"
 #include "render/palette.h"
 #include "render_support.h"
 #include "render/view.h"
@@ -112,24 +113,24 @@ TEST_F(Palette, ThreeMulticolourPressesReturnToTheSamePalette) {
 
 TEST_F(Palette, EveryBuildAsksForTheOverlayAgain) {
   for (int mode = 0; mode <= 4; ++mode) {
-    redrawAll = 0;
+    view.redrawAll = 0;
     scene.colourMode = mode;
     buildPalette();
-    EXPECT_EQ(redrawAll, 1) << mode;
+    EXPECT_EQ(view.redrawAll, 1) << mode;
   }
 }
 
 TEST_F(Palette, BrightnessStepsShowTheValueAndChangeItOnlyWhileHeld) {
   scene.colourMode = 0;
-  mouseButtons = 0;
+  pointer.mouseButtons = 0;
   increaseBrightness();
   EXPECT_EQ(statusText, "Increase the brightness        now = 800");
   EXPECT_EQ(scene.brightness[0], 800.0f);
-  mouseButtons = 1;
+  pointer.mouseButtons = 1;
   increaseBrightness();
   EXPECT_EQ(statusText, "Increase the brightness        now = 800");
   EXPECT_EQ(scene.brightness[0], 880.0f);
-  mouseButtons = 1;
+  pointer.mouseButtons = 1;
   reduceBrightness();
   EXPECT_EQ(statusText, "Reduce the brightness        now = 880");
   EXPECT_NEAR(scene.brightness[0], 800.0f, 1e-4f);

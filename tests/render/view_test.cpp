@@ -51,8 +51,8 @@ TEST_F(View, OriginIsClampedPerZoomLevel) {
     renderView();
     EXPECT_EQ(scene.viewX, c.clampedX) << c.zoom << " " << c.x;
     EXPECT_EQ(scene.viewY, c.clampedY) << c.zoom << " " << c.y;
-    EXPECT_EQ(viewColInt, c.col);
-    EXPECT_EQ(viewRowInt, c.row);
+    EXPECT_EQ(view.viewColInt, c.col);
+    EXPECT_EQ(view.viewRowInt, c.row);
   }
 }
 
@@ -62,7 +62,7 @@ TEST_F(View, LastColumnAndRowShownAreTheLastInteriorCells) {
   for (int zoom : zooms) {
     showMode(2, zoom, 1e9f, 1e9f);
     renderView();
-    const int col0 = viewColInt, row0 = viewRowInt;
+    const int col0 = view.viewColInt, row0 = view.viewRowInt;
     for (int r = row0; r <= 7165; ++r) setCell(r, 10237, 0.1f);
     for (int c = col0; c <= 10237; ++c) setCell(7165, c, 0.1f);
     renderView();
@@ -155,7 +155,7 @@ uint32_t tintWrittenOut(float v, float k, float d) {
   const double b = damped ? (a - 63.0) + 63.0 * d : (a - 91.0) + 91.0 * k / scene.reactionBase;
   const uint32_t ai = static_cast<uint32_t>(static_cast<int32_t>(clamp(a, -124.0, 124.0)));
   const uint32_t bi = static_cast<uint32_t>(static_cast<int32_t>(std::nearbyint(clamp(b, -124.0, 124.0))));
-  return 0x808080u + ai * (damped ? 0x000001u : tintUnitA) + bi * (damped ? 0x010100u : tintUnitB);
+  return 0x808080u + ai * (damped ? 0x000001u : view.tintUnitA) + bi * (damped ? 0x010100u : view.tintUnitB);
 }
 
 TEST_F(View, ModeZeroPixelsFollowTheTintRuleAtEveryZoom) {

@@ -26,7 +26,6 @@
 #include "core/workers.h"
 #include "engine/field.h"
 #include "engine/region.h"
-#include "files/file_list.h"
 #include "files/project.h"
 #include "files/project_settings.h"
 #include "platform/headless.h"
@@ -37,6 +36,7 @@
 #include "scene/resets.h"
 #include "scene/sources.h"
 #include "ui/commands.h"
+#include "ui/file_list.h"
 
 namespace kelp {
 namespace {
@@ -120,14 +120,14 @@ TEST_F(BatchRunTest, RunMatchesTheWindowLoopBitForBit) {
     headlessScript(std::vector<ScriptStep>(64, ScriptStep{}));
     headlessScript({at(50, y, 0), at(50, y, 1), at(50, y, 0)});
     mainLoopPass();
-    ASSERT_EQ(stepCount, 0);  // the load restarted the run
+    ASSERT_EQ(loop.stepCount, 0);  // the load restarted the run
     headlessReset();
     for (int i = 0; i < 240; ++i) mainLoopPass();
     const auto window = fieldHashes();
     const ActiveRegion windowRegion = activeRegion;
 
     ASSERT_EQ(run({scene, "--steps", "240"}), 0);
-    EXPECT_EQ(stepCount, 240);
+    EXPECT_EQ(loop.stepCount, 240);
     EXPECT_EQ(fieldHashes(), window);
     EXPECT_EQ(activeRegion.colMin, windowRegion.colMin);
     EXPECT_EQ(activeRegion.rowMax, windowRegion.rowMax);
@@ -273,15 +273,15 @@ TEST_F(BatchRunTest, AutomaticCapturesLandOnTheStepsOfTheWindows) {
   // The window: started on its first project, captures every 2 steps, three passes.
   std::filesystem::create_directory("window");
   std::filesystem::current_path("window");
-  lastCaptureStep = 0;  // as when the program starts: no capture taken yet
+  loop.lastCaptureStep = 0;  // as when the program starts: no capture taken yet
   startUp(3);
   headlessReset();
-  autoCaptureInterval = 2;
+  loop.autoCaptureInterval = 2;
   for (int i = 0; i < 3; ++i) mainLoopPass();
   std::filesystem::current_path("..");
   const std::vector<std::string> window = filesEndingIn("window", ".BMP");
   EXPECT_EQ(window, std::vector<std::string>{"c2a.BMP"});
-  lastCaptureStep = 0;  // kelp-run is a process of its own
+  loop.lastCaptureStep = 0;  // kelp-run is a process of its own
   ASSERT_EQ(run({"intro", "--steps", "3", "--capture-every", "2", "--out", "batch"}), 0);
   EXPECT_EQ(filesEndingIn("batch", ".BMP"), window);
 }

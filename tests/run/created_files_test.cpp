@@ -57,21 +57,21 @@ void passes(int n) {
 
 void captureTheGrid() {
   scene.zoomLevel = -1;
-  stepCount = 0;
-  lastCaptureStep = 5;
+  loop.stepCount = 0;
+  loop.lastCaptureStep = 5;
   requestCapture();
   passes(1);  // the capture of step 1
 }
 
 void recordAvi() {
-  stepCount = 7;
+  loop.stepCount = 7;
   clickButton(kBeginMovie);
   passes(2);
   clickButton(kStopMovie);
 }
 
 void recordMp4() {
-  stepCount = 7;
+  loop.stepCount = 7;
   clickButton(kBeginMovie, {42});  // Shift held with the click
   passes(2);
   clickButton(kStopMovie);
@@ -91,16 +91,15 @@ void loadWithMask() {
   objectParam(0, slot) = 5000, objectParam(1, slot) = 3500;
   fillProjectSettings(scene);
   ASSERT_EQ(writeProject("masked"), "");
-  statusText = "masked";
-  loadNamedProject();
+  loadNamedProject("masked");
 }
 
 // P pressed with the pointer in the view, a few samples in the probe's record.
 void writeProbeRecord() {
   clearProbeHistory();
   for (int i = 1; i <= 5; ++i) keepProbeSample(i, float(i), 0.25f * float(i));
-  stepCount = 9;
-  paused = 1;
+  loop.stepCount = 9;
+  loop.paused = 1;
   ScriptStep press = at(640, 400, 0);
   press.keysHeld = {25};
   headlessReset();
@@ -109,7 +108,7 @@ void writeProbeRecord() {
   headlessReset();
   headlessScript({press});
   mainLoopPass();
-  paused = 0;
+  loop.paused = 0;
 }
 
 // kelp-run on the intro's files with a probe file and a movie.

@@ -123,8 +123,8 @@ void expectScene(const Layout& l, const std::string& what) {
       const float want = expectedAt(l, r, c), got = indexMap[cellIndex(r, c)];
       if (got == want) continue;
       if (wrong++ == 0)
-        first = "row " + std::to_string(r) + " column " + std::to_string(c) + ": " + std::to_string(got / scene.reactionBase) +
-                " instead of " + std::to_string(want / scene.reactionBase);
+        first = "row " + std::to_string(r) + " column " + std::to_string(c) + ": " +
+                std::to_string(got / scene.reactionBase) + " instead of " + std::to_string(want / scene.reactionBase);
     }
   EXPECT_EQ(wrong, 0) << what << ", first at " << first;
 }

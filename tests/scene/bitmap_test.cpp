@@ -15,6 +15,7 @@
 #include "scene/bitmap.h"
 #include "scene/objects.h"
 #include "scene/resets.h"
+#include "ui/commands.h"
 
 namespace kelp {
 namespace {

@@ -1,6 +1,5 @@
 // The editing commands: copy, delete, next, drawing order, turning, moving
 // the selection and dragging the view.
-#include "app/defaults.h"
 #include "scene/editing.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +9,14 @@
 #include "../support.h"
 #include "core/defaults.h"
 #include "core/loop.h"
+#include "core/pointer.h"
 #include "platform/headless.h"
 #include "render/view.h"
 #include "scene/objects.h"
 #include "scene/observer.h"
 #include "scene/panel.h"
+#include "ui/defaults.h"
+#include "ui/drags.h"
 #include "ui/mouse.h"
 #include "ui/poll.h"
 
@@ -45,7 +47,7 @@ TEST_F(Editing, CopyLeavesTheObserverAndSelectsTheCopies) {
   const int surface = placeWithParams("surface plane", "objet", 5200, 3200, 8);
   scene.objectSelected[source] = scene.objectSelected[observer] = 1;
   scene.currentObject = surface;
-  stepCount = 50;
+  loop.stepCount = 50;
   copySelection();
   ASSERT_EQ(scene.objectCount, 5);
   EXPECT_TRUE(typeIs(4, "source ponctuelle"));
@@ -61,18 +63,18 @@ TEST_F(Editing, CopyLeavesTheObserverAndSelectsTheCopies) {
   EXPECT_EQ(scene.objectSelected[observer], 1);
   EXPECT_EQ(scene.objectSelected[4], 1);
   EXPECT_EQ(scene.objectSelected[5], 1);
-  EXPECT_EQ(stepCount, 0);
+  EXPECT_EQ(loop.stepCount, 0);
 }
 
 TEST_F(Editing, CopyOfTheObserverAloneStillRestarts) {
   const int observer = placeWithParams("observateur", "observ", 5100, 3100);
   scene.currentObject = observer;
-  stepCount = 50;
-  simTime = 50;
+  loop.stepCount = 50;
+  loop.simTime = 50;
   copySelection();
   EXPECT_EQ(scene.objectCount, 1);
-  EXPECT_EQ(stepCount, 0);
-  EXPECT_EQ(simTime, 0);
+  EXPECT_EQ(loop.stepCount, 0);
+  EXPECT_EQ(loop.simTime, 0);
 }
 
 TEST_F(Editing, CopyIntoAFullTableLosesNoObject) {
@@ -217,8 +219,8 @@ TEST_F(Editing, DraggingToTheRightEdgeScrollsTheViewWithTheSelection) {
   scene.objectSelected[a] = 1;
   scene.currentObject = b;
   dragKindMask = 6;
-  mouseX = 640;
-  mouseY = 400;
+  pointer.mouseX = 640;
+  pointer.mouseY = 400;
   headlessScript({at(1240, 400, 1), at(1240, 400, 0)});
   moveSelection();
   // Two passes at the edge: the press and the release each scroll one step.
@@ -231,14 +233,14 @@ TEST_F(Editing, DraggingToTheRightEdgeScrollsTheViewWithTheSelection) {
 }
 
 TEST_F(Editing, DragViewFollowsThePointer) {
-  mouseX = 600;
-  mouseY = 400;
+  pointer.mouseX = 600;
+  pointer.mouseY = 400;
   headlessScript({at(590, 380, 2), at(580, 380, 0)});
   dragView();
   EXPECT_EQ(scene.viewX, 4481 + 20);
   EXPECT_EQ(scene.viewY, 3225 + 20);
   scene.zoomLevel = 1;
-  mouseX = 600;
+  pointer.mouseX = 600;
   headlessScript({at(610, 380, 0)});
   dragView();
   EXPECT_EQ(scene.viewX, 4481 + 20 - 5);
@@ -268,8 +270,8 @@ TEST_F(Editing, MovingASourceShowsItsLivePositionInThePanel) {
   showProperties();
   scene.objectSelected[s] = 1;
   dragKindMask = 2;
-  mouseX = 640;
-  mouseY = 400;
+  pointer.mouseX = 640;
+  pointer.mouseY = 400;
   headlessScript({at(700, 400, 1), at(740, 400, 1), at(740, 400, 0)});
   moveSelection();
   EXPECT_EQ(objectParam(0, s), 5100.0f);

@@ -10,7 +10,6 @@
 
 #include "../support.h"
 #include "../ui/script.h"
-#include "app/defaults.h"
 #include "core/defaults.h"
 #include "core/loop.h"
 #include "engine/field.h"
@@ -22,6 +21,7 @@
 #include "scene/medium.h"
 #include "scene/objects.h"
 #include "scene/resets.h"
+#include "ui/defaults.h"
 #include "ui/poll.h"
 #include "ui/toolbar.h"
 
@@ -52,14 +52,6 @@ Maps freshRebuild() {
   return hashMaps();
 }
 
-int put(const char* type, const char* kind, float x, float y, const std::vector<float>& params) {
-  const int slot = placeObject(type, kind, x, y);
-  int k = 2;
-  for (float p : params) objectParam(k++, slot) = p;
-  scene.objectLastParam[slot] = k - 1;
-  return slot;
-}
-
 class MediumEdits : public ::testing::Test {
  protected:
   // A plane wider than the view under an overlapping circle, a long attenuation band and a source.
@@ -71,10 +63,10 @@ class MediumEdits : public ::testing::Test {
     lastMouseWheel = 0;
     headlessSetClockTick(0.001);
     loadToolbar();
-    put("surface plane", "objet", 5100, 3580, {3000, 800, 0, 0.25f, 1, 0, 0});
-    put("surface circulaire", "objet", 5300, 3600, {256, 256, 0, 0.5f, 1, 3, 0, 0});
-    put("attenuateur", "attenuateur", 5000, 3400, {3000, 0});
-    put("source ponctuelle", "source", 5600, 3500, {32, 1, 0, 0, 0, 0, 10000});
+    putObject(kPlaneSurfaceType, 5100, 3580, {{PlaneSurface::kWidth, 3000}, {PlaneSurface::kLength, 800}});
+    putObject(kCircularSurfaceType, 5300, 3600, {{CircularSurface::kInsideIndex, 0.5f}});
+    putObject(kAttenuationAreaType, 5000, 3400, {{AttenuationArea::kWidth, 3000}});
+    putObject(kPointSourceType, 5600, 3500);
     before = freshRebuild();
   }
   void TearDown() override {
@@ -175,14 +167,14 @@ TEST_F(MediumEdits, CoefficientDialogsRedrawWithTheObjectsAndClearTheMovingField
   // The Doppler dialog leaves the maps and restarts the run with the sources drifting.
   SetUp();
   fieldA[cellIndex(3580, 5100)] = 0.3f;
-  simTime = 40;
-  dopplerShift = 25;  // the sources have drifted for a while
+  loop.simTime = 40;
+  loop.dopplerShift = 25;  // the sources have drifted for a while
   activeRegion = {3, 10236, 3, 7164};  // and the region has grown to the whole grid
   click(44, "0.5\r");
   EXPECT_TRUE(hashMaps() == before);
   EXPECT_EQ(fieldA[cellIndex(3580, 5100)], kFieldFloor) << "the moving field is cleared";
-  EXPECT_EQ(simTime, 0.0f);
-  EXPECT_EQ(dopplerShift, 0.0f) << "the sources start again from their places";
+  EXPECT_EQ(loop.simTime, 0.0f);
+  EXPECT_EQ(loop.dopplerShift, 0.0f) << "the sources start again from their places";
   // The region is recomputed around the one source at (5600, 3500): 128 cells beyond what it writes.
   EXPECT_GT(activeRegion.colMin, 5600 - 140);
   EXPECT_LT(activeRegion.colMin, 5600 - 127);
@@ -207,7 +199,7 @@ TEST_F(MediumEdits, BandLongerThanTheGridIsHeldToIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.inclination);
     freshProgram();
-    put("attenuateur", "attenuateur", 5000, 3400, {30000, c.inclination});
+    putObject(kAttenuationAreaType, 5000, 3400, {{AttenuationArea::kWidth, 30000}, {AttenuationArea::kInclin, c.inclination}});
     const bool alongColumns = c.zeroCol < 0;
     std::vector<size_t> outside;
     if (alongColumns) {

@@ -59,9 +59,9 @@ struct LineSource {
 
 // Runs one step: the line sources add the change of the signal, then the sweep.
 void step(const std::vector<LineSource>& lines, const std::function<double(double)>& signal) {
-  parity ^= 1;
-  simTime += timeStep;
-  const float change = static_cast<float>(signal(simTime) - signal(simTime - timeStep));
+  sweep.parity ^= 1;
+  loop.simTime += loop.timeStep;
+  const float change = static_cast<float>(signal(loop.simTime) - signal(loop.simTime - loop.timeStep));
   float* plane = currentPlane();
   for (const LineSource& l : lines)
     for (int r = l.r0; r <= l.r1; ++r)

@@ -41,10 +41,10 @@ int drawnCells(int r0, int r1, int c0, int c1) {
 
 TEST(MediumRaster, EmptyTableLeavesTheFillAndAsksForARedraw) {
   freshProgram();
-  redrawAll = 0;
+  view.redrawAll = 0;
   const uint64_t before = hashPlane(indexMap, 3000, 3100, 5000, 5100);
   rebuildMedium();
-  EXPECT_EQ(redrawAll, 1);
+  EXPECT_EQ(view.redrawAll, 1);
   EXPECT_EQ(hashPlane(indexMap, 3000, 3100, 5000, 5100), before);
 }
 
@@ -250,7 +250,8 @@ void rebuildOneAtATime() {
   char names[kSlotCount][kNameBytes];
   std::memcpy(names, scene.objectTypeName, sizeof names);
   for (int slot = 1; slot <= scene.objectCount; ++slot) {
-    for (int other = 1; other <= scene.objectCount; ++other) scene.objectTypeName[other][0] = other == slot ? names[other][0] : '\0';
+    for (int other = 1; other <= scene.objectCount; ++other)
+      scene.objectTypeName[other][0] = other == slot ? names[other][0] : '\0';
     rebuildMedium();
   }
   std::memcpy(scene.objectTypeName, names, sizeof names);

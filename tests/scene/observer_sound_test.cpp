@@ -174,9 +174,9 @@ TEST_F(Listening, WithoutADeviceOrObserverNothingElseChanges) {
   EXPECT_EQ(listening, 0);
   EXPECT_EQ(statusShown, "No sound: no sound device");
   EXPECT_TRUE(messageHeld());
-  const long before = stepCount;
+  const long before = loop.stepCount;
   runPasses(5);
-  EXPECT_EQ(stepCount, before + 5);
+  EXPECT_EQ(loop.stepCount, before + 5);
   // With a device but the observer off: told how to switch it on.
   headlessEnableAudio(true);
   scene.observerEnabled = 0;

@@ -49,11 +49,11 @@ void freshObserver() {
 template <typename Signal>
 void sampleSteps(int steps, Signal signal) {
   for (int i = 0; i < steps; ++i) {
-    parity ^= 1;
-    simTime += timeStep;
+    sweep.parity ^= 1;
+    loop.simTime += loop.timeStep;
     int px, py;
     observerCell(px, py);
-    currentPlane()[cellIndex(py, px)] = static_cast<float>(signal(simTime));
+    currentPlane()[cellIndex(py, px)] = static_cast<float>(signal(loop.simTime));
     sampleObserver();
   }
 }
@@ -95,7 +95,7 @@ TEST(Observer, NothingIsShownAfterAResetUntilTwoNewCrossings) {
   freshObserver();
   sampleSteps(100, [](double t) { return 0.2 * std::sin(kTwoPi * t / 20 + 0.3); });
   ASSERT_EQ(observerPeriodText(), "20");
-  simTime = 0.0f;  // a reset of the run
+  loop.simTime = 0.0f;  // a reset of the run
   bool seenNegative = false, seenEmpty = false;
   for (int i = 0; i < 60; ++i) {
     sampleSteps(1, [](double t) { return 0.2 * std::sin(kTwoPi * t / 16 + 0.3); });
@@ -156,7 +156,7 @@ TEST(Observer, AmplitudeTextsInTheRightDecade) {
                {0.01f, "Amp 0.010"},  {0.1f, "Amp 0.100"},  {0.9996f, "Amp 1.000"}, {1.0f, "Amp 1.000"},
                {2.5f, "Amp 2.5"},     {123.456f, "Amp 123.4"}, {0.0012f, ""},       {0.0016f, "Amp 0.002"}};
   observerRunCrossings = 2;
-  observerLastSample = simTime;
+  observerLastSample = loop.simTime;
   for (const auto& c : cases) {
     measuredAmplitude = c.amplitude;
     EXPECT_EQ(observerAmplitudeText(), c.text) << c.amplitude;
@@ -168,12 +168,12 @@ TEST(Observer, MovingProbeStaysOnTheBorder) {
   const int s = scene.observerSlot;
   objectParam(0, s) = 10200.7f, objectParam(1, s) = 100;
   objectParam(2, s) = 0.5f, objectParam(3, s) = -3;
-  simTime = 40;
+  loop.simTime = 40;
   int px, py;
   observerCell(px, py);
   EXPECT_EQ(px, 10220);
   EXPECT_EQ(py, 2);
-  simTime = 100;
+  loop.simTime = 100;
   observerCell(px, py);
   EXPECT_EQ(px, 10237);
   EXPECT_EQ(py, 2);
@@ -204,8 +204,8 @@ TEST(Observer, PointSourceOfWavelength32) {
   clearActiveField();
   resetRegion();
   for (int i = 0; i < 300; ++i) {
-    parity ^= 1;
-    simTime += timeStep;
+    sweep.parity ^= 1;
+    loop.simTime += loop.timeStep;
     injectSources();
     sampleObserver();
     advanceField();

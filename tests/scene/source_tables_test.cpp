@@ -46,7 +46,7 @@ void clearCell(int x, int y) { currentPlane()[cellIndex(y, x)] = kFieldFloor; }
 
 // Injects every source once at a simulation time.
 void injectAt(float t) {
-  simTime = t;
+  loop.simTime = t;
   injectSources();
 }
 
@@ -106,8 +106,8 @@ TEST(SourceTables, AddCommandsWriteTheirDefaultsAndRestartTheRun) {
     placeObject("surface plane", "objet", 5100, 3580);  // an object before it
     fieldA[cellIndex(3580, 5100)] = 0.3f;
     fieldB[cellIndex(3580, 5100)] = -0.3f;
-    simTime = 50;
-    stepCount = 50;
+    loop.simTime = 50;
+    loop.stepCount = 50;
     c.add();
     ASSERT_EQ(scene.objectCount, 2);
     EXPECT_TRUE(typeIs(2, c.type));
@@ -117,8 +117,8 @@ TEST(SourceTables, AddCommandsWriteTheirDefaultsAndRestartTheRun) {
     EXPECT_EQ(scene.currentObject, 2);
     EXPECT_EQ(fieldA[cellIndex(3580, 5100)], kFieldFloor) << "the active field is cleared";
     EXPECT_EQ(fieldB[cellIndex(3580, 5100)], kFieldFloor);
-    EXPECT_EQ(simTime, 0.0f);
-    EXPECT_EQ(stepCount, 0);
+    EXPECT_EQ(loop.simTime, 0.0f);
+    EXPECT_EQ(loop.stepCount, 0);
     EXPECT_EQ(triggerState[2][0], kFieldFloor) << "a new source starts armed";
     const float x = objectParam(0, 2), y = objectParam(1, 2);
     EXPECT_TRUE(activeRegion.colMin < x && x < activeRegion.colMax && activeRegion.rowMin < y && y < activeRegion.rowMax)
@@ -183,12 +183,12 @@ TEST(SourceTables, DopplerDriftMovesEveryType) {
   for (const auto& c : cases) {
     freshProgram();
     putSource(c.type, c.params);
-    dopplerShift = 12.75f;  // floor(5000.5 + 12.75) = 5013
+    loop.dopplerShift = 12.75f;  // floor(5000.5 + 12.75) = 5013
     injectAt(5);
     EXPECT_NE(fieldAt(kCx + 13, kCy), 0.0) << c.type;
     EXPECT_EQ(fieldAt(kCx, kCy), 0.0) << c.type;
   }
-  dopplerShift = 0;
+  loop.dopplerShift = 0;
 }
 
 // The written cells of one line source injected at a time into a quiet field.

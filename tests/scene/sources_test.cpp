@@ -22,14 +22,9 @@
 namespace kelp {
 namespace {
 
-// Puts a source of a type in the next slot with the given parameters from 2 on.
-int placeSource(const char* type, float x, float y, std::initializer_list<float> params) {
-  int slot = addObject(type, "source");
-  objectParam(0, slot) = x;
-  objectParam(1, slot) = y;
-  int k = 2;
-  for (float p : params) objectParam(k++, slot) = p;
-  scene.objectLastParam[slot] = k - 1;
+// Puts a source of a type in the next slot with its defaults and the given values, and arms it.
+int placeSource(ObjectTypeId type, float x, float y, std::initializer_list<ParamValue> values) {
+  const int slot = putObject(type, x, y, values);
   armTriggers();
   return slot;
 }
@@ -44,17 +39,17 @@ double patchSum(int cx, int cy) {
 
 // Runs one injection at a simulation time.
 void injectAt(float t) {
-  simTime = t;
+  loop.simTime = t;
   injectSources();
 }
 
 TEST(SourceDrive, FreeRunningPointSourceEmitsOnlyInsideItsWindow) {
   freshProgram();
-  placeSource("source ponctuelle", 5000, 3000, {32, 1, 0, 0, 0, 0, 10000});
+  placeSource(kPointSourceType, 5000, 3000, {});
   injectAt(319999);
   EXPECT_NE(patchSum(5000, 3000), 0.0);
   freshProgram();
-  placeSource("source ponctuelle", 5000, 3000, {32, 1, 0, 0, 0, 0, 10000});
+  placeSource(kPointSourceType, 5000, 3000, {});
   injectAt(320000);
   EXPECT_EQ(patchSum(5000, 3000), 0.0);
 }
@@ -69,7 +64,7 @@ TEST(SourceDrive, PolarityKeepsOneHalfWave) {
                         {1, 0, false}, {2, 4, false}, {2, 20, true}, {2, 0, false}};
   for (const Case& k : cases) {
     freshProgram();
-    placeSource("source ponctuelle", 5000, 3000, {32, 1, 0, 0, static_cast<float>(k.polarity), 0, 10000});
+    placeSource(kPointSourceType, 5000, 3000, {{PointSource::kPolarity, static_cast<float>(k.polarity)}});
     injectAt(k.t);
     EXPECT_EQ(patchSum(5000, 3000) != 0.0, k.writes) << k.polarity << " at " << k.t;
   }
@@ -77,7 +72,7 @@ TEST(SourceDrive, PolarityKeepsOneHalfWave) {
 
 TEST(SourceDrive, HardSourceForcesItsPatchToTheOffset) {
   freshProgram();
-  placeSource("source offset", 5000, 3000, {0.5f, 0});
+  placeSource(kOffsetSourceType, 5000, 3000, {});
   for (int step = 0; step < 3; ++step) {
     currentPlane()[cellIndex(3000, 5000)] = 7.0f;
     injectAt(static_cast<float>(step));
@@ -96,7 +91,7 @@ TEST(SourceDrive, OnlyTheWritableBandIsWritten) {
   };
   for (const Case& k : {Case{190, -1}, Case{196, 195}}) {
     freshProgram();
-    placeSource("source offset", k.x, 3000, {0.5f, 0});
+    placeSource(kOffsetSourceType, k.x, 3000, {});
     injectAt(0);
     for (int c = 185; c <= 200; ++c) {
       bool expected = k.firstWritten >= 0 && c >= k.firstWritten && c <= k.x + 2;
@@ -127,8 +122,8 @@ TEST(SourceDrive, GainLookUpClampsTheWavelength) {
 
 TEST(SourceDrive, TriggeredPointSourceFiresEmitsRestsAndRearms) {
   freshProgram();
-  const int slot = placeSource("source ponctuelle", 5000, 3000, {32, 1, 0, 0, 0, 0.01f, 2});  // emits 64
-  parity = 1;  // the trigger reads the destination plane, A
+  const int slot = placeSource(kPointSourceType, 5000, 3000, {{PointSource::kTrigLevel, 0.01f}, {PointSource::kDuration, 2}});  // emits 64
+  sweep.parity = 1;  // the trigger reads the destination plane, A
   injectAt(10);
   EXPECT_EQ(triggerState[slot][0], kFieldFloor);
   fieldA[cellIndex(3000, 5000)] = -0.02f;
@@ -158,8 +153,8 @@ TEST(SourceDrive, TriggerLooksAtTheFieldOnlyMoreThanTwoCellsInsideTheGrid) {
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << k.x << ", " << k.y);
     freshProgram();
-    const int slot = placeSource("source ponctuelle", k.x, k.y, {32, 1, 0, 0, 0, 0.01f, 2});
-    parity = 1;  // the trigger reads the destination plane, A
+    const int slot = placeSource(kPointSourceType, k.x, k.y, {{PointSource::kTrigLevel, 0.01f}, {PointSource::kDuration, 2}});
+    sweep.parity = 1;  // the trigger reads the destination plane, A
     fieldA[cellIndex(int(k.y), int(k.x))] = 0.5f;
     injectAt(7);
     EXPECT_EQ(triggerState[slot][0], k.fires ? 7.0f : kFieldFloor);
@@ -175,7 +170,7 @@ TEST(SourceDrive, RegionIsWidenedAheadOfAFastSourceOnTheSideItMovesTo) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.towards);
     freshProgram();
-    placeSource("source en translation", 5000, 3500, {k.vx, k.vy, 32, 1, 0, 0, 0, 0, 10000});
+    placeSource(kTranslatingSourceType, 5000, 3500, {{TranslatingSource::kXSpeed, k.vx}, {TranslatingSource::kYSpeed, k.vy}});
     resetRegion();
     for (int step = 1; step <= 160; ++step) {
       mainLoopPass();
@@ -192,7 +187,7 @@ TEST(SourceDrive, RegionIsWidenedAheadOfAFastSourceOnTheSideItMovesTo) {
 
 TEST(SourceDrive, BoundsSweepRecordsTheWrittenCells) {
   freshProgram();
-  placeSource("source ponctuelle", 5002.7f, 3002.2f, {32, 1, 0, 0, 0, 0, 10000});
+  placeSource(kPointSourceType, 5002.7f, 3002.2f, {});
   resetRegion();
   EXPECT_EQ(sourceBounds.colMin, 5000);
   EXPECT_EQ(sourceBounds.colMax, 5004);
@@ -206,7 +201,7 @@ TEST(SourceDrive, BoundsSweepRecordsTheWrittenCells) {
   EXPECT_EQ(patchSum(5002, 3002), 0.0);
   // A source waiting for its trigger contributes nothing.
   freshProgram();
-  placeSource("source ponctuelle", 5002, 3002, {32, 1, 0, 0, 0, 0.5f, 10});
+  placeSource(kPointSourceType, 5002, 3002, {{PointSource::kTrigLevel, 0.5f}, {PointSource::kDuration, 10}});
   resetRegion();
   EXPECT_EQ(activeRegion.colMin, 5086);
 }
@@ -240,7 +235,7 @@ TEST(LineSource, EndPointsAndPointCount) {
   };
   for (const Case& k : cases) {
     freshProgram();
-    placeSource("sources alignees", 5000, 3000, {k.width, k.inclination, 32, 1, 0.5f, 0, 1});
+    placeSource(kLineSourceType, 5000, 3000, {{LineSource::kWidth, k.width}, {LineSource::kInclin, k.inclination}, {LineSource::kWavelength, 32}, {LineSource::kAmplitude, 1}, {LineSource::kOffset, 0.5f}});
     injectAt(5);
     Footprint f = footprint(4800, 5200, 2800, 3200);
     EXPECT_EQ(f.colMin, k.colMin) << k.width;
@@ -252,7 +247,7 @@ TEST(LineSource, EndPointsAndPointCount) {
 
 TEST(LineSource, ApodisationTapersTheEnds) {
   freshProgram();
-  placeSource("sources alignees", 5000, 3000, {200, 0, 32, 1, 0.5f, 0, 1});  // hard: cells show b + offset
+  placeSource(kLineSourceType, 5000, 3000, {{LineSource::kInclin, 0}, {LineSource::kWavelength, 32}, {LineSource::kAmplitude, 1}, {LineSource::kOffset, 0.5f}});  // hard: cells show b + offset
   injectAt(8);  // sin = 1
   const float g = wavelengthGain[32];
   // The walk runs from column 4900 to 5100 and later patches overwrite earlier ones:
@@ -262,7 +257,7 @@ TEST(LineSource, ApodisationTapersTheEnds) {
   EXPECT_FLOAT_EQ(currentPlane()[cellIndex(3002, 5100)], 1.0f / g * apodisationTable[198] + 0.5f);
   // Short inclined lines would index past the table: the last entry is used.
   freshProgram();
-  placeSource("sources alignees", 5000, 3000, {2, 45, 32, 1, 0.5f, 0, 1});
+  placeSource(kLineSourceType, 5000, 3000, {{LineSource::kWidth, 2}, {LineSource::kInclin, 45}, {LineSource::kWavelength, 32}, {LineSource::kAmplitude, 1}, {LineSource::kOffset, 0.5f}});
   injectAt(8);
   for (int r = 2990; r <= 3010; ++r)
     for (int c = 4990; c <= 5010; ++c) ASSERT_TRUE(std::isfinite(currentPlane()[cellIndex(r, c)]));
@@ -281,7 +276,7 @@ TEST(LineSource, AnyWidthWritesItsPointsOnTheWritableBand) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.width);
     freshProgram();
-    placeSource("sources alignees", 5000, 3000, {k.width, k.inclination, 32, 1, 0.5f, 0, k.apodise});
+    placeSource(kLineSourceType, 5000, 3000, {{LineSource::kWidth, k.width}, {LineSource::kInclin, k.inclination}, {LineSource::kWavelength, 32}, {LineSource::kAmplitude, 1}, {LineSource::kOffset, 0.5f}, {LineSource::kApodisation, k.apodise}});
     injectAt(8);
     Footprint f = footprint(0, 10237, 0, 7165);  // what the whole-grid reset wrote
     EXPECT_EQ(f.colMin, k.colMin);
@@ -293,7 +288,7 @@ TEST(LineSource, AnyWidthWritesItsPointsOnTheWritableBand) {
   // Held or cut to the band or not, a line across the band writes the same cells with the same values.
   auto bandHash = [](float width) {
     freshProgram();
-    placeSource("sources alignees", 5000, 3000, {width, 0, 32, 1, 0.5f, 0, 0});
+    placeSource(kLineSourceType, 5000, 3000, {{LineSource::kWidth, width}, {LineSource::kInclin, 0}, {LineSource::kWavelength, 32}, {LineSource::kAmplitude, 1}, {LineSource::kOffset, 0.5f}, {LineSource::kApodisation, 0}});
     injectAt(8);
     return hashPlane(currentPlane(), 190, 6980, 190, 10050);
   };
@@ -301,7 +296,7 @@ TEST(LineSource, AnyWidthWritesItsPointsOnTheWritableBand) {
   for (float width : {2e7f, 1e20f}) EXPECT_EQ(bandHash(width), reference) << width;
   // The taper of a wide line: a cell two rows below holds the point right of it.
   freshProgram();
-  placeSource("sources alignees", 5000, 3000, {100000, 0, 32, 1, 0.5f, 0, 1});
+  placeSource(kLineSourceType, 5000, 3000, {{LineSource::kWidth, 100000}, {LineSource::kInclin, 0}, {LineSource::kWavelength, 32}, {LineSource::kAmplitude, 1}, {LineSource::kOffset, 0.5f}});
   injectAt(8);
   EXPECT_FLOAT_EQ(currentPlane()[cellIndex(3002, 9999)], 1.0f / wavelengthGain[32] * apodisationTable[20] + 0.5f);
 }
@@ -309,7 +304,7 @@ TEST(LineSource, AnyWidthWritesItsPointsOnTheWritableBand) {
 TEST(LineSource, NegativeWidthTapersLikeThePositiveOne) {
   auto cells = [](float width) {
     freshProgram();
-    placeSource("sources alignees", 5000, 3000, {width, 0, 32, 1, 0, 0, 1});
+    placeSource(kLineSourceType, 5000, 3000, {{LineSource::kWidth, width}, {LineSource::kInclin, 0}, {LineSource::kWavelength, 32}, {LineSource::kAmplitude, 1}});
     injectAt(3);
     std::vector<float> v;
     for (int c = 4895; c <= 5105; ++c) v.push_back(currentPlane()[cellIndex(3001, c)]);
@@ -321,24 +316,24 @@ TEST(LineSource, NegativeWidthTapersLikeThePositiveOne) {
 
 TEST(MovingSources, PositionsAtGivenTimes) {
   struct Case {
-    const char* type;
-    std::initializer_list<float> params;
+    ObjectTypeId type;
+    std::initializer_list<ParamValue> params;
     float t;
     float x, y;  // expected drive point, within one cell
   };
   const Case cases[] = {
-      {"source en rotation", {64, 64, 512, 1024, 2, 0, 0, 0, 0, 10000}, 0, 5064, 3000},
-      {"source en rotation", {64, 64, 512, 1024, 2, 0, 0, 0, 0, 10000}, 128, 5000, 3064},
-      {"source en rotation", {64, 64, 512, 1024, 2, 0, 0, 0, 0, 10000}, 256, 4936, 3000},
-      {"source en translation", {0.25f, 0, 32, 1, 0, 0, 0, 0, 10000}, 4, 5001, 3000},
-      {"source en translation", {0.25f, -0.5f, 32, 1, 0, 0, 0, 0, 10000}, 40, 5010, 2980},
+      {kRotatingSourceType, {}, 0, 5064, 3000},
+      {kRotatingSourceType, {}, 128, 5000, 3064},
+      {kRotatingSourceType, {}, 256, 4936, 3000},
+      {kTranslatingSourceType, {}, 4, 5001, 3000},
+      {kTranslatingSourceType, {{TranslatingSource::kYSpeed, -0.5f}}, 40, 5010, 2980},
   };
   for (const Case& k : cases) {
     freshProgram();
     placeSource(k.type, 5000, 3000, k.params);
     injectAt(k.t);
-    EXPECT_NEAR(srcX, k.x, 1.0) << k.type << " t " << k.t;
-    EXPECT_NEAR(srcY, k.y, 1.0) << k.type << " t " << k.t;
+    EXPECT_NEAR(srcX, k.x, 1.0) << kObjectTypes[k.type].typeName << " t " << k.t;
+    EXPECT_NEAR(srcY, k.y, 1.0) << kObjectTypes[k.type].typeName << " t " << k.t;
   }
 }
 
@@ -351,7 +346,7 @@ TEST(MovingSources, CircularSourceEmitterCount) {
     freshProgram();
     // Radius 2000 over the full circle keeps the patches apart; a hard source with
     // no amplitude sets each of its 21 cells to exactly the offset.
-    const int slot = placeSource("source circulaire", 5000, 3400, {2000, 2000, k.n, 96, 0, 360, 0, 0, 0.5f, 0, 0, 10000});
+    const int slot = placeSource(kCircularSourceType, 5000, 3400, {{CircularSource::kXRadius, 2000}, {CircularSource::kYRadius, 2000}, {CircularSource::kSourceCount, k.n}, {CircularSource::kTurnRate, 0}, {CircularSource::kSector, 360}, {CircularSource::kAmplitude, 0}, {CircularSource::kOffset, 0.5f}});
     EXPECT_EQ(objectParam(4, slot), std::min(std::max(k.n, 1.0f), 512.0f));  // written back by arming
     injectAt(0);
     long cells = 0;
@@ -378,11 +373,11 @@ TEST(ModulatedSources, SignalIdentities) {
   for (float tau : t) EXPECT_NEAR(signalAt(am, tau), 1.5f * std::sin(am.omega * tau), 1e-5);
   // FM with equal wavelengths: a plain sine; with the defaults the index is 16.
   freshProgram();
-  placeSource("source FM", 5000, 3000, {16, 32, 1024, 1, 0, 0, 0, 100000});
+  placeSource(kFmSourceType, 5000, 3000, {});
   injectAt(1);
   EXPECT_EQ(srcWavelength, 24.0f);
   freshProgram();
-  placeSource("source FM", 5000, 3000, {20, 20, 1024, 1, 0, 0, 0, 100000});
+  placeSource(kFmSourceType, 5000, 3000, {{FmSource::kMinWavelength, 20}, {FmSource::kMaxWavelength, 20}});
   injectAt(7);
   EXPECT_NEAR(srcValue, std::sin(6.28318530717959 / 20 * 7), 1e-5);
 }
@@ -397,7 +392,7 @@ TEST(ModulatedSources, FmPeriodsSweepBetweenTheTwoWavelengths) {
   for (const auto& c : cases) {
     freshProgram();
     const float periods = 10000;
-    placeSource("source FM", 5000, 3000, {c.first, c.second, c.modulation, 1, 0, 0, 0, periods});
+    placeSource(kFmSourceType, 5000, 3000, {{FmSource::kMinWavelength, c.first}, {FmSource::kMaxWavelength, c.second}, {FmSource::kModulationPeriod, c.modulation}, {FmSource::kDuration, periods}});
     float low = 1e9f, high = 0, lastUp = -1, previous = 0;
     for (int t = 1; t <= 2 * c.modulation; ++t) {
       injectAt(static_cast<float>(t));
@@ -423,27 +418,27 @@ TEST(ModulatedSources, FmPeriodsSweepBetweenTheTwoWavelengths) {
 
 TEST(SourceFaults, NoParameterPutsNaNOrInfinityIntoTheField) {
   struct Case {
-    const char* type;
-    std::initializer_list<float> params;
+    ObjectTypeId type;
+    std::initializer_list<ParamValue> params;
   };
   const float inf = INFINITY;
   const Case cases[] = {
-      {"source ponctuelle", {0, 1, 0, 0, 0, 0, 10000}},
-      {"source ponctuelle", {32, inf, 0, 0, 0, 0, 10000}},
-      {"source ponctuelle", {NAN, 1, 0, 0, 0, 0, 10000}},
-      {"source offset", {inf, 0}},
-      {"sources alignees", {200, 90, 0, 1, 0, 0, 1}},
-      {"source en rotation", {64, 64, 0, 1024, 2, 0, 0, 0, 0, 10000}},
-      {"source en rotation", {64, 64, 512, 0, 2, 0, 0, 0, 0, 10000}},
-      {"source en translation", {0.25f, 0, 0, 1, 0, 0, 0, 0, 10000}},
-      {"source circulaire", {300, 300, NAN, 96, 2, 180, 0, 0.1f, 0, 0, 0, 10000}},
-      {"source circulaire", {300, 300, 200, 0, 2, 180, 0, 0.1f, 0, 0, 0, 10000}},
-      {"source AM", {16, 0, 0, 256, 0, 0, 0, 10000}},
-      {"source AM", {16, -1, 1, 256, 0, 0, 0, 10000}},
-      {"source AM", {16, 0, 2, 0, 0, 0, 0, 10000}},
-      {"source FM", {0, 32, 1024, 1, 0, 0, 0, 100000}},
-      {"source FM", {16, 32, 0, 1, 0, 0, 0, 100000}},
-      {"source FM", {0, 0, 1024, 1, 0, 0, 0, 100000}},
+      {kPointSourceType, {{PointSource::kWavelength, 0}}},
+      {kPointSourceType, {{PointSource::kAmplitude, inf}}},
+      {kPointSourceType, {{PointSource::kWavelength, NAN}}},
+      {kOffsetSourceType, {{OffsetSource::kOffset, inf}}},
+      {kLineSourceType, {{LineSource::kWavelength, 0}, {LineSource::kAmplitude, 1}}},
+      {kRotatingSourceType, {{RotatingSource::kTurnPeriod, 0}}},
+      {kRotatingSourceType, {{RotatingSource::kWavelength, 0}}},
+      {kTranslatingSourceType, {{TranslatingSource::kWavelength, 0}}},
+      {kCircularSourceType, {{CircularSource::kSourceCount, NAN}}},
+      {kCircularSourceType, {{CircularSource::kWavelength, 0}}},
+      {kAmSourceType, {{AmSource::kMaxAmplitude, 0}}},
+      {kAmSourceType, {{AmSource::kMinAmplitude, -1}, {AmSource::kMaxAmplitude, 1}}},
+      {kAmSourceType, {{AmSource::kModulationPeriod, 0}}},
+      {kFmSourceType, {{FmSource::kMinWavelength, 0}}},
+      {kFmSourceType, {{FmSource::kModulationPeriod, 0}}},
+      {kFmSourceType, {{FmSource::kMinWavelength, 0}, {FmSource::kMaxWavelength, 0}}},
   };
   for (const Case& k : cases) {
     freshProgram();
@@ -451,7 +446,7 @@ TEST(SourceFaults, NoParameterPutsNaNOrInfinityIntoTheField) {
     for (int step = 1; step <= 5; ++step) injectAt(static_cast<float>(step));
     for (int r = 2600; r <= 3400; r += 1)
       for (int c = 4600; c <= 5400; c += 1)
-        ASSERT_TRUE(std::isfinite(currentPlane()[cellIndex(r, c)])) << k.type << " at " << r << "," << c;
+        ASSERT_TRUE(std::isfinite(currentPlane()[cellIndex(r, c)])) << kObjectTypes[k.type].typeName << " at " << r << "," << c;
   }
 }
 
@@ -463,24 +458,24 @@ namespace {
 
 TEST(SourceDrive, DopplerDriftMovesEverySource) {
   struct Case {
-    const char* type;
-    std::initializer_list<float> params;
+    ObjectTypeId type;
+    std::initializer_list<ParamValue> params;
     float x;  // drive point column at simTime 0 with a drift of 12.75: floor(5000.5 + 12.75) = 5013
   };
   const Case cases[] = {
-      {"source ponctuelle", {32, 1, 90, 0, 0, 0, 10000}, 5013},
-      {"source en translation", {0.25f, 0, 32, 1, 90, 0, 0, 0, 10000}, 5013},
-      {"source en rotation", {64, 64, 512, 1024, 2, 90, 0, 0, 0, 10000}, 5013 + 64},
-      {"source AM", {16, 1, 1, 256, 0, 0, 0, 10000}, 5013},
+      {kPointSourceType, {{PointSource::kPhase, 90}}, 5013},
+      {kTranslatingSourceType, {{TranslatingSource::kPhase, 90}}, 5013},
+      {kRotatingSourceType, {{RotatingSource::kPhase, 90}}, 5013 + 64},
+      {kAmSourceType, {{AmSource::kMinAmplitude, 1}, {AmSource::kMaxAmplitude, 1}}, 5013},
   };
   for (const Case& k : cases) {
     freshProgram();
     placeSource(k.type, 5000.5f, 3000, k.params);
-    dopplerShift = 12.75f;
+    loop.dopplerShift = 12.75f;
     injectAt(0);
-    EXPECT_EQ(srcX, k.x) << k.type;
+    EXPECT_EQ(srcX, k.x) << kObjectTypes[k.type].typeName;
   }
-  dopplerShift = 0;
+  loop.dopplerShift = 0;
 }
 
 }  // namespace

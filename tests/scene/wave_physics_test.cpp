@@ -22,15 +22,8 @@
 namespace kelp {
 namespace {
 
-// Runs one step as the main loop does, without the poll and the repaint.
-void step() {
-  ++stepCount;
-  parity ^= 1;
-  simTime += timeStep;
-  injectSources();
-  advanceField();
-  growRegion();
-}
+// Runs one step as the main loop does, with nobody at the mouse or keys.
+void step() { mainLoopPass(); }
 
 // Distance from (x, y) along a direction to the farthest cell whose field exceeds a
 // tenth of the largest amplitude met along the way: the leading edge of the wave.
@@ -48,13 +41,9 @@ double frontDistance(int x, int y, double dx, double dy, double maxDist) {
   return front;
 }
 
-int addSource(const char* type, float x, float y, std::initializer_list<float> params) {
-  int slot = addObject(type, "source");
-  objectParam(0, slot) = x;
-  objectParam(1, slot) = y;
-  int k = 2;
-  for (float v : params) objectParam(k++, slot) = v;
-  scene.objectLastParam[slot] = k - 1;
+// Adds a source with its type's defaults and the values given, as the add command rebuilds.
+int addSource(ObjectTypeId type, float x, float y, std::initializer_list<ParamValue> values = {}) {
+  const int slot = putObject(type, x, y, values);
   clearActiveField();
   resetRegion();
   return slot;
@@ -62,7 +51,7 @@ int addSource(const char* type, float x, float y, std::initializer_list<float> p
 
 TEST(WavePhysics, PointSourceFrontIsACircleAtHalfACellPerStep) {
   freshProgram();
-  addSource("source ponctuelle", 5000, 3000, {32, 1, 0, 0, 0, 0, 10000});
+  addSource(kPointSourceType, 5000, 3000);
   const int steps = 400;
   for (int i = 0; i < steps; ++i) step();
   const double expected = 0.5 * steps;
@@ -78,7 +67,7 @@ TEST(WavePhysics, PointSourceFrontIsACircleAtHalfACellPerStep) {
 
 TEST(WavePhysics, LineSourceFrontIsStraightAtTheSameSpeed) {
   freshProgram();
-  addSource("sources alignees", 5000, 3000, {400, 90, 32, 1, 0, 0, 1});
+  addSource(kLineSourceType, 5000, 3000, {{LineSource::kWidth, 400}, {LineSource::kWavelength, 32}, {LineSource::kAmplitude, 1}});
   const int steps = 300;
   for (int i = 0; i < steps; ++i) step();
   for (int row : {2950, 3000, 3050}) {
@@ -91,14 +80,14 @@ TEST(WavePhysics, LineSourceFrontIsStraightAtTheSameSpeed) {
 
 TEST(WavePhysics, RegionStartsAroundTheSourceAndFollowsTheWaveToTheBorder) {
   freshProgram();
-  addSource("source ponctuelle", 5002.7f, 3002.2f, {32, 1, 0, 0, 0, 0, 10000});
+  addSource(kPointSourceType, 5002.7f, 3002.2f);
   EXPECT_EQ(activeRegion.colMin, 4872);
   EXPECT_EQ(activeRegion.colMax, 5132);
   EXPECT_EQ(activeRegion.rowMin, 2872);
   EXPECT_EQ(activeRegion.rowMax, 3132);
   // Near a corner the wave reaches the border soon; the region follows it there.
   freshProgram();
-  addSource("source ponctuelle", 300, 300, {32, 1, 0, 0, 0, 0, 10000});
+  addSource(kPointSourceType, 300, 300);
   int lastColMin = activeRegion.colMin;
   for (int i = 0; i < 1200; ++i) {
     step();
@@ -133,7 +122,7 @@ std::vector<float> fieldInFront() {
 TEST(WavePhysics, MirrorAddedToARunningWaveActsAsOneThereFromTheStart) {
   auto run = [](int mirrorAtStep) {
     freshProgram();
-    addSource("source ponctuelle", 5000, 3000, {32, 1, 0, 0, 0, 0, 10000});
+    addSource(kPointSourceType, 5000, 3000);
     for (int i = 0; i < 800; ++i) {
       if (i == mirrorAtStep) addMirror();
       step();
@@ -179,20 +168,20 @@ Comparison againstWholeSweep(const std::function<void()>& scene, int steps, cons
 
 TEST(WavePhysics, RegionCoversWeakAndFastSourcesAsAWholeGridSweep) {
   struct Case {
-    const char* type;
-    std::initializer_list<float> params;
+    ObjectTypeId type;
+    std::initializer_list<ParamValue> params;
     int steps;
     ActiveRegion box;  // reaches past every cell the scene can change in the steps
   };
   const Case cases[] = {
-      {"source ponctuelle", {32, 1e-4f, 0, 0, 0, 0, 10000}, 400, {4150, 5850, 2150, 3850}},
-      {"source ponctuelle", {32, 0.01f, 0, 0, 0, 0, 10000}, 400, {4150, 5850, 2150, 3850}},
-      {"source en translation", {10, 0, 32, 1, 0, 0, 0, 0, 10000}, 120, {4700, 6500, 2700, 3300}},
+      {kPointSourceType, {{PointSource::kAmplitude, 1e-4f}}, 400, {4150, 5850, 2150, 3850}},
+      {kPointSourceType, {{PointSource::kAmplitude, 0.01f}}, 400, {4150, 5850, 2150, 3850}},
+      {kTranslatingSourceType, {{TranslatingSource::kXSpeed, 10}}, 120, {4700, 6500, 2700, 3300}},
       // past the path of the bounds sweep it outruns the growth
-      {"source en translation", {40, 0, 32, 1, 0, 0, 0, 0, 10000}, 118, {4700, 10000, 2700, 3300}},
+      {kTranslatingSourceType, {{TranslatingSource::kXSpeed, 40}}, 118, {4700, 10000, 2700, 3300}},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << k.type << " " << *k.params.begin() << " " << *(k.params.begin() + 1));
+    SCOPED_TRACE(testing::Message() << kObjectTypes[k.type].typeName << " " << k.params.begin()->value);
     const Comparison c = againstWholeSweep([&] { addSource(k.type, 5000, 3000, k.params); }, k.steps, k.box);
     EXPECT_GT(c.peak, 0.0f);
     EXPECT_LE(c.worst, 1e-3f * c.peak) << "peak " << c.peak;

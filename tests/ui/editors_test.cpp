@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/pointer.h"
 #include "scene/resets.h"
 #include "script.h"
 #include "../support.h"
@@ -56,10 +57,11 @@ class PropertyEditors : public ::testing::Test {
   }
   // Clicks field k and types a text followed by Enter.
   void typeIntoField(int k, const std::string& typed) {
-    mouseX = panelFields[k].textColumn * 8 + 8;
-    mouseY = panelFields[k].textRow * 8 - 4;
-    mouseButtons = 1;
-    headlessScript({at(mouseX, mouseY, 0), at(mouseX, mouseY, 0, typed), at(mouseX, mouseY, 0, "\r")});
+    pointer.mouseX = panelFields[k].textColumn * 8 + 8;
+    pointer.mouseY = panelFields[k].textRow * 8 - 4;
+    pointer.mouseButtons = 1;
+    headlessScript({at(pointer.mouseX, pointer.mouseY, 0), at(pointer.mouseX, pointer.mouseY, 0, typed),
+                    at(pointer.mouseX, pointer.mouseY, 0, "\r")});
     editProperties();
   }
 };
@@ -107,9 +109,9 @@ TEST_F(PropertyEditors, TypedValuesAreWrittenOrRefused) {
 
 TEST_F(PropertyEditors, EditingASourceRestartsTheField) {
   addCurrent("source ponctuelle", "source", 8);
-  stepCount = 40;
+  loop.stepCount = 40;
   typeIntoField(3, "5");
-  EXPECT_EQ(stepCount, 0);
+  EXPECT_EQ(loop.stepCount, 0);
 }
 
 // A trigger level typed into a new source's panel: one that the resting
@@ -207,7 +209,7 @@ TEST_F(PropertyEditors, FarOffSourcesWriteOnlyOnTheBandAndTheRunGoesOn) {
       }
       headlessReset();
       for (int i = 0; i < kPasses; ++i) mainLoopPass();
-      EXPECT_EQ(stepCount, kPasses) << what;
+      EXPECT_EQ(loop.stepCount, kPasses) << what;
       EXPECT_EQ(outside(), untouched) << what;
     }
   }
@@ -215,21 +217,21 @@ TEST_F(PropertyEditors, FarOffSourcesWriteOnlyOnTheBandAndTheRunGoesOn) {
 
 TEST_F(PropertyEditors, UnchangedTextWritesNothing) {
   const int slot = addCurrent("source ponctuelle", "source", 8);
-  stepCount = 40;
-  mouseX = panelFields[4].textColumn * 8 + 8;
-  mouseY = panelFields[4].textRow * 8 - 4;
-  mouseButtons = 1;
-  headlessScript({at(mouseX, mouseY, 0), at(600, 400, 1)});
+  loop.stepCount = 40;
+  pointer.mouseX = panelFields[4].textColumn * 8 + 8;
+  pointer.mouseY = panelFields[4].textRow * 8 - 4;
+  pointer.mouseButtons = 1;
+  headlessScript({at(pointer.mouseX, pointer.mouseY, 0), at(600, 400, 1)});
   editProperties();
   EXPECT_EQ(objectParam(4, slot), 3);
-  EXPECT_EQ(stepCount, 40);
+  EXPECT_EQ(loop.stepCount, 40);
 }
 
 TEST_F(PropertyEditors, NoObjectNoReaction) {
   scene.currentObject = 0;
-  mouseX = 60;
-  mouseY = 788;
-  mouseButtons = 1;
+  pointer.mouseX = 60;
+  pointer.mouseY = 788;
+  pointer.mouseButtons = 1;
   editProperties();
   EXPECT_EQ(headlessMouseQueries(), 0);
 }
@@ -245,16 +247,16 @@ TEST_F(PropertyEditors, SurfaceChoicePicksOrKeeps) {
   resetIndexMap();
   rebuildMedium();
   const uint64_t before = mediumHash();
-  mouseX = 650;
-  mouseY = 800;
-  mouseButtons = 1;
+  pointer.mouseX = 650;
+  pointer.mouseY = 800;
+  pointer.mouseButtons = 1;
   headlessScript({at(650, 800, 0), at(650, 8 * 97 - 5, 0), at(650, 8 * 97 - 5, 1), at(650, 8 * 97 - 5, 0)});
   editProperties();
   EXPECT_EQ(objectParam(7, slot), 1);  // "Linear"
   EXPECT_NE(mediumHash(), before) << "the circle is drawn again with its new profile";
   EXPECT_TRUE(mediumAsRebuilt());
   const uint64_t linear = mediumHash();
-  mouseButtons = 1;
+  pointer.mouseButtons = 1;
   headlessScript({at(650, 800, 0), at(300, 300, 1), at(300, 300, 0)});
   editProperties();
   EXPECT_EQ(objectParam(7, slot), 1);  // closed without a pick: unchanged

@@ -15,7 +15,6 @@
 #include "script.h"
 #include "../support.h"
 #include "../files/files_fixture.h"
-#include "app/defaults.h"
 #include "app/loop.h"
 #include "core/defaults.h"
 #include "core/loop.h"
@@ -34,6 +33,7 @@
 #include "scene/resets.h"
 #include "scene/sources.h"
 #include "scene/surfaces.h"
+#include "ui/defaults.h"
 #include "ui/editors.h"
 #include "ui/poll.h"
 #include "ui/toolbar.h"
@@ -167,7 +167,7 @@ void loadOther() {
   clickButton(1);
   headlessReset();
   headlessScript({ScriptStep{}, at(50, 83, 0), at(50, 83, 1), at(50, 83, 0)});
-  rowsPerPoll = 1 << 30;  // no poll inside this step's sweep
+  sweep.rowsPerPoll = 1 << 30;  // no poll inside this step's sweep
   mainLoopPass();
 }
 
@@ -276,9 +276,9 @@ bool fieldAtRestAroundTheSource() {
 // Runs the loop until the source's waves have spread a little.
 void runAWhile() {
   headlessReset();
-  paused = 0;
+  loop.paused = 0;
   for (int i = 0; i < 12; ++i) mainLoopPass();
-  ASSERT_GT(stepCount, 0);
+  ASSERT_GT(loop.stepCount, 0);
   ASSERT_FALSE(fieldAtRestAroundTheSource());
 }
 
@@ -295,14 +295,14 @@ TEST_F(History, UndoAndRedoRestartTheRunAsTheEditItselfDid) {
     buildScene(c.current);
     runAWhile();
     c.edit();
-    ASSERT_EQ(stepCount, 0) << "the edit restarted the run";
-    ASSERT_EQ(simTime, 0.0f);
+    ASSERT_EQ(loop.stepCount, 0) << "the edit restarted the run";
+    ASSERT_EQ(loop.simTime, 0.0f);
     ASSERT_TRUE(fieldAtRestAroundTheSource());
     for (const char* key : {"\x1A", "\x19"}) {  // Ctrl+Z, then Ctrl+Y
       runAWhile();
       typeKey(key);
-      EXPECT_EQ(stepCount, 0) << int(key[0]);
-      EXPECT_EQ(simTime, 0.0f) << int(key[0]);
+      EXPECT_EQ(loop.stepCount, 0) << int(key[0]);
+      EXPECT_EQ(loop.simTime, 0.0f) << int(key[0]);
       EXPECT_TRUE(fieldAtRestAroundTheSource()) << int(key[0]);
     }
   }
@@ -440,7 +440,7 @@ TEST_F(History, LeavingSavesTheSceneAsAutosaveByEveryWayOut) {
     headlessReset();
     // "autosave" is the first of the two names: pick the first row of the list.
     headlessScript({ScriptStep{}, kelp::at(40, 8 * 11 - 4, 0), kelp::at(40, 8 * 11 - 4, 1), kelp::at(40, 8 * 11 - 4, 0)});
-    rowsPerPoll = 1 << 30;
+    sweep.rowsPerPoll = 1 << 30;
     mainLoopPass();
     EXPECT_EQ(scene.objectCount, 4);
     EXPECT_EQ(objectParam(2, 4), 77);
@@ -493,7 +493,7 @@ TEST_F(History, TheUsersSaveCannotTakeTheAutosaveName) {
   clickButton(2);  // "Save the project"
   headlessReset();
   headlessScript({ScriptStep{}, kelp::at(300, 300, 0, "autosave"), kelp::at(300, 300, 0, "\r")});
-  rowsPerPoll = 1 << 30;
+  sweep.rowsPerPoll = 1 << 30;
   mainLoopPass();
   EXPECT_FALSE(fileExists(projectPath("autosave", 1)));
   EXPECT_NE(statusShown.find("Save refused"), std::string::npos) << statusShown;

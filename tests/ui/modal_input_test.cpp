@@ -11,7 +11,6 @@
 
 #include "script.h"
 #include "../support.h"
-#include "app/defaults.h"
 #include "core/loop.h"
 #include "files/project.h"
 #include "platform/headless.h"
@@ -19,6 +18,8 @@
 #include "render/view.h"
 #include "scene/objects.h"
 #include "scene/panel.h"
+#include "ui/commands.h"
+#include "ui/defaults.h"
 #include "ui/editors.h"
 #include "ui/poll.h"
 #include "ui/toolbar.h"
@@ -89,7 +90,7 @@ TEST_F(ModalInput, KeysTypedIntoAFieldOrThePromptAreNoCommands) {
     for (const Key& key : keys) {
       for (const char* ender : {"\r", "\x1B"}) {
         SetUp();
-        const long before = autoCaptureInterval;
+        const long before = loop.autoCaptureInterval;
         const int x = inPrompt ? kAutoCaptureX : kFieldX, y = inPrompt ? kButtonY : kFieldY;
         // The key and the Enter or Esc after it are typed quickly, between two queries.
         const std::vector<ScriptStep> steps = {at(x, y, 1), at(x, y, 0), typing(x, y, key.typed + ender, key.tapped),
@@ -102,7 +103,7 @@ TEST_F(ModalInput, KeysTypedIntoAFieldOrThePromptAreNoCommands) {
         EXPECT_EQ(objectParam(0, a), 5120) << where;
         EXPECT_EQ(scene.viewX, 4481) << where;
         EXPECT_EQ(scene.viewY, 3225) << where;
-        EXPECT_EQ(autoCaptureInterval, before) << where;
+        EXPECT_EQ(loop.autoCaptureInterval, before) << where;
       }
     }
   }
@@ -147,22 +148,22 @@ TEST_F(ModalInput, AToolbarPressReleasedOutsideTheWindowIsNoClick) {
   };
   for (const Case& c : cases) {
     SetUp();
-    paused = 0;
+    loop.paused = 0;
     std::vector<ScriptStep> steps = {at(kPauseX, kButtonY, 1)};
     steps.insert(steps.end(), c.after.begin(), c.after.end());
     EXPECT_EQ(polls(steps, 1), -1) << c.what;
-    EXPECT_EQ(paused, c.paused) << c.what;
+    EXPECT_EQ(loop.paused, c.paused) << c.what;
     EXPECT_EQ(headlessStepsLeft(), c.stepsLeft) << c.what << ": the poll returns as soon as the press ends";
   }
-  paused = 0;
+  loop.paused = 0;
 }
 
 TEST_F(ModalInput, AClickShorterThanAPollReachesTheView) {
   ScriptStep tap = at(300, 300, 0);
   tap.buttonsTapped = 1;  // pressed and released before the poll's query
-  aboutShown = 1;
+  view.aboutShown = 1;
   polls({tap, at(300, 300, 0)}, 1);
-  EXPECT_EQ(aboutShown, 0) << "the about picture goes";
+  EXPECT_EQ(view.aboutShown, 0) << "the about picture goes";
   EXPECT_EQ(scene.objectSelected[a], 0) << "the empty rectangle clears the selection";
   EXPECT_EQ(scene.currentObject, a);
 }
@@ -170,17 +171,17 @@ TEST_F(ModalInput, AClickShorterThanAPollReachesTheView) {
 TEST_F(ModalInput, ClosingTheWindowInsideAModalLoopEndsTheProgram) {
   ScriptStep closing = at(kFieldX, kFieldY, 0);
   closing.closeWindow = true;
-  movieRecording = 1;
+  loop.movieRecording = 1;
   EXPECT_EQ(polls({at(kFieldX, kFieldY, 1), at(kFieldX, kFieldY, 0), closing, at(kFieldX, kFieldY, 0, "9\r")}, 1),
             0)
       << "inside the field editor";
-  EXPECT_EQ(movieRecording, 0) << "the movie is finished first";
+  EXPECT_EQ(loop.movieRecording, 0) << "the movie is finished first";
   EXPECT_EQ(objectParam(0, a), 5120) << "the edit is not written";
 
   SetUp();
   closing = at(kIdleX, kIdleY, 0);
   closing.closeWindow = true;
-  movieRecording = 1;
+  loop.movieRecording = 1;
   // Were the close missed, the press and release away from the list would end it with no pick.
   headlessScript({at(kIdleX, kIdleY, 0), closing, at(900, 600, 1), at(900, 600, 0)});
   int code = -1;
@@ -190,7 +191,7 @@ TEST_F(ModalInput, ClosingTheWindowInsideAModalLoopEndsTheProgram) {
     code = e.code;
   }
   EXPECT_EQ(code, 0) << "inside the choice list";
-  EXPECT_EQ(movieRecording, 0);
+  EXPECT_EQ(loop.movieRecording, 0);
   EXPECT_EQ(scene.objectCount, 2) << "nothing was loaded";
 }
 
@@ -207,7 +208,7 @@ TEST_F(ModalInput, AFieldLeftUntouchedOrCancelledKeepsItsValue) {
   for (const Case& c : cases) {
     SetUp();
     objectParam(c.k, a) = c.value;
-    stepCount = 40;
+    loop.stepCount = 40;
     const int x = panelFields[c.k].textColumn * 8 + 8, y = panelFields[c.k].textRow * 8 - 4;
     const bool click = std::string(c.end) == "click";
     std::vector<ScriptStep> steps = {at(x, y, 1), at(x, y, 0), at(x, y, 0)};
@@ -216,7 +217,7 @@ TEST_F(ModalInput, AFieldLeftUntouchedOrCancelledKeepsItsValue) {
     steps.push_back(at(700, 760, 0));
     polls(steps, 1);
     EXPECT_EQ(objectParam(c.k, a), c.value) << c.k << " " << c.end;
-    EXPECT_EQ(stepCount, 40) << c.k << " " << c.end << ": the run goes on";
+    EXPECT_EQ(loop.stepCount, 40) << c.k << " " << c.end << ": the run goes on";
   }
 }
 

@@ -1,10 +1,10 @@
 // The view's mouse handling: the pointer's cell and readout, hovering the
 // handles, the selection rectangle and the pointer held to the view.
-#include "app/defaults.h"
 #include "ui/mouse.h"
 
 #include <gtest/gtest.h>
 
+#include "core/pointer.h"
 #include "script.h"
 #include "../render/render_support.h"
 #include "../support.h"
@@ -16,6 +16,7 @@
 #include "render/status.h"
 #include "render/view.h"
 #include "scene/objects.h"
+#include "ui/defaults.h"
 #include "ui/poll.h"
 
 namespace kelp {
@@ -85,8 +86,8 @@ TEST_F(ViewMouse, CellsRoundHalvesToEvenAtEveryZoom) {
     scene.zoomLevel = c.zoom;
     scene.viewX = c.viewX;
     scene.viewY = 100;
-    mouseX = c.mouseX;
-    mouseY = 63;
+    pointer.mouseX = c.mouseX;
+    pointer.mouseY = 63;
     screenToCell();
     EXPECT_EQ(mouseCellX, c.cellX) << "zoom " << c.zoom << " x " << c.mouseX;
     EXPECT_EQ(mouseCellY, 100 + (c.zoom == 1 ? 5 : c.zoom == 0 ? 10 : 20));
@@ -141,9 +142,9 @@ TEST_F(ViewMouse, RubberBandSelectsWhatLiesStrictlyInside) {
   EXPECT_EQ(scene.objectSelected[onEdge], 0);
   EXPECT_EQ(scene.objectSelected[outside], 0);
   EXPECT_EQ(scene.currentObject, outside);
-  EXPECT_EQ(bandActive, 0);
-  EXPECT_EQ(bandAnchorX, 100);
-  EXPECT_EQ(bandAnchorY, 153);
+  EXPECT_EQ(pointer.bandActive, 0);
+  EXPECT_EQ(pointer.bandAnchorX, 100);
+  EXPECT_EQ(pointer.bandAnchorY, 153);
 }
 
 TEST_F(ViewMouse, EmptyRubberBandClearsTheSelection) {
@@ -166,29 +167,29 @@ TEST_F(ViewMouse, BothButtonsDoNothing) {
 }
 
 TEST_F(ViewMouse, TrackingHoldsThePointerToTheView) {
-  mouseX = 600;
-  mouseY = 400;
+  pointer.mouseX = 600;
+  pointer.mouseY = 400;
   headlessScript({at(5, 30, 1), at(600, 800, 1)});
   trackMouseDelta();
-  EXPECT_EQ(mouseX, 21);
-  EXPECT_EQ(mouseY, 53);
+  EXPECT_EQ(pointer.mouseX, 21);
+  EXPECT_EQ(pointer.mouseY, 53);
   EXPECT_EQ(mouseDeltaCellsX, -579);
   EXPECT_EQ(mouseDeltaCellsY, -347);
   scene.zoomLevel = 1;
   trackMouseDelta();
-  EXPECT_EQ(mouseY, 773);
+  EXPECT_EQ(pointer.mouseY, 773);
   EXPECT_EQ(mouseDeltaCellsX, 0.5f * 579);
   EXPECT_EQ(mouseDeltaCellsY, 0.5f * 720);
 }
 
 TEST_F(ViewMouse, PointerOutsideTheWindowChangesNothing) {
-  mouseX = 600;
-  mouseY = 400;
-  mouseButtons = 1;
+  pointer.mouseX = 600;
+  pointer.mouseY = 400;
+  pointer.mouseButtons = 1;
   headlessScript({at(-1, -1, -1)});
   trackMouseDelta();
-  EXPECT_EQ(mouseX, 600);
-  EXPECT_EQ(mouseButtons, 1);
+  EXPECT_EQ(pointer.mouseX, 600);
+  EXPECT_EQ(pointer.mouseButtons, 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "../support.h"
 #include "core/loop.h"
+#include "core/pointer.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "render/status.h"
@@ -141,7 +142,7 @@ TEST_F(Poll, HeldArrowRepeatsOncePerPoll) {
   headlessScript({at(600, 10, 0, {77}), at(600, 10, 0, {77}), at(600, 10, 0, {77}), at(600, 10, 0)});
   for (int i = 0; i < 4; ++i) pollInput();
   EXPECT_EQ(scene.viewX, 4000 + 3 * 128);
-  EXPECT_EQ(arrowScrollStep, 128);
+  EXPECT_EQ(pointer.arrowScrollStep, 128);
 }
 
 TEST_F(Poll, EscEndsTheProgramWithCodeZero) {
@@ -209,20 +210,20 @@ TEST_F(Poll, WaitReleaseOrTimeout) {
   waitReleaseOrTimeout(0.175);
   EXPECT_GT(clockSeconds() - start, 0.175);
   EXPECT_LT(clockSeconds() - start, 0.2);
-  EXPECT_EQ(mouseX, 310);
-  EXPECT_EQ(mouseY, 305);
+  EXPECT_EQ(pointer.mouseX, 310);
+  EXPECT_EQ(pointer.mouseY, 305);
   headlessScript({at(320, 300, 0)});  // released: the wait ends at once
   start = clockSeconds();
   waitReleaseOrTimeout(0.175);
   EXPECT_LT(clockSeconds() - start, 0.01);
-  EXPECT_EQ(mouseX, 320);
-  EXPECT_NEAR(lastKeyTime, start, 1e-3);
+  EXPECT_EQ(pointer.mouseX, 320);
+  EXPECT_NEAR(pointer.lastKeyTime, start, 1e-3);
 }
 
 TEST_F(Poll, WaitKeyRepeatEndsAfterTheRepeatInterval) {
-  lastKeyTime = static_cast<float>(clockSeconds());
+  pointer.lastKeyTime = static_cast<float>(clockSeconds());
   waitKeyRepeat();
-  EXPECT_GE(clockSeconds(), lastKeyTime + 0.15);
+  EXPECT_GE(clockSeconds(), pointer.lastKeyTime + 0.15);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ void expectColourMode(int mode) {
 }
 
 void expectOnlyFlag(int* flag) {
-  for (int* f : {&loadRequested, &saveRequested, &captureRequested}) EXPECT_EQ(*f, f == flag ? 1 : 0);
+  for (int* f : {&loop.loadRequested, &loop.saveRequested, &loop.captureRequested}) EXPECT_EQ(*f, f == flag ? 1 : 0);
 }
 
 struct ButtonCase {
@@ -84,15 +84,15 @@ class ToolbarTable : public FilesTest {
     defaultColour = scene.colourMode;
   }
   void TearDown() override {
-    if (movieRecording == 1) finishMovie();
-    paused = 0;
+    if (loop.movieRecording == 1) finishMovie();
+    loop.paused = 0;
     scene.observerEnabled = 0;
     scene.multicolourVariant = 0;  // no default resets it
     FilesTest::TearDown();
   }
   // Brings the program back to the defaults with the toolbar drawn.
   void freshState() {
-    if (movieRecording == 1) finishMovie();
+    if (loop.movieRecording == 1) finishMovie();
     freshProgram();
     headlessSetClockTick(0.001);
     scene.lastZoomLevel = scene.zoomLevel;
@@ -102,7 +102,7 @@ class ToolbarTable : public FilesTest {
     clearPage(0);
     loadToolbar();
     statusShown = "";
-    loadRequested = saveRequested = captureRequested = 0;
+    loop.loadRequested = loop.saveRequested = loop.captureRequested = 0;
     scene.multicolourVariant = 0;
     ampPalette[kLevel + kAmpPaletteHalf] = kStale;
     powerPalette[kLevel] = kStale;
@@ -118,7 +118,7 @@ TEST_F(ToolbarTable, EverySlotShowsItsTooltipAndRunsItsCommand) {
   const auto none = [] {};
   const auto nothingChanged = [this] {
     EXPECT_EQ(scene.objectCount, 0);
-    EXPECT_EQ(paused, 0);
+    EXPECT_EQ(loop.paused, 0);
     EXPECT_EQ(scene.colourMode, defaultColour);
     expectOnlyFlag(nullptr);
     EXPECT_FALSE(repainted());
@@ -138,22 +138,22 @@ TEST_F(ToolbarTable, EverySlotShowsItsTooltipAndRunsItsCommand) {
          EXPECT_EQ(scene.objectCount, 0);
          EXPECT_EQ(scene.colourMode, defaultColour);
        }},
-      {1, "Download a project", none, {}, [] { expectOnlyFlag(&loadRequested); }},
-      {2, "Save the project", none, {}, [] { expectOnlyFlag(&saveRequested); }},
+      {1, "Download a project", none, {}, [] { expectOnlyFlag(&loop.loadRequested); }},
+      {2, "Save the project", none, {}, [] { expectOnlyFlag(&loop.saveRequested); }},
       {3, "", none, {}, nothingChanged},
       {4, "Reset",
        [] {
-         stepCount = 500;
-         simTime = 500;
+         loop.stepCount = 500;
+         loop.simTime = 500;
          fieldA[cellIndex(kFieldRow, kFieldCol)] = 0.3f;
        },
        {},
        [] {
-         EXPECT_EQ(stepCount, 0);
-         EXPECT_EQ(simTime, 0.0f);
+         EXPECT_EQ(loop.stepCount, 0);
+         EXPECT_EQ(loop.simTime, 0.0f);
          EXPECT_EQ(fieldA[cellIndex(kFieldRow, kFieldCol)], kFieldFloor) << "the field is cleared";
        }},
-      {5, "Pause", none, {}, [] { EXPECT_EQ(paused, 1); }},
+      {5, "Pause", none, {}, [] { EXPECT_EQ(loop.paused, 1); }},
       {6, "Scanning rate", none, {}, [] { EXPECT_EQ(scene.renderEveryStep, 0); }},
       {7, "", none, {}, nothingChanged},
       {8, "Grid On/Off", none, {}, [] {
@@ -253,10 +253,10 @@ TEST_F(ToolbarTable, EverySlotShowsItsTooltipAndRunsItsCommand) {
        [] { EXPECT_FLOAT_EQ(scene.dampingFill, 0.25f); }},
       {44, "Doppler effect (now v/c=0)", none, answer(1080, "0.5\r"), [] { EXPECT_FLOAT_EQ(scene.dopplerVc, 0.5f); }},
       {45, "", none, {}, nothingChanged},
-      {46, "Full aera capture", none, {}, [] { expectOnlyFlag(&captureRequested); }},
-      {47, "Auto-Captures", none, answer(1150, "500\r"), [] { EXPECT_EQ(autoCaptureInterval, 500); }},
+      {46, "Full aera capture", none, {}, [] { expectOnlyFlag(&loop.captureRequested); }},
+      {47, "Auto-Captures", none, answer(1150, "500\r"), [] { EXPECT_EQ(loop.autoCaptureInterval, 500); }},
       {48, "Begin a movie (hold Shift for MP4)", [] { scene.renderEveryStep = 0; }, {}, [] {
-         EXPECT_EQ(movieRecording, 1);
+         EXPECT_EQ(loop.movieRecording, 1);
          EXPECT_EQ(scene.renderEveryStep, 1);
        }},
       {49, "Stop the movie",
@@ -266,12 +266,12 @@ TEST_F(ToolbarTable, EverySlotShowsItsTooltipAndRunsItsCommand) {
        },
        {},
        [this] {
-         EXPECT_EQ(movieRecording, 0);
+         EXPECT_EQ(loop.movieRecording, 0);
          EXPECT_EQ(sizeOf("v9.avi"), 2057);
        }},
       {50, "", none, {}, nothingChanged},
       {51, "About this programme", none, {}, [] {
-         EXPECT_EQ(aboutShown, 1);
+         EXPECT_EQ(view.aboutShown, 1);
          EXPECT_TRUE(repainted());
        }},
   };
@@ -334,7 +334,7 @@ TEST_F(ToolbarTable, AShiftLetGoOfCountsNoLongerForCtrlZOrTheMovieButton) {
     SCOPED_TRACE(c.how);
     freshState();
     clearHistory();
-    paused = 1;
+    loop.paused = 1;
     pollAll({button(kAddSource, 1), button(kAddSource, 0)});
     ASSERT_EQ(stepsToUndo(), 1);
     c.letGoShift();
@@ -343,7 +343,7 @@ TEST_F(ToolbarTable, AShiftLetGoOfCountsNoLongerForCtrlZOrTheMovieButton) {
     EXPECT_EQ(statusShown, "Undo: add");
     c.letGoShift();
     pollAll({button(kBeginMovie, 1), button(kBeginMovie, 0)});
-    ASSERT_EQ(movieRecording, 1);
+    ASSERT_EQ(loop.movieRecording, 1);
     EXPECT_EQ(movieFileName.substr(movieFileName.size() - 4), ".avi") << movieFileName;
     finishMovie();
   }

@@ -142,17 +142,17 @@ TEST_F(Toolbar, TooltipsFollowTheSettings) {
     poll({at(xOf(c.button), kY, 0)});
     EXPECT_EQ(statusShown, c.tooltip) << c.button;
   }
-  paused = 1;
+  loop.paused = 1;
   scene.drawObjects = 1;
   poll({at(xOf(5), kY, 0)});
   EXPECT_EQ(statusShown, "Resume");
   poll({at(xOf(9), kY, 0)});
   EXPECT_EQ(statusShown, "Draw objects (now=On)");
-  paused = 0;
+  loop.paused = 0;
 }
 
 TEST_F(Toolbar, AmplitudeColourTooltipsHideWhilePausedButClicksWork) {
-  paused = 1;
+  loop.paused = 1;
   for (int i : {10, 11, 12}) {
     poll({at(xOf(i), kY, 1), at(xOf(i), kY, 0)});
     EXPECT_EQ(statusShown, "") << i;
@@ -160,14 +160,14 @@ TEST_F(Toolbar, AmplitudeColourTooltipsHideWhilePausedButClicksWork) {
   }
   poll({at(xOf(13), kY, 0)});
   EXPECT_EQ(statusShown, "Draw the power in red color");
-  paused = 0;
+  loop.paused = 0;
 }
 
 TEST_F(Toolbar, RequestsWaitForTheMainLoop) {
   const struct {
     int button;
     int* flag;
-  } cases[] = {{1, &loadRequested}, {2, &saveRequested}, {46, &captureRequested}};
+  } cases[] = {{1, &loop.loadRequested}, {2, &loop.saveRequested}, {46, &loop.captureRequested}};
   for (const auto& c : cases) {
     *c.flag = 0;
     poll({at(xOf(c.button), kY, 1), at(xOf(c.button), kY, 0)});
@@ -177,20 +177,20 @@ TEST_F(Toolbar, RequestsWaitForTheMainLoop) {
 }
 
 TEST_F(Toolbar, ResetReturnsTheRunToTimeZero) {
-  stepCount = 500;
-  simTime = 500.0f;
+  loop.stepCount = 500;
+  loop.simTime = 500.0f;
   poll({at(xOf(4), kY, 1), at(xOf(4), kY, 0)});
-  EXPECT_EQ(stepCount, 0);
-  EXPECT_EQ(simTime, 0.0f);
+  EXPECT_EQ(loop.stepCount, 0);
+  EXPECT_EQ(loop.simTime, 0.0f);
 }
 
 TEST_F(Toolbar, PauseAndAboutToggle) {
   poll({at(xOf(5), kY, 1), at(xOf(5), kY, 0)});
-  EXPECT_EQ(paused, 1);
+  EXPECT_EQ(loop.paused, 1);
   poll({at(xOf(5), kY, 1), at(xOf(5), kY, 0)});
-  EXPECT_EQ(paused, 0);
+  EXPECT_EQ(loop.paused, 0);
   poll({at(xOf(51), kY, 1), at(xOf(51), kY, 0)});
-  EXPECT_EQ(aboutShown, 1);
+  EXPECT_EQ(view.aboutShown, 1);
 }
 
 TEST_F(Toolbar, AddButtonsAddTheirObject) {
@@ -302,9 +302,9 @@ TEST_F(Toolbar, BrightnessStaysWithinItsLimitsAndRecovers) {
 }
 
 TEST_F(Toolbar, MovieButtonsDoNothingInTheWrongState) {
-  movieRecording = 0;
+  loop.movieRecording = 0;
   poll({at(xOf(49), kY, 1), at(xOf(49), kY, 0)});  // stop without a movie
-  EXPECT_EQ(movieRecording, 0);
+  EXPECT_EQ(loop.movieRecording, 0);
   EXPECT_EQ(statusShown, "Stop the movie");
 }
 
@@ -317,10 +317,10 @@ TEST_F(Toolbar, AutoCaptureAnswersGiveSaneIntervals) {
   const Case cases[] = {{"0", 777}, {"1", 2}, {"-5", 777}, {"abc", 777}, {"", 777}, {"500", 500},
                         {"36.5", 36}, {"37.5", 38}, {"1.4", 2}, {"1e30", kMaxCaptureInterval}};
   for (const Case& c : cases) {
-    autoCaptureInterval = 777;
+    loop.autoCaptureInterval = 777;
     const int x = xOf(47);
     poll({at(x, kY, 1), at(x, kY, 0), at(x, kY, 0, std::string(c.answer) + "\r")});
-    EXPECT_EQ(autoCaptureInterval, c.interval) << '"' << c.answer << '"';
+    EXPECT_EQ(loop.autoCaptureInterval, c.interval) << '"' << c.answer << '"';
   }
 }
 

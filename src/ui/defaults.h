@@ -1,5 +1,5 @@
 // Every setting's start-up value: resetDefaults reaches the settings of
-// every module, so it sits at the program's top.
+// every module below the ui, so it sits here.
 #pragma once
 
 namespace kelp {

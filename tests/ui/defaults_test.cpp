@@ -1,5 +1,5 @@
 // The settings' start-up values and the view's centring.
-#include "app/defaults.h"
+#include "ui/defaults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,18 @@
 // Start-up values: the scene's settings from the scene's list of settings,
 // and the state of the loop, the view and the constant tables, which live
-// with the modules that use them; so this file reaches every folder.
-#include "app/defaults.h"
+// with the modules that use them; ui/ is the lowest folder that sees them all.
+#include "ui/defaults.h"
 
 #include "core/defaults.h"
 #include "core/loop.h"
+#include "core/pointer.h"
 #include "platform/platform.h"
 #include "engine/field.h"
 #include "engine/region.h"
 #include "render/palette.h"
 #include "render/status.h"
 #include "render/view.h"
+#include "scene/object_types.h"
 #include "scene/objects.h"
 #include "scene/observer.h"
 #include "scene/panel.h"
@@ -28,29 +30,29 @@ void resetDefaults() {
   clearSceneTable(scene);
   resetSceneSettings(scene);
   panelObject = -1;
-  objectParam(0, 0) = 639 + scene.viewX;  // slot 0 holds the centre of the view
-  objectParam(1, 0) = 359 + scene.viewY;
+  objectParam(kParamX, 0) = 639 + scene.viewX;  // slot 0 holds the centre of the view
+  objectParam(kParamY, 0) = 359 + scene.viewY;
   buildKernelAndApodisation();
   buildWavelengthGain();
-  timeStep = 1.0f;
-  simTime = 0.0f;
+  loop.timeStep = 1.0f;
+  loop.simTime = 0.0f;
   buildPalette();
   gridColourMode0 = 0x000000;
   outlineColour = 0x808080;
   powerOutlineColour = 0x808080;
-  tintUnitA = 0x010000;
-  tintUnitB = 0x000101;
+  view.tintUnitA = 0x010000;
+  view.tintUnitB = 0x000101;
   traceGain = 60.0f;
-  aboutShown = 0;
-  rowsPerPoll = 255;
-  dopplerShift = 0.0f;
-  captureRequested = 0;
-  autoCaptureInterval = 1000000;
-  arrowScrollStep = 128;
-  paused = 0;
-  stepCount = 0;
-  runStartTime = static_cast<float>(clockSeconds());
-  redrawAll = 1;
+  view.aboutShown = 0;
+  sweep.rowsPerPoll = 255;
+  loop.dopplerShift = 0.0f;
+  loop.captureRequested = 0;
+  loop.autoCaptureInterval = 1000000;
+  pointer.arrowScrollStep = 128;
+  loop.paused = 0;
+  loop.stepCount = 0;
+  loop.runStartTime = static_cast<float>(clockSeconds());
+  view.redrawAll = 1;
 }
 
 }  // namespace kelp

@@ -1,7 +1,7 @@
 // The file-name list: the names of a folder listing put into choiceItems
 // and shown with the choice box and its drop-down list; leaving the list
 // without picking picks nothing.
-#include "files/file_list.h"
+#include "ui/file_list.h"
 
 #include <algorithm>
 #include <cmath>
