@@ -7,8 +7,9 @@ namespace kelp {
 // thread counts, and prints each against the full-grid step of the same threads.
 void benchRepaint(int rounds, const int threadCounts[3], const double fullStepSeconds[3]);
 // Times the medium rebuild of the largest surfaces, one at a time with each
-// thread count and a full table of them with the first.
-void benchRebuild(int rounds, const int threadCounts[3]);
+// thread count and a full table of them with the first (or, with tableOnly,
+// only the full table, with each thread count).
+void benchRebuild(int rounds, const int threadCounts[3], bool tableOnly = false);
 // Times what listening to the probe and its spectrum add to a pass, against
 // the full-grid step with all threads.
 void benchListening(int rounds, double fullStepSeconds);

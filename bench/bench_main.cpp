@@ -2,10 +2,13 @@
 // 2 threads and 1 thread, against a plain single-threaded reference loop of
 // the same cell rule and against the memory roofline (a loop that streams
 // the sweep's 20 bytes per cell: reads C, P, K, D and writes P), and the
-// floor (the field planes alone, 12 bytes per cell). For each thread count
+// floor (the field planes alone, 12 bytes per cell), and against the sweep
+// itself run as one band (no polls, so no hand-offs between bands). For each thread count
 // the loops take turns round by round and medians are printed, since the
 // machine is shared and noisy. Then the repaint, and the medium rebuild of
-// the largest surfaces ("kelp_bench N rebuild" times the rebuild alone).
+// the largest surfaces ("kelp_bench N rebuild" times the rebuild alone,
+// "kelp_bench N table" the full table alone with each thread count,
+// "kelp_bench N step" the plain-medium step alone).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -95,11 +98,26 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+void noPoll() {}
+
+// The sweep as one band: the rows between two polls set to the whole grid,
+// and the poll left empty; what the hand-offs between bands cost is the
+// step's time over this one.
+void oneBandStep() {
+  const int keptRows = sweep.rowsPerPoll, keptCounter = sweep.rowPollCounter;
+  void (*keptPoll)() = sweep.sweepPoll;
+  sweep.rowsPerPoll = kGridRows;
+  sweep.rowPollCounter = 0;
+  sweep.sweepPoll = noPoll;
+  advanceField();
+  sweep.rowsPerPoll = keptRows, sweep.rowPollCounter = keptCounter, sweep.sweepPoll = keptPoll;
+}
+
 // Times one call of a step function. The sweep and the reference loop make
 // a time step, so the planes change roles first; the streaming loops leave
 // the field as it is and the roles too, so the wave goes on undisturbed.
 double timeStep(void (*step)()) {
-  if (step == advanceField || step == referenceStep) sweep.parity ^= 1;
+  if (step == advanceField || step == oneBandStep || step == referenceStep) sweep.parity ^= 1;
   double t0 = now();
   step();
   return now() - t0;
@@ -108,7 +126,8 @@ double timeStep(void (*step)()) {
 // Timings of one scene: our step, the 20-byte roofline and the 12-byte
 // floor per thread count, and the reference loop.
 struct SceneTimes {
-  double ours[3], roof[3], floor[3], reference;
+  double ours[3], oneBand[3], roof[3], floor[3], reference;
+  double bandSpread[3][2];  // lowest and highest of the rounds' step / one-band ratios
 };
 
 // Times the full-grid step of the scene in the planes. The pool is started
@@ -120,13 +139,17 @@ SceneTimes timeScene(int rounds, const int counts[3], bool withReference) {
   for (int k = 0; k < 3; ++k) {
     startWorkers(counts[k]);
     for (int w = 0; w < 2; ++w) timeStep(advanceField), timeStep(rooflineStep);  // pages, tiles, threads
-    std::vector<double> ours, roof, floor;
+    std::vector<double> ours, one, roof, floor, ratio;
     for (int round = 0; round < rounds; ++round) {
       ours.push_back(timeStep(advanceField));
+      one.push_back(timeStep(oneBandStep));
       roof.push_back(timeStep(rooflineStep));
       floor.push_back(timeStep(floorStep));
+      ratio.push_back(ours.back() / one.back());
     }
-    t.ours[k] = median(ours), t.roof[k] = median(roof), t.floor[k] = median(floor);
+    t.ours[k] = median(ours), t.oneBand[k] = median(one), t.roof[k] = median(roof), t.floor[k] = median(floor);
+    t.bandSpread[k][0] = *std::min_element(ratio.begin(), ratio.end());
+    t.bandSpread[k][1] = *std::max_element(ratio.begin(), ratio.end());
   }
   if (withReference) {
     std::vector<double> ref;
@@ -140,11 +163,12 @@ SceneTimes timeScene(int rounds, const int counts[3], bool withReference) {
 // Prints one scene's table: seconds per step and the ratios to the roofline and the reference.
 void printScene(const char* name, const SceneTimes& t, const int counts[3]) {
   std::printf("\n%s\n", name);
-  std::printf("%-8s %10s %12s %10s %15s %13s %16s\n", "threads", "step s", "roofline s", "floor s", "roofline/step",
-              "floor/step", "reference/step");
+  std::printf("%-8s %10s %12s %12s %10s %15s %13s %16s %14s %13s\n", "threads", "step s", "one band s", "roofline s",
+              "floor s", "roofline/step", "floor/step", "reference/step", "step/one band", "(spread)");
   for (int k = 0; k < 3; ++k)
-    std::printf("%-8d %10.4f %12.4f %10.4f %15.3f %13.3f %16.3f\n", counts[k], t.ours[k], t.roof[k], t.floor[k],
-                t.roof[k] / t.ours[k], t.floor[k] / t.ours[k], t.reference / t.ours[k]);
+    std::printf("%-8d %10.4f %12.4f %12.4f %10.4f %15.3f %13.3f %16.3f %14.3f  %5.3f-%5.3f\n", counts[k], t.ours[k],
+                t.oneBand[k], t.roof[k], t.floor[k], t.roof[k] / t.ours[k], t.floor[k] / t.ours[k],
+                t.reference / t.ours[k], t.ours[k] / t.oneBand[k], t.bandSpread[k][0], t.bandSpread[k][1]);
 }
 
 // Returns the processor's model name, family and model as the system reports them.
@@ -207,8 +231,8 @@ int main(int argc, char** argv) {
 
   const int counts[3] = {cores, 2, 1};
   // "kelp_bench N rebuild" times the medium rebuild alone.
-  if (argc > 2 && std::string(argv[2]) == "rebuild") {
-    benchRebuild(rounds, counts);
+  if (argc > 2 && (std::string(argv[2]) == "rebuild" || std::string(argv[2]) == "table")) {
+    benchRebuild(rounds, counts, std::string(argv[2]) == "table");
     return 0;
   }
   std::printf("KELP benchmark: full-grid step (%d x %d cells), %d cores, median of %d rounds\n",
@@ -218,8 +242,10 @@ int main(int argc, char** argv) {
   std::printf("roofline: a loop streaming the sweep's 20 bytes per cell (reads C, P, K, D, writes P)\n");
   std::printf("floor: a loop streaming the field planes alone, 12 bytes per cell (reads C, P, writes P)\n");
   std::printf("reference: the cell rule written plainly, one thread\n");
-  const SceneTimes plain = timeScene(rounds, counts, true);
+  const bool stepOnly = argc > 2 && std::string(argv[2]) == "step";  // "kelp_bench N step": the plain step alone
+  const SceneTimes plain = timeScene(rounds, counts, !stepOnly);
   printScene("plain medium (absorbing border only)", plain, counts);
+  if (stepOnly) return 0;
   sweepFastPath = 0;
   SceneTimes full = timeScene(rounds, counts, false);
   full.reference = plain.reference;

@@ -12,6 +12,7 @@
 #include "core/workers.h"
 #include "engine/region.h"
 #include "scene/medium.h"
+#include "scene/object_types.h"
 #include "scene/objects.h"
 #include "scene/resets.h"
 
@@ -24,19 +25,32 @@ static double rebuildNow() {
 
 // Puts a surface of the largest size into a slot: kind 0..3 = circle, plane, mirror, triangle.
 static void putLargestSurface(int slot, int kind, float x, float y, float angle, int priority) {
-  static const char* names[4] = {"surface circulaire", "surface plane", "surface parabolique", "surface triangulaire"};
-  static const int last[4] = {9, 8, 4, 6};
+  static const ObjectTypeId types[4] = {kCircularSurfaceType, kPlaneSurfaceType, kParabolicMirrorType,
+                                        kTriangularSurfaceType};
+  const ObjectType& type = kObjectTypes[types[kind]];
   const float big = 3.4e38f;
-  setObjectTypeName(slot, names[kind]);
-  setObjectKind(slot, "objet");
-  scene.objectLastParam[slot] = last[kind];
+  setObjectTypeName(slot, type.typeName);
+  setObjectKind(slot, type.kind);
+  scene.objectLastParam[slot] = type.lastParam;
   for (int k = 0; k < kParamCount; ++k) objectParam(k, slot) = 0.0f;
-  objectParam(0, slot) = x, objectParam(1, slot) = y;
-  objectParam(2, slot) = big, objectParam(3, slot) = big, objectParam(4, slot) = angle;
-  if (kind == 0) objectParam(5, slot) = 0.25f, objectParam(6, slot) = 1.0f, objectParam(7, slot) = 3.0f;
-  if (kind == 0) objectParam(8, slot) = static_cast<float>(priority), objectParam(9, slot) = 0.0f;
-  if (kind == 1) objectParam(5, slot) = 0.25f, objectParam(6, slot) = 1.0f, objectParam(8, slot) = static_cast<float>(priority);
-  if (kind == 3) objectParam(5, slot) = 0.5f, objectParam(6, slot) = static_cast<float>(priority);
+  objectParam(kParamX, slot) = x, objectParam(kParamY, slot) = y;
+  // Every surface has its two sizes and its angle first.
+  objectParam(CircularSurface::kXRadius, slot) = big, objectParam(CircularSurface::kYRadius, slot) = big;
+  objectParam(CircularSurface::kInclin, slot) = angle;
+  if (kind == 0) {
+    objectParam(CircularSurface::kInsideIndex, slot) = 0.25f, objectParam(CircularSurface::kOutsideIndex, slot) = 1.0f;
+    objectParam(CircularSurface::kVariation, slot) = 3.0f;
+    objectParam(CircularSurface::kPriority, slot) = static_cast<float>(priority);
+    objectParam(CircularSurface::kHalfCircle, slot) = 0.0f;
+  }
+  if (kind == 1) {
+    objectParam(PlaneSurface::kInsideIndex, slot) = 0.25f, objectParam(PlaneSurface::kOutsideIndex, slot) = 1.0f;
+    objectParam(PlaneSurface::kPriority, slot) = static_cast<float>(priority);
+  }
+  if (kind == 3) {
+    objectParam(TriangularSurface::kIndex, slot) = 0.5f;
+    objectParam(TriangularSurface::kPriority, slot) = static_cast<float>(priority);
+  }
 }
 
 // Returns the median seconds of the fill and rebuild of the current table.
@@ -65,9 +79,18 @@ static void putFullTable() {
 }
 
 // Times the rebuild of the largest surfaces alone and of a full table of them.
-void benchRebuild(int rounds, const int threadCounts[3]) {
+void benchRebuild(int rounds, const int threadCounts[3], bool tableOnly) {
   static const char* labels[4] = {"circle", "plane", "mirror", "triangle"};
   std::printf("\nmedium rebuild (fill and redraw) of surfaces of size 3.4e38, median s\n");
+  if (tableOnly) {
+    putFullTable();
+    for (int t = 0; t < 3; ++t) {
+      startWorkers(threadCounts[t]);
+      std::printf("full table of 1022, %2d thr %12.3f\n", threadCounts[t], timeRebuild(rounds));
+    }
+    startWorkers(0);
+    return;
+  }
   std::printf("%-26s", "table");
   for (int t = 0; t < 3; ++t) std::printf(" %6d thr s", threadCounts[t]);
   std::printf("\n");

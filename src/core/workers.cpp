@@ -1,43 +1,64 @@
-// The worker pool. The caller publishes a task and a range by bumping a
-// generation counter, does the first share itself and waits for the others.
+// The worker pool. The caller publishes a task by storing its number in the
+// claim word, and then it and the workers claim the task's shares from that
+// word one at a time; the caller returns when every claimed share is done,
+// so a thread that wakes late finds nothing left and is not waited for.
 // Shares are contiguous so each thread streams its own rows of the planes.
 // A sweep hands out a band every few hundred microseconds, so idle threads
-// first spin on the counter for a short while and only then sleep on a
-// condition variable; the caller waits for the last share the same way.
+// spin on the claim word for a while and only then sleep on a futex; the
+// caller wakes only as many sleepers as the task has shares for.
 #include "core/workers.h"
 
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace kelp {
 
-static std::vector<std::thread> pool;     // threads besides the caller
-static std::mutex poolMutex;
-static std::condition_variable wakeCv;    // workers sleep here for a task
-static std::condition_variable doneCv;    // the caller sleeps here for the last share
-static std::atomic<long> generation{0};   // bumped once per published task
+static std::vector<std::thread> pool;  // threads besides the caller
 static std::atomic<bool> stopping{false};
-static RowTask currentTask = nullptr;     // written before generation is bumped
-static int taskBegin = 0, taskEnd = 0;
-static int shareCount = 1;                // shares of the current task
-static std::atomic<int> sharesLeft{0};    // shares of other threads not done
 
-// How long an idle thread spins before it sleeps.
-constexpr auto kSpinTime = std::chrono::microseconds(100);
+// The task being shared: written by the caller before it publishes the
+// task's number, read by a thread only once it has claimed a share of it
+// (the task cannot end before that share is done).
+static RowTask jobTask = nullptr;
+static int jobBegin = 0, jobEnd = 0;
 
-// Runs share k of the current task.
-static void runShare(RowTask task, int begin, int end, int shares, int k) {
-  long span = end - begin;
-  int lo = begin + static_cast<int>(span * k / shares);
-  int hi = begin + static_cast<int>(span * (k + 1) / shares);
-  if (lo < hi) task(lo, hi);
+// The claim word: the task's number in the high half, its shares and the
+// next share to claim in the low half.
+alignas(64) static std::atomic<uint64_t> claimWord{0};
+alignas(64) static std::atomic<int> sharesDone{0};     // shares of the current task finished
+alignas(64) static std::atomic<int> callerAsleep{0};   // 1 while the caller sleeps on sharesDone
+alignas(64) static std::atomic<int> wakeWord{0};       // bumped to wake sleeping workers
+alignas(64) static std::atomic<int> sleepers{0};       // workers asleep or about to sleep on wakeWord
+static uint32_t taskNumber = 0;
+
+// How long an idle thread spins before it sleeps; longer than the input poll
+// between two bands of a sweep, so workers stay awake for the whole step.
+constexpr auto kSpinTime = std::chrono::microseconds(1000);
+
+static uint64_t packClaim(uint32_t task, int shares, int next) {
+  return uint64_t{task} << 32 | static_cast<uint64_t>(shares) << 16 | static_cast<uint64_t>(next);
+}
+static uint32_t taskOf(uint64_t w) { return static_cast<uint32_t>(w >> 32); }
+static int sharesOf(uint64_t w) { return static_cast<int>((w >> 16) & 0xffff); }
+static int nextOf(uint64_t w) { return static_cast<int>(w & 0xffff); }
+
+// Sleeps while the futex word holds the value.
+static void futexWait(std::atomic<int>& word, int value) {
+  syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+// Wakes up to count threads sleeping on the futex word.
+static void futexWake(std::atomic<int>& word, int count) {
+  syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
 }
 
 // Spins until a condition holds or the spin time is over; true when it holds.
@@ -56,31 +77,47 @@ static bool spinFor(Condition holds) {
   }
 }
 
-// Waits for tasks and runs this thread's share of each.
-static void workerLoop(int index, long seen) {
+// Claims and runs shares of the task numbered task until none is left.
+static void runShares(uint32_t task) {
+  uint64_t w = claimWord.load(std::memory_order_acquire);
   for (;;) {
-    auto published = [&] { return stopping.load() || generation.load(std::memory_order_acquire) != seen; };
+    if (taskOf(w) != task || nextOf(w) >= sharesOf(w)) return;
+    if (!claimWord.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
+    const int shares = sharesOf(w), k = nextOf(w);
+    const long span = jobEnd - jobBegin;
+    const int lo = jobBegin + static_cast<int>(span * k / shares);
+    const int hi = jobBegin + static_cast<int>(span * (k + 1) / shares);
+    if (lo < hi) jobTask(lo, hi);
+    if (sharesDone.fetch_add(1) + 1 == shares && callerAsleep.load() != 0)
+      futexWake(sharesDone, 1);
+    w = claimWord.load(std::memory_order_acquire);
+  }
+}
+
+// Waits for tasks and runs the shares it can claim of each.
+static void workerLoop(uint32_t seen) {
+  for (;;) {
+    auto published = [&] {
+      return stopping.load(std::memory_order_relaxed) || taskOf(claimWord.load(std::memory_order_acquire)) != seen;
+    };
     if (!spinFor(published)) {
-      std::unique_lock<std::mutex> lock(poolMutex);
-      wakeCv.wait(lock, published);
+      const int ticket = wakeWord.load();
+      sleepers.fetch_add(1);
+      if (!published()) futexWait(wakeWord, ticket);
+      sleepers.fetch_sub(1);
+      continue;
     }
     if (stopping.load()) return;
-    seen = generation.load(std::memory_order_acquire);
-    if (index < shareCount) runShare(currentTask, taskBegin, taskEnd, shareCount, index);
-    if (sharesLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      std::lock_guard<std::mutex> lock(poolMutex);
-      doneCv.notify_one();
-    }
+    seen = taskOf(claimWord.load(std::memory_order_acquire));
+    runShares(seen);
   }
 }
 
 // Stops and joins every thread of the pool.
 void stopWorkers() {
-  {
-    std::lock_guard<std::mutex> lock(poolMutex);
-    stopping = true;
-  }
-  wakeCv.notify_all();
+  stopping = true;
+  wakeWord.fetch_add(1);
+  futexWake(wakeWord, INT_MAX);
   for (auto& t : pool) t.join();
   pool.clear();
   stopping = false;
@@ -101,8 +138,8 @@ void startWorkers(int threads) {
   stopWorkers();
   if (threads <= 0) threads = usableCores();
   if (threads < 1) threads = 1;
-  // New threads start from the current generation, so no old task runs again.
-  for (int i = 1; i < threads; ++i) pool.emplace_back(workerLoop, i, generation.load());
+  // New threads start from the current task, so no old task runs again.
+  for (int i = 1; i < threads; ++i) pool.emplace_back(workerLoop, taskNumber);
 }
 
 // Returns the number of threads sharing a task, the caller included.
@@ -117,22 +154,22 @@ void runOnWorkers(RowTask task, int begin, int end) {
     task(begin, end);
     return;
   }
-  {
-    std::lock_guard<std::mutex> lock(poolMutex);
-    currentTask = task;
-    taskBegin = begin;
-    taskEnd = end;
-    shareCount = shares;
-    sharesLeft.store(static_cast<int>(pool.size()), std::memory_order_relaxed);
-    generation.fetch_add(1, std::memory_order_release);
+  jobTask = task;
+  jobBegin = begin;
+  jobEnd = end;
+  sharesDone.store(0, std::memory_order_relaxed);
+  ++taskNumber;
+  claimWord.store(packClaim(taskNumber, shares, 0));
+  if (sleepers.load() > 0) {
+    wakeWord.fetch_add(1);
+    futexWake(wakeWord, shares - 1);
   }
-  wakeCv.notify_all();
-  runShare(task, begin, end, shares, 0);
-  auto done = [] { return sharesLeft.load(std::memory_order_acquire) == 0; };
-  if (!spinFor(done)) {
-    std::unique_lock<std::mutex> lock(poolMutex);
-    doneCv.wait(lock, done);
-  }
+  runShares(taskNumber);
+  auto done = [&] { return sharesDone.load(std::memory_order_acquire) == shares; };
+  if (spinFor(done)) return;
+  callerAsleep.store(1);
+  for (int seen; (seen = sharesDone.load()) != shares;) futexWait(sharesDone, seen);
+  callerAsleep.store(0);
 }
 
 }  // namespace kelp

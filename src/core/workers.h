@@ -1,6 +1,6 @@
 // The worker pool: threads started once that split a range of rows between
 // them. The sweep, the repaint and the big fills hand it a plain task; the
-// calling thread takes a share too and returns when every share is done.
+// calling thread takes shares too and returns when every share is done.
 #pragma once
 
 namespace kelp {
@@ -16,7 +16,9 @@ int usableCores();
 // Number of threads that share a range, the caller included.
 int workerCount();
 // Runs task over [begin, end) split into contiguous shares, one per thread,
-// and returns when all are done. Small ranges run on the caller alone.
+// which the caller and the workers claim one at a time; returns when all are
+// done, without waiting for a thread that came too late to claim one. Small
+// ranges run on the caller alone. Only the main thread calls it.
 void runOnWorkers(RowTask task, int begin, int end);
 // Stops the threads (tests and the benchmark resize through startWorkers).
 void stopWorkers();

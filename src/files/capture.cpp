@@ -1,8 +1,9 @@
 // Captures. The picture is written bottom row first (grid row 7165) to a
-// temporary name, created anew so that no link there is followed, and
-// renamed to its own name once every row is written, so a capture that
-// fails leaves no file that looks complete. A capture never replaces an
-// earlier one: a name already taken moves the letter on. Colours follow
+// temporary name of this process, created anew so that no link there is
+// followed, and given its own name once every row is written, so a capture
+// that fails leaves no file that looks complete. A capture never replaces
+// an earlier one, not even one another program made meanwhile: a name
+// already taken moves the letter on. Colours follow
 // the painters' rules with the capture's differences: the amplitude modes
 // use the plain gain at every zoom level, the power modes sum the four
 // neighbours at zoom 0 and 1, and in modes 1 to 4 the inner edge of every
@@ -139,17 +140,20 @@ static bool writeCapturePicture(int file, const CaptureGeometry& g) {
 void captureView() {
   captureLetter = loop.stepCount == loop.lastCaptureStep ? captureLetter + 1 : 0;
   while (fileExists(captureFileName(loop.stepCount, captureLetter))) ++captureLetter;  // never replace a capture
-  const std::string name = captureFileName(loop.stepCount, captureLetter);
-  const std::string temporary = name + ".tmp";
+  std::string name = captureFileName(loop.stepCount, captureLetter);
+  const std::string temporary = temporaryPathOf(name);
   loop.lastCaptureStep = loop.stepCount;
-  fileRemove(temporary);  // a leftover, or a link planted at the name: never written through
-  const int file = fileCreateNew(temporary);
+  const int file = fileCreateTemporary(temporary);
   statusText = "capture d'image en cours ....";
   printStatus();
   presentScreen();
   bool ok = file >= 0 && writeCapturePicture(file, captureGeometry());
   if (file >= 0 && !fileClose(file)) ok = false;
-  if (ok) ok = fileRename(temporary, name);
+  // Another program may have taken the name meanwhile: the next free letter.
+  while (ok && !fileTakeNewName(temporary, name)) {
+    if (!fileExists(name)) ok = false;
+    else name = captureFileName(loop.stepCount, ++captureLetter);
+  }
   if (!ok) {
     fileRemove(temporary);
     showMessage("The capture " + name + " could not be written");

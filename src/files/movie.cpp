@@ -1,7 +1,9 @@
 // The movie recorder. Frames are appended at 2048 + i (F + 8) as "00db"
 // chunks; the header (hdrl, avih, strl, strh, strf, JUNK up to 2036, then
 // the "movi" list) and the "idx1" index are written when the recording
-// stops, so a file is complete only then. A file never grows past
+// stops, so a file is complete only then; until then it has a temporary
+// name of this process (NAME.PID.tmp), and only a complete file takes its
+// own name, or the next free one. A file never grows past
 // movieByteLimit: the recording goes on in a new file before the frame that
 // would not fit. A write error (a full disk) cuts the file back to its
 // whole frames, completes it with those and ends the recording. A movie
@@ -26,7 +28,10 @@ int movieFrameCount = 0;                // frames in the open file
 int movieOutOfScreen = 0;               // 0 or 1
 uint64_t movieByteLimit = 0x7FFFFFFF;   // bytes per file
 
+std::vector<std::string> movieFilesNamed;  // files of the recording that got their names
+
 static int gMovieFile = -1;             // handle of the open file, -1 when none
+static std::string gMovieTemporary;     // name of the open file until it is complete
 static bool gMovieWriteFailed = false;  // a write to the open file failed
 
 constexpr uint32_t kMovieListOffset = 2044;  // the "movi" code the index counts from
@@ -73,9 +78,11 @@ static void writeU16(uint64_t at, uint16_t value) {
   if (!fileWriteU16(gMovieFile, at, value)) gMovieWriteFailed = true;
 }
 
-// Opens a movie file and reserves its header; false when it cannot be created.
+// Opens a movie file under its temporary name and reserves its header;
+// false when it cannot be created.
 static bool openMovieFile() {
-  gMovieFile = fileCreateFree(movieFileName);  // never replaces an earlier movie
+  gMovieTemporary = temporaryPathOf(movieFileName);
+  gMovieFile = fileCreateTemporary(gMovieTemporary);
   gMovieWriteFailed = gMovieFile < 0;
   movieFrameCount = 0;
   if (gMovieFile < 0) return false;
@@ -83,7 +90,7 @@ static bool openMovieFile() {
   if (!fileWrite(gMovieFile, 0, zeros.data(), zeros.size()) || !fileFlush(gMovieFile)) gMovieWriteFailed = true;
   if (gMovieWriteFailed) {  // nothing of it is worth keeping
     fileClose(gMovieFile);
-    fileRemove(movieFileName);
+    fileRemove(gMovieTemporary);
     gMovieFile = -1;
   }
   return !gMovieWriteFailed;
@@ -92,6 +99,7 @@ static bool openMovieFile() {
 // Opens movieFileName (or the next free name of its step) and reserves its header.
 void startMovie() {
   loop.movieRecording = 1;
+  movieFilesNamed.clear();
   movieX = std::abs(movieX);
   movieY = std::abs(movieY);
   movieWidth = std::abs(movieWidth);
@@ -165,6 +173,10 @@ static bool completeMovieFile() {
   movieFrameCount = int(n);
   if (!fileClose(gMovieFile)) done = false;
   gMovieFile = -1;
+  // Complete: it takes the first free name of its own (never replacing a file).
+  if (done && fileTakeFreeName(gMovieTemporary, movieFileName)) movieFilesNamed.push_back(movieFileName);
+  else done = false;
+  fileRemove(gMovieTemporary);
   return clean && done;
 }
 
@@ -183,8 +195,8 @@ static bool continueInNewFile() {
 
 // Ends the recording after a write error, keeping the whole frames, and says so.
 static void stopAfterWriteError() {
-  const std::string name = movieFileName;
   if (gMovieFile >= 0) completeMovieFile();
+  const std::string name = movieFileName;  // the name it took
   gMovieFile = -1;
   loop.movieRecording = 0;
   eraseRecordingIndicator();
@@ -221,6 +233,17 @@ void recordMovieFrame() {
     return;
   }
   ++movieFrameCount;
+}
+
+// Closes the open recording and removes its file, which never got its name.
+void abandonMovie() {
+  if (gMovieFile >= 0) {
+    fileClose(gMovieFile);
+    fileRemove(gMovieTemporary);
+  }
+  gMovieFile = -1;
+  loop.movieRecording = 0;
+  eraseRecordingIndicator();
 }
 
 // Completes the movie file with its header and index and closes it; false when it could not be completed.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kelp {
 
@@ -14,6 +15,7 @@ extern int movieFrameBytes;        // pixel bytes per frame: width x height x 3
 extern int movieFrameCount;        // frames written to the open file
 extern int movieOutOfScreen;       // 1 = the region does not fit the screen; frames skipped
 extern uint64_t movieByteLimit;    // largest size of one file, 2^31 - 1 bytes
+extern std::vector<std::string> movieFilesNamed;  // complete files of the recording, by the names they took
 
 // Name of the movie started at a step: "v" + step + ".avi".
 std::string movieNameForStep(long step);
@@ -30,5 +32,7 @@ void recordMovieFrame();
 // Completes the movie file with its header and index and closes it; false
 // when it could not be completed.
 bool finishMovie();
+// Ends the recording without completing its open file, which is removed.
+void abandonMovie();
 
 }  // namespace kelp

@@ -67,4 +67,13 @@ bool endMovieFile() {
   return complete;
 }
 
+// Ends the open recording without completing it.
+void dropMovieFile() {
+  if (loop.movieRecording == 1) {
+    if (gWriter == kMp4Writer) abandonMp4Movie();
+    else abandonMovie();
+  }
+  gWriter = kAviWriter;
+}
+
 }  // namespace kelp

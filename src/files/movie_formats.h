@@ -17,5 +17,7 @@ bool startMovieFile(const std::string& fileName);
 void addMovieFrame();
 // Completes the open recording and closes its file; false when it could not be completed.
 bool endMovieFile();
+// Ends the open recording without completing it; its file is removed.
+void dropMovieFile();
 
 }  // namespace kelp

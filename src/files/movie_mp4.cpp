@@ -6,9 +6,10 @@
 // whatever happens later, the file up to its last whole fragment plays: a
 // write error (a full disk) or an encoder error cuts it back there, ends
 // the recording and says how many frames it keeps. A clean stop rewrites
-// the movie as a plain MP4 (through a temporary file, renamed over it),
-// the form every player and presentation program reads. The bytes go
-// through the program's own file service, so no earlier file is replaced.
+// the movie as a plain MP4 into a second temporary file, the form every
+// player and presentation program reads. The file is written under a
+// temporary name of this process and takes its own name (or the next free
+// one, never replacing a file) only once it is whole.
 #include "files/movie_mp4.h"
 
 #include <algorithm>
@@ -52,7 +53,8 @@ struct Mp4Recording {
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
   AVIOContext* io = nullptr;
-  MuxerFile out;             // the movie file
+  MuxerFile out;             // the movie file, under its temporary name
+  std::string temporary;     // that name
   uint64_t wholeEnd = 0;     // end of the last fragment that reached the disk
   long wholeFrames = 0;      // frames in the fragments before wholeEnd
   long packets = 0;          // encoded frames handed to the muxer
@@ -218,7 +220,9 @@ static void closeAtWholeFragments() {
   if (rec.out.file >= 0) {
     if (!fileTruncate(rec.out.file, rec.wholeEnd)) rec.wholeFrames = 0;
     fileClose(rec.out.file);
-    if (rec.wholeFrames == 0) fileRemove(movieFileName);
+    if (rec.wholeFrames > 0 && !fileTakeFreeName(rec.temporary, movieFileName)) rec.wholeFrames = 0;
+    if (rec.wholeFrames > 0) movieFilesNamed.push_back(movieFileName);
+    fileRemove(rec.temporary);
   }
   movieFrameCount = int(rec.wholeFrames);
   freeRecording();
@@ -237,13 +241,15 @@ bool startMp4Movie() {
   movieFrameCount = 0;
   freeRecording();
   av_log_set_level(AV_LOG_ERROR);  // the encoder's statistics are of no use on the terminal
-  rec.out.file = fileCreateFree(movieFileName);  // never replaces an earlier movie
+  movieFilesNamed.clear();
+  rec.temporary = temporaryPathOf(movieFileName);  // named once complete, never replacing a file
+  rec.out.file = fileCreateTemporary(rec.temporary);
   const bool opened = rec.out.file >= 0 && movieWidth > 0 && movieHeight > 0 && openEncoder(movieWidth, movieHeight) &&
                       openConverter(movieWidth, movieHeight) && openMuxer() && cutFragment();
   if (opened) return true;
   if (rec.out.file >= 0) {
     fileClose(rec.out.file);
-    fileRemove(movieFileName);  // nothing of it is worth keeping
+    fileRemove(rec.temporary);  // nothing of it is worth keeping
   }
   freeRecording();
   loop.movieRecording = 0;
@@ -280,9 +286,9 @@ static std::string keptText() {
 
 // Ends the recording after an error, keeping the whole fragments, and says so.
 static void stopAfterError() {
-  const std::string name = movieFileName;
   const bool writing = rec.out.failed || (rec.io != nullptr && rec.io->error != 0);
   closeAtWholeFragments();
+  const std::string name = movieFileName;  // the name it took
   showMessage("The movie was stopped: " + name + (writing ? " could not be written" : " could not be encoded") +
               keptText());
 }
@@ -332,25 +338,25 @@ static bool writePlainMovie(AVFormatContext* in, MuxerFile& out) {
   return ok;
 }
 
-// Rewrites a finished movie as a plain MP4, with one index after its
-// frames, which every player reads: through a temporary file renamed over
-// it, so that when there is no room for that the fragmented file stays.
-static void flattenMovie(const std::string& name) {
+// Rewrites a finished fragmented movie as a plain MP4, with one index after
+// its frames, which every player reads, into a second temporary file; its
+// name, or "" when there was no room for it (the fragmented file serves then).
+static std::string flattenMovie(const std::string& fragmented) {
   AVFormatContext* in = nullptr;
-  if (avformat_open_input(&in, name.c_str(), nullptr, nullptr) < 0) return;
+  if (avformat_open_input(&in, fragmented.c_str(), nullptr, nullptr) < 0) return "";
   bool ok = avformat_find_stream_info(in, nullptr) >= 0 && in->nb_streams == 1;
-  const std::string temporary = name + ".tmp";
-  fileRemove(temporary);  // a leftover, or a link planted at the name: never written through
+  const std::string temporary = temporaryPathOf(movieFileName, 'b');
   MuxerFile out;
-  out.file = ok ? fileCreateNew(temporary) : -1;
+  out.file = ok ? fileCreateTemporary(temporary) : -1;
   ok = out.file >= 0 && writePlainMovie(in, out);
   if (out.file >= 0 && !fileClose(out.file)) ok = false;
   avformat_close_input(&in);
-  if (ok) ok = fileRename(temporary, name);
   if (!ok) fileRemove(temporary);
+  return ok ? temporary : "";
 }
 
-// Encodes what the encoder still holds, completes the file and closes it.
+// Encodes what the encoder still holds, completes the file and gives it its
+// name (the first free one) as a plain MP4, or as it is when that cannot be made.
 bool finishMp4Movie() {
   if (rec.out.file < 0) {
     loop.movieRecording = 0;
@@ -361,23 +367,39 @@ bool finishMp4Movie() {
   bool complete = avcodec_send_frame(rec.codec, nullptr) >= 0 && muxPackets() && cutFragment();
   complete = complete && av_write_trailer(rec.format) >= 0 && sendOut(rec.io, rec.out);
   if (!complete) {
-    const std::string name = movieFileName;
     closeAtWholeFragments();
-    showMessage("The movie " + name + " could not be completed" + keptText());
+    showMessage("The movie " + movieFileName + " could not be completed" + keptText());
     return false;
   }
   complete = fileClose(rec.out.file);
   movieFrameCount = int(rec.packets);
+  const std::string fragmented = rec.temporary;
   freeRecording();
   loop.movieRecording = 0;
   eraseIndicator();
   if (movieFrameCount == 0) {  // nothing to play: not worth a file
-    fileRemove(movieFileName);
+    fileRemove(fragmented);
     showMessage("The movie " + movieFileName + " had no frames and was removed");
-  } else if (complete && mp4PlainAtStop == 1) {
-    flattenMovie(movieFileName);
+    return complete;
   }
+  const std::string plain = complete && mp4PlainAtStop == 1 ? flattenMovie(fragmented) : "";
+  const std::string& done = plain.empty() ? fragmented : plain;
+  if (complete && fileTakeFreeName(done, movieFileName)) movieFilesNamed.push_back(movieFileName);
+  else complete = false;
+  if (!plain.empty()) fileRemove(plain);  // left only when it could not be named
+  fileRemove(fragmented);
   return complete;
+}
+
+// Closes the open recording and removes its file, which never got its name.
+void abandonMp4Movie() {
+  if (rec.out.file >= 0) {
+    fileClose(rec.out.file);
+    fileRemove(rec.temporary);
+  }
+  freeRecording();
+  loop.movieRecording = 0;
+  eraseIndicator();
 }
 
 }  // namespace kelp

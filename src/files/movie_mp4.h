@@ -25,5 +25,7 @@ void recordMp4Frame();
 // rewrites it as a plain MP4 when there is room; false (said on the status
 // line) when only its whole fragments could be kept.
 bool finishMp4Movie();
+// Ends the recording without completing its file, which is removed.
+void abandonMp4Movie();
 
 }  // namespace kelp

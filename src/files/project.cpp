@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -80,36 +81,78 @@ static std::vector<uint8_t> payloadOf(int file) {
   return out;
 }
 
-// Path of a project file's temporary: its own name + ".tmp".
-static std::string temporaryPath(const std::string& name, int file) { return projectPath(name, file) + ".tmp"; }
+// Path of a project file's temporary written by the process of an id:
+// its own name + "." + id + ".tmp".
+static std::string temporaryPath(const std::string& name, int file, long writer) {
+  return projectPath(name, file) + "." + std::to_string(writer) + ".tmp";
+}
 
 // Path of the mark that a project's five temporaries are complete.
 std::string saveMarkPath(const std::string& name) { return userPath("saves/" + name + ".commit"); }
 
-// Removes a project's temporaries and its mark.
-static void removeTemporaries(const std::string& name) {
-  for (int file = 1; file <= 5; ++file)
-    if (fileExists(temporaryPath(name, file))) fileRemove(temporaryPath(name, file));
-  fileRemove(saveMarkPath(name) + ".tmp");
+// Path of the lock that one save or load of a project at a time holds.
+static std::string lockPathOf(const std::string& base) { return base + ".lock"; }
+
+// Whether a project's files are among the shipped demos, which no save
+// writes and whose folder is never written (not even a lock), when the
+// demos lie apart from the user's projects.
+static bool isShippedBase(const std::string& base) {
+  const std::string demos = dataPath("datas/saves") + "/";
+  return demos != userPath("saves") + "/" && base.rfind(demos, 0) == 0;
 }
 
-// Renames the five temporaries over the project's files; false when one could not be.
-static bool renameTemporaries(const std::string& name) {
+// Takes the lock of a project's files for a read; -1 for a shipped demo.
+static int lockUnlessShipped(const std::string& base) {
+  return isShippedBase(base) ? -1 : fileLock(lockPathOf(base));
+}
+
+// Lets the lock of a read go.
+static void unlockUnlessShipped(int lock, const std::string& base) {
+  if (!isShippedBase(base)) fileUnlock(lock, lockPathOf(base));
+}
+
+// Removes this process's temporaries of a project and of its mark.
+static void removeTemporaries(const std::string& name) {
+  for (int file = 1; file <= 5; ++file) fileRemove(temporaryPath(name, file, long(processId())));
+  fileRemove(temporaryPathOf(saveMarkPath(name)));
+}
+
+// Renames the five temporaries of a writer over the project's files; false when one could not be.
+static bool renameTemporaries(const std::string& name, long writer) {
   bool ok = true;
   for (int file = 1; file <= 5; ++file)
-    if (fileExists(temporaryPath(name, file)) && !fileRename(temporaryPath(name, file), projectPath(name, file)))
+    if (fileExists(temporaryPath(name, file, writer)) &&
+        !fileRename(temporaryPath(name, file, writer), projectPath(name, file)))
       ok = false;
   return ok;
+}
+
+// Completes a marked save, the project's lock held: the mark holds the id
+// of the process whose temporaries are complete.
+static bool finishMarkedSave(const std::string& name) {
+  std::vector<uint8_t> writer;
+  if (!readBlockFile(saveMarkPath(name), writer, 4) || writer.size() != 4) {
+    fileRemove(saveMarkPath(name));  // no mark of ours: nothing it names is complete
+    return true;
+  }
+  int32_t id = 0;
+  std::memcpy(&id, writer.data(), 4);
+  if (!renameTemporaries(name, id)) return false;
+  syncFolderOf(saveMarkPath(name));
+  fileRemove(saveMarkPath(name));
+  return true;
 }
 
 // Completes a save that was cut off after its five temporaries were marked
 // complete, so that a project never holds files of two saves.
 bool finishInterruptedSave(const std::string& name) {
   if (!isSafeFileName(name) || !fileExists(saveMarkPath(name))) return true;
-  if (!renameTemporaries(name)) return false;
-  syncFolderOf(saveMarkPath(name));
-  fileRemove(saveMarkPath(name));
-  return true;
+  const std::string lockPath = lockPathOf(userPath("saves/" + name));
+  const int lock = fileLock(lockPath);
+  if (lock < 0) return false;
+  const bool done = !fileExists(saveMarkPath(name)) || finishMarkedSave(name);
+  fileUnlock(lock, lockPath);
+  return done;
 }
 
 // What the status line says when a marked save could not be finished.
@@ -117,31 +160,48 @@ std::string unfinishedSaveMessage(const std::string& name) {
   return "The last save of " + name + " could not be completed: its files could not be renamed";
 }
 
-// Writes the five files of a project; "" when written, else why not. The
-// new files are written beside the old ones, a mark made (by a rename) says
-// that all five are complete, and only then are they renamed over the old
-// ones; a load or the next start finishes the renames of a marked set.
-std::string writeProject(const std::string& name) {
-  const std::string problem = fileNameProblem(name);
-  if (!problem.empty()) return problem;
-  if (!finishInterruptedSave(name)) return "an earlier save could not be completed";
+// Writes the five files of a project, its lock held; "" when written, else why not.
+static std::string writeProjectLocked(const std::string& name) {
+  if (fileExists(saveMarkPath(name)) && !finishMarkedSave(name)) return "an earlier save could not be completed";
+  const long self = long(processId());
   bool ok = true;
   for (int file = 1; file <= 5 && ok; ++file) {
     const std::vector<uint8_t> payload = payloadOf(file);
-    ok = writeBlockFile(temporaryPath(name, file), payload.data(), uint32_t(payload.size()));
+    ok = writeBlockFile(temporaryPath(name, file, self), payload.data(), uint32_t(payload.size()));
   }
   const std::string mark = saveMarkPath(name);
-  ok = ok && writeBlockFile(mark + ".tmp", nullptr, 0);
+  const int32_t writer = int32_t(self);
+  ok = ok && writeBlockFile(temporaryPathOf(mark), &writer, 4);
   if (ok) syncFolderOf(mark);
-  ok = ok && fileRename(mark + ".tmp", mark);
+  ok = ok && fileRename(temporaryPathOf(mark), mark);
   if (!ok) {
     const std::string why = lastFileError();
     removeTemporaries(name);
     return "the files could not be written (" + why + ")";
   }
   syncFolderOf(mark);
-  if (!finishInterruptedSave(name)) return "the files could not be renamed";
+  if (!finishMarkedSave(name)) return "the files could not be renamed";
   return "";
+}
+
+// Writes the five files of a project; "" when written, else why not. One
+// save of a name at a time holds its lock. The new files are written beside
+// the old ones under names of this process, a mark made (by a rename) says
+// that all five are complete and whose they are, and only then are they
+// renamed over the old ones; a load or the next start finishes the renames
+// of a marked set.
+std::string writeProject(const std::string& name) {
+  const std::string problem = fileNameProblem(name);
+  if (!problem.empty()) return problem;
+  const std::string lockPath = lockPathOf(userPath("saves/" + name));
+  const int lock = fileLock(lockPath);
+  if (lock < 0) {
+    return lastFileError() == std::strerror(EWOULDBLOCK) ? "another save of this name did not end"
+                                                          : "the files could not be written (" + lastFileError() + ")";
+  }
+  const std::string written = writeProjectLocked(name);
+  fileUnlock(lock, lockPath);
+  return written;
 }
 
 // Prints the names of the saved projects over the view.
@@ -265,7 +325,11 @@ bool readProjectState(const std::string& name) {
   if (!finishInterruptedSave(name)) return false;
   ProjectBlocks blocks;
   const std::string base = savedProjectBase(name);
-  if (base.empty() || !readProjectBlocks(base, blocks).empty()) return false;
+  if (base.empty()) return false;
+  const int lock = lockUnlessShipped(base);  // no save of it runs meanwhile
+  const std::string problem = readProjectBlocks(base, blocks);
+  unlockUnlessShipped(lock, base);
+  if (!problem.empty()) return false;
   applyProjectBlocks(blocks);
   sanitiseObjectTable(scene);
   applyProjectSettings(scene);
@@ -298,7 +362,9 @@ static std::string loadProjectFrom(const std::string& name, const std::string& b
   printStatus();
   presentScreen();
   ProjectBlocks blocks;
+  const int lock = base.empty() ? -1 : lockUnlessShipped(base);  // no save of it runs meanwhile
   const std::string problem = base.empty() ? "missing" : readProjectBlocks(base, blocks);
+  if (!base.empty()) unlockUnlessShipped(lock, base);
   if (!problem.empty()) {
     showMessage(refusalText(name, problem));
     return problem;

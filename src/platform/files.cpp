@@ -7,7 +7,9 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,19 +44,30 @@ std::string gExeFolder;               // "" until first asked or set
 std::vector<std::string> gListing;    // names of the last listFirst, sorted
 size_t gListingNext = 0;              // next name listNext returns
 int gWritesUntilFailure = 0;          // the write that makes this 1 fails; 0 never
+bool gFillsDisk = false;              // that write and every one after fail, as on a full disk
+bool gDiskFull = false;               // every write to the system fails
 int gRenamesUntilCrash = 0;           // the rename that makes this 1 kills the process; 0 never
 
 // Counts one write; true when it is the write chosen to fail (as an
 // input/output error of the system would).
 bool writeShouldFail() {
+  if (gDiskFull) {
+    errno = ENOSPC;
+    return true;
+  }
   if (gWritesUntilFailure <= 0) return false;
   if (--gWritesUntilFailure != 0) return false;
-  errno = EIO;
+  gDiskFull = gFillsDisk;
+  errno = gFillsDisk ? ENOSPC : EIO;
   return true;
 }
 
 // Writes bytes at a position, all of them; false on failure.
 bool writeAt(int fd, uint64_t position, const uint8_t* data, size_t size) {
+  if (gDiskFull) {
+    errno = ENOSPC;
+    return false;
+  }
   while (size > 0) {
     const ssize_t n = ::pwrite(fd, data, size, off_t(position));
     if (n <= 0) return false;
@@ -191,6 +204,128 @@ int fileCreateFree(std::string& path) {
     if (!fileExists(name)) return -1;  // not taken: it cannot be created at all
   }
   return -1;
+}
+
+// Name of this process's temporary for a file.
+std::string temporaryPathOf(const std::string& path, char letter) {
+  std::string name = path + "." + std::to_string(long(::getpid()));
+  if (letter != 0) name += letter;
+  return name + ".tmp";
+}
+
+// Creates this process's temporary anew; a handle, or -1.
+int fileCreateTemporary(const std::string& temporary) {
+  ::unlink(temporary.c_str());  // a leftover of an earlier process of our id, or a planted link
+  return fileCreateNew(temporary);
+}
+
+// Gives a complete file a name only if that name is free. The crash chosen
+// by crashAtNthRename ends the process just before.
+bool fileTakeNewName(const std::string& from, const std::string& path) {
+  if (gRenamesUntilCrash > 0 && --gRenamesUntilCrash == 0) ::raise(SIGKILL);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the exclusive rename: a hard link fails as well on a taken name.
+  if (::link(from.c_str(), path.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+// The numbered variant part of a name: NAME_part.EXT, or the name itself for part 1.
+static std::string numberedName(const std::string& first, int part) {
+  if (part <= 1) return first;
+  const size_t slash = first.rfind('/');
+  const size_t dot = first.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string base = hasExtension ? first.substr(0, dot) : first;
+  const std::string extension = hasExtension ? first.substr(dot) : "";
+  return base + "_" + std::to_string(part) + extension;
+}
+
+// Gives a complete file the first free name of path, path_2, ...
+bool fileTakeFreeName(const std::string& from, std::string& path) {
+  const std::string first = path;
+  for (int part = 1; part <= 100000; ++part) {
+    const std::string name = numberedName(first, part);
+    if (fileTakeNewName(from, name)) {
+      path = name;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// This process's id.
+long processId() { return long(::getpid()); }
+
+// Whether the process of an id runs; ours counts as running.
+bool processRuns(long id) {
+  if (id <= 0) return false;
+  if (id == long(::getpid())) return true;
+  return ::kill(pid_t(id), 0) == 0 || errno == EPERM;
+}
+
+// The process id in a temporary's name and the file it stands for; -1 when none.
+long temporaryOwner(const std::string& name, std::string& finalName) {
+  const std::string tail = ".tmp";
+  if (name.size() < tail.size() + 3 || name.compare(name.size() - tail.size(), tail.size(), tail) != 0) return -1;
+  size_t end = name.size() - tail.size();
+  if (end > 0 && name[end - 1] >= 'a' && name[end - 1] <= 'z') --end;  // the letter of a second temporary
+  size_t start = end;
+  while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') --start;
+  if (start == end || end - start > 9 || start < 2 || name[start - 1] != '.' || name[start] == '0') return -1;
+  finalName = name.substr(0, start - 1);
+  return std::stol(name.substr(start, end - start));
+}
+
+// Removes the temporaries of a file that processes no longer running left.
+void removeDeadTemporariesOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::string stands;
+    const long owner = temporaryOwner(name, stands);
+    if (owner > 0 && stands == file && !processRuns(owner)) ::unlink((folder + "/" + name).c_str());
+  }
+}
+
+// Takes the lock of a path. A lock file removed by the holder that let it
+// go (or by tidying) between our open and our lock is no lock: try again.
+int fileLock(const std::string& path, bool wait) {
+  constexpr int kTries = 1000;  // 10 ms apart: ten seconds
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      struct stat held, named;
+      if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+          held.st_dev == named.st_dev)
+        return fd;
+    }
+    ::close(fd);
+    if (!wait) return -1;
+    ::usleep(10000);
+  }
+  errno = EWOULDBLOCK;
+  return -1;
+}
+
+// Lets a lock go and removes its file (while still held, so no one else holds it).
+void fileUnlock(int lock, const std::string& path) {
+  if (lock < 0) return;
+  ::unlink(path.c_str());
+  ::close(lock);
+}
+
+// Bytes free for this user in a folder.
+uint64_t freeBytesAt(const std::string& folder) {
+  struct statvfs st;
+  if (::statvfs(folder.empty() ? "." : folder.c_str(), &st) != 0) return UINT64_MAX;
+  return uint64_t(st.f_bavail) * uint64_t(st.f_frsize);
 }
 
 // Cuts an open file to a size, dropping its unwritten bytes and its failure.
@@ -375,7 +510,16 @@ bool writeBlockFile(const std::string& path, const void* data, uint32_t size) {
 std::string lastFileError() { return std::strerror(errno); }
 
 // Makes the n-th write from now fail (0 = never).
-void failNthWrite(int n) { gWritesUntilFailure = std::max(n, 0); }
+void failNthWrite(int n) {
+  gWritesUntilFailure = std::max(n, 0);
+  gFillsDisk = gDiskFull = false;
+}
+
+// Makes the n-th write from now and every later one fail as on a full disk (0 = never).
+void fillDiskAtNthWrite(int n) {
+  failNthWrite(n);
+  gFillsDisk = n > 0;
+}
 
 // Makes the process die by SIGKILL at the n-th rename from now (0 = never).
 void crashAtNthRename(int n) { gRenamesUntilCrash = std::max(n, 0); }

@@ -221,6 +221,37 @@ int fileCreateNew(const std::string& path);
 // free "NAME_2.EXT", "NAME_3.EXT", ...; path becomes the name used. Returns a
 // handle, or -1 when a free name cannot be created.
 int fileCreateFree(std::string& path);
+// Name of this process's temporary for a file: path + "." + process id +
+// (letter) + ".tmp", so that no other process writes under it.
+std::string temporaryPathOf(const std::string& path, char letter = 0);
+// Creates this process's temporary for a file anew (a leftover of it is
+// removed first; nothing is written through a link); a handle, or -1.
+int fileCreateTemporary(const std::string& temporary);
+// Gives a complete file (a temporary) the name path, only if no file, folder
+// or link has that name; false when taken or when it failed.
+bool fileTakeNewName(const std::string& from, const std::string& path);
+// Gives a complete file the name path or, when taken, the first free
+// "NAME_2.EXT", "NAME_3.EXT", ...; path becomes the name used. False when
+// no name could be taken (the file keeps its own name then).
+bool fileTakeFreeName(const std::string& from, std::string& path);
+// This process's id.
+long processId();
+// Whether the process of an id runs (ours counts as running).
+bool processRuns(long id);
+// Removes the temporaries that stopped processes left for a file: path +
+// "." + process id (+ letter) + ".tmp" of processes no longer running.
+void removeDeadTemporariesOf(const std::string& path);
+// The process id in a temporary's name made by temporaryPathOf and the
+// name of the file it stands for; -1 when the name is no such temporary.
+long temporaryOwner(const std::string& name, std::string& finalName);
+// Takes the lock of a path (a file of that name, created when missing),
+// waiting a few seconds at most for another process to let it go; a
+// handle, or -1 when it could not be had.
+int fileLock(const std::string& path, bool wait = true);
+// Lets a lock go and removes its file.
+void fileUnlock(int lock, const std::string& path);
+// Bytes free for this user in the folder of a path; UINT64_MAX when unknown.
+uint64_t freeBytesAt(const std::string& folder);
 // Cuts an open file to a size; drops its unwritten bytes and clears a
 // failed write, so that writing can go on. False when the cut failed.
 bool fileTruncate(int handle, uint64_t size);
@@ -254,6 +285,9 @@ std::string readExactBlockFile(const std::string& path, std::vector<uint8_t>& da
 std::string lastFileError();
 // Makes the n-th write from now fail (0 = never); tests use it.
 void failNthWrite(int n);
+// Makes the n-th write from now and every one after it fail as on a full
+// disk, including the gathered bytes sent out later (0 = never; failNthWrite(0) ends it).
+void fillDiskAtNthWrite(int n);
 // Kills the process (SIGKILL) just before the n-th rename from now
 // (0 = never); tests use it in a child process to stand for a crash.
 void crashAtNthRename(int n);

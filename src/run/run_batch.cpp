@@ -57,7 +57,6 @@ struct BatchRun {
   std::vector<ProbeCell> probes;
   bool recording = false;               // the probes' values are kept for the measures
   ProbeRecord record;
-  std::vector<std::string> movieFiles;  // every file the recording has written to
   long stepsDone = 0;
   double seconds = 0.0;                 // time spent stepping
 };
@@ -103,6 +102,7 @@ std::string openOutputs(BatchRun& run) {
   }
   if (!o.movie.empty() && !movieFormatProblem(o.movie).empty())
     return "--movie " + o.movie + ": " + movieFormatProblem(o.movie);
+  if (!o.movie.empty()) removeDeadTemporariesOf(o.movie);  // what a killed run of this name left
   if (!o.probeOut.empty() && !openPendingFile(run.csv, o.probeOut))
     return "--probe-out " + o.probeOut + ": the file cannot be written";
   if (!o.fieldOut.empty() && !openPendingFile(run.npy, o.fieldOut))
@@ -117,14 +117,16 @@ std::string openOutputs(BatchRun& run) {
   return "";
 }
 
-// Removes every output of a run that did not finish.
+// Removes every output of a run that did not finish: the files it named
+// and the temporaries of those it had not.
 void discardOutputs(BatchRun& run) {
   discardPendingFile(run.csv);
   discardPendingFile(run.npy);
   discardPendingFile(run.wav);
   discardPendingFile(run.spectrum);
-  if (loop.movieRecording == 1) endMovieFile();
-  for (const std::string& name : run.movieFiles) fileRemove(name);
+  dropMovieFile();
+  for (const std::string& name : movieFilesNamed) fileRemove(name);
+  movieFilesNamed.clear();
 }
 
 // Loads the scene as the load command does: from the defaults.
@@ -170,11 +172,35 @@ std::string applySettings(const std::vector<FieldSetting>& settings) {
   return "";
 }
 
+// Bytes that the outputs of known size will take: the field file, the
+// captures and an uncompressed movie (the CSV's and an MP4's sizes are not
+// known before the run).
+uint64_t knownOutputBytes(const RunOptions& o) {
+  uint64_t need = 0;
+  if (!o.fieldOut.empty()) need += npyPreamble(kGridRows, kGridCols).size() + uint64_t(kPlaneCells) * 4;
+  if (o.captureEvery > 0) {
+    const uint64_t picture = scene.zoomLevel == -1 ? 54 + 4ull * 5118 * 3582 : 54 + 4ull * 10236 * 7164;
+    need += uint64_t(o.steps / o.captureEvery) * picture;
+  }
+  const std::string& m = o.movie;
+  if (m.size() > 4 && (m.compare(m.size() - 4, 4, ".avi") == 0 || m.compare(m.size() - 4, 4, ".AVI") == 0))
+    need += 2048 + uint64_t(o.steps) * (uint64_t(movieWidth) * uint64_t(movieHeight) * 3 + 24) + 8;
+  return need;
+}
+
+// Checks that the output folder has room for the outputs of known size; "" when it has.
+std::string checkRoom(const RunOptions& o) {
+  const uint64_t need = knownOutputBytes(o), free = freeBytesAt(".");
+  if (need == 0 || free == UINT64_MAX || need <= free) return "";
+  const auto mb = [](uint64_t bytes) { return std::to_string((bytes + 999999) / 1000000) + " MB"; };
+  return "no room for the outputs: they need " + mb(need) + " and " + (o.outDir.empty() ? "the working folder" : o.outDir) +
+         " has " + std::to_string(free / 1000000) + " MB free";
+}
+
 // Starts the movie when one is asked for; "" when it could be created.
 std::string startRecording(BatchRun& run) {
   if (run.options.movie.empty()) return "";
   if (!startMovieFile(run.options.movie)) return "--movie " + run.options.movie + ": the file cannot be written";
-  run.movieFiles.push_back(movieFileName);
   scene.renderEveryStep = 1;
   return "";
 }
@@ -185,7 +211,6 @@ std::string runStep(BatchRun& run) {
   if (!run.options.movie.empty()) {
     renderView();
     addMovieFrame();
-    if (movieFileName != run.movieFiles.back()) run.movieFiles.push_back(movieFileName);
     if (loop.movieRecording != 1) return "the movie " + movieFileName + " could not be written";
   }
   if (!run.options.probeOut.empty()) {
@@ -266,12 +291,13 @@ std::string finishProbeOutputs(BatchRun& run) {
 // own names only when all of them are complete. "" when all are written.
 std::string finishOutputs(BatchRun& run) {
   const RunOptions& o = run.options;
-  if (!o.fieldOut.empty()) writeFieldNpy(run.npy);
-  if (loop.movieRecording == 1 && !endMovieFile()) return "the movie " + movieFileName + " could not be completed";
   const std::string csvProblem = "--probe-out " + o.probeOut + ": the file could not be written";
   const std::string npyProblem = "--field-out " + o.fieldOut + ": the file could not be written";
-  if (!o.probeOut.empty() && !closePendingFile(run.csv)) return csvProblem;
-  if (!o.fieldOut.empty() && !closePendingFile(run.npy)) return npyProblem;
+  // Each file is closed before the next is written, so a full disk is blamed on the file it stopped.
+  if (!o.probeOut.empty() && !closePendingFile(run.csv)) return csvProblem + " (" + lastFileError() + ")";
+  if (!o.fieldOut.empty()) writeFieldNpy(run.npy);
+  if (!o.fieldOut.empty() && !closePendingFile(run.npy)) return npyProblem + " (" + lastFileError() + ")";
+  if (loop.movieRecording == 1 && !endMovieFile()) return "the movie " + movieFileName + " could not be completed";
   if (!o.probeOut.empty() && !commitPendingFile(run.csv)) return csvProblem;
   if (!o.fieldOut.empty() && !commitPendingFile(run.npy)) return npyProblem;
   return finishProbeOutputs(run);
@@ -291,9 +317,17 @@ void printFigures(const BatchRun& run) {
   else
     std::printf("kelp-run: %s: %ld steps in %.1f s (%.1f steps/s, threads %d)\n", run.sceneName.c_str(),
                 run.stepsDone, run.seconds, rate, workerCount());
-  // The recorder never replaces an earlier movie: say where this one went.
-  if (!run.movieFiles.empty() && run.movieFiles.front() != run.options.movie)
-    std::printf("kelp-run: %s was taken; the movie is %s\n", run.options.movie.c_str(), run.movieFiles.front().c_str());
+  // No output replaces an earlier file: say where one went when its name was taken.
+  if (!movieFilesNamed.empty() && movieFilesNamed.front() != run.options.movie)
+    std::printf("kelp-run: %s was taken; the movie is %s\n", run.options.movie.c_str(), movieFilesNamed.front().c_str());
+  if (run.csv.committed && run.csv.path != run.csv.asked)
+    std::printf("kelp-run: %s was taken; the probes are in %s\n", run.csv.asked.c_str(), run.csv.path.c_str());
+  if (run.npy.committed && run.npy.path != run.npy.asked)
+    std::printf("kelp-run: %s was taken; the field is in %s\n", run.npy.asked.c_str(), run.npy.path.c_str());
+  if (run.wav.committed && run.wav.path != run.wav.asked)
+    std::printf("kelp-run: %s was taken; the sound is in %s\n", run.wav.asked.c_str(), run.wav.path.c_str());
+  if (run.spectrum.committed && run.spectrum.path != run.spectrum.asked)
+    std::printf("kelp-run: %s was taken; the spectra are in %s\n", run.spectrum.asked.c_str(), run.spectrum.path.c_str());
   std::fflush(stdout);
 }
 
@@ -309,6 +343,7 @@ std::string runStages(BatchRun& run) {
   if (problem.empty() && !run.options.spectrumOut.empty() && run.probes.empty())
     problem = "--spectrum-out " + run.options.spectrumOut + ": the run has no probe (give --probe X,Y or use a scene with an observer)";
   run.recording = !run.probes.empty() && run.options.steps <= kMaxRecordedSteps;
+  if (problem.empty()) problem = checkRoom(run.options);
   if (problem.empty()) {
     if (run.options.captureEvery > 0) loop.autoCaptureInterval = run.options.captureEvery;
     problem = startRecording(run);

@@ -21,11 +21,13 @@ namespace kelp {
 static_assert(std::endian::native == std::endian::little, ".npy cells are written as little-endian float32");
 
 
-// Creates path + ".tmp".
+// Creates the temporary of path, after removing the ones stopped runs left.
 bool openPendingFile(PendingFile& file, const std::string& path) {
   file = PendingFile{};
-  file.path = path;
-  file.handle = fileCreate(path + ".tmp");
+  file.asked = file.path = path;
+  file.temporary = temporaryPathOf(path);
+  removeDeadTemporariesOf(path);
+  file.handle = fileCreateTemporary(file.temporary);
   return file.handle >= 0;
 }
 
@@ -49,9 +51,9 @@ bool closePendingFile(PendingFile& file) {
   return !file.failed;
 }
 
-// Gives a closed file its own name.
+// Gives a closed file its own name, or the first free numbered one.
 bool commitPendingFile(PendingFile& file) {
-  if (file.failed || file.handle >= 0 || !fileRename(file.path + ".tmp", file.path)) return false;
+  if (file.failed || file.handle >= 0 || !fileTakeFreeName(file.temporary, file.path)) return false;
   file.committed = true;
   return true;
 }
@@ -61,7 +63,7 @@ void discardPendingFile(PendingFile& file) {
   if (file.path.empty()) return;
   if (file.handle >= 0) fileClose(file.handle);
   file.handle = -1;
-  fileRemove(file.committed ? file.path : file.path + ".tmp");
+  fileRemove(file.committed ? file.path : file.temporary);
   file.committed = false;
 }
 

@@ -11,16 +11,21 @@
 
 namespace kelp {
 
-// An output file that exists under its own name only once it is complete.
+// An output file that exists under its own name only once it is complete;
+// until then it has a name of this process alone, and it takes its own name
+// only when that is free (the next free one otherwise, never replacing a file).
 struct PendingFile {
-  std::string path;        // the file's own name
-  int handle = -1;         // file service handle of path + ".tmp", -1 when closed
+  std::string asked;       // the name asked for
+  std::string path;        // the file's own name: asked, or the free one it took
+  std::string temporary;   // its name until then: path + "." + process id + ".tmp"
+  int handle = -1;         // file service handle of the temporary, -1 when closed
   uint64_t written = 0;    // bytes handed to the file so far
   bool failed = false;     // a write failed; later ones are skipped
   bool committed = false;  // the file has its own name
 };
 
-// Creates path + ".tmp"; false when it cannot be created.
+// Creates the temporary of path, removing the ones of stopped runs first;
+// false when it cannot be created.
 bool openPendingFile(PendingFile& file, const std::string& path);
 // Appends bytes to the file.
 void appendPendingFile(PendingFile& file, const std::string& bytes);
@@ -28,7 +33,7 @@ void appendPendingFile(PendingFile& file, const std::string& bytes);
 void writePendingBlock(PendingFile& file, const void* data, size_t size);
 // Closes the file under its temporary name; false when some write failed.
 bool closePendingFile(PendingFile& file);
-// Gives a closed file its own name; false when the rename failed.
+// Gives a closed file its own name, or the first free numbered one; false when none could be taken.
 bool commitPendingFile(PendingFile& file);
 // Removes the file under whichever name it has.
 void discardPendingFile(PendingFile& file);

@@ -2,7 +2,8 @@
 // level (1 % by default) of that probe's own peak, so probes nearer and
 // farther from a source are timed at the same point of the front's rise.
 // Phases are taken at the first probe's frequency over the steps after
-// every probe has arrived and two more periods have passed; the phase
+// every probe that the wave reached has arrived and two more periods have
+// passed (a probe it never reached has no phase); the phase
 // difference between two probes is unwrapped to the turn nearest to what
 // the arrivals predict, and gives the phase velocity 2 pi f d / dphi.
 #include "run/run_probes.h"
@@ -15,6 +16,7 @@
 #include "core/loop.h"
 #include "core/spectrum.h"
 #include "engine/field.h"
+#include "files/probe_csv.h"
 #include "files/wav.h"
 #include "scene/observer.h"
 
@@ -38,7 +40,7 @@ std::string numberText(double v, int digits = 4) {
 
 }  // namespace
 
-// Keeps the newest value of every probe cell.
+// Keeps the newest value of every probe cell, a cell at rest as 0 as the CSV gives it.
 void recordProbes(const std::vector<ProbeCell>& cells, ProbeRecord& record) {
   const bool first = record.values.size() != cells.size();
   if (first) {
@@ -51,7 +53,7 @@ void recordProbes(const std::vector<ProbeCell>& cells, ProbeRecord& record) {
     int col = cells[i].col, row = cells[i].row;
     if (cells[i].observer) observerCell(col, row);
     if (first) record.startCells.emplace_back(col, row);
-    record.values[i].push_back(plane[cellIndex(row, col)]);
+    record.values[i].push_back(float(csvFieldValue(plane[cellIndex(row, col)])));
   }
 }
 
@@ -76,18 +78,17 @@ std::vector<ProbeMeasure> measureProbes(const std::vector<ProbeCell>& cells, con
     const SpectralPeak p = spectrumPeak(amplitudeSpectrum(v.data(), v.size()));
     m.frequency = p.frequency;
     m.amplitude = p.amplitude;
-    if (m.arrivalStep < 0) lastArrival = std::numeric_limits<long>::max();
-    else if (lastArrival != std::numeric_limits<long>::max()) lastArrival = std::max(lastArrival, m.arrivalStep);
+    lastArrival = std::max(lastArrival, m.arrivalStep);
     out.push_back(m);
   }
   if (out.empty()) return out;
   const double f = out[0].frequency;
-  const bool timed = f > 0.0 && lastArrival != std::numeric_limits<long>::max();
+  const bool timed = f > 0.0 && out[0].arrivalStep >= 0;
   const long start = timed ? lastArrival - record.firstStep + long(std::ceil(2.0 / f)) : 0;
   const long length = timed ? long(record.values[0].size()) - start : 0;
   double reference = 0.0;
   for (size_t i = 0; i < out.size(); ++i) {
-    if (!timed || length < std::max(64L, long(std::ceil(4.0 / f)))) {
+    if (!timed || out[i].arrivalStep < 0 || length < std::max(64L, long(std::ceil(4.0 / f)))) {
       out[i].phase = kNaN;
       continue;
     }

@@ -52,8 +52,9 @@ bool sampleMask(const std::string& picturePath, const std::string& objectPath) {
       maskBuffer[y * kMaskSide + x] = float(colour & 0xFF) / 255.0f;
     }
   const std::string path = fullPathOf(objectPath);
-  if (!writeBlockFile(path + ".tmp", maskBuffer, kMaskFileEntries * 4) || !fileRename(path + ".tmp", path)) {
-    fileRemove(path + ".tmp");
+  const std::string temporary = temporaryPathOf(path);
+  if (!writeBlockFile(temporary, maskBuffer, kMaskFileEntries * 4) || !fileRename(temporary, path)) {
+    fileRemove(temporary);
     return false;
   }
   return true;

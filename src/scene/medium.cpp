@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/workers.h"
@@ -115,6 +116,21 @@ void restIfStill(size_t cell) {
   if (indexMap[cell] == 0.0f) fieldA[cell] = fieldB[cell] = kFieldFloor;
 }
 
+// The segment this thread drew last during a rebuild; forgotten whenever
+// its parts of the grid, the claims or the kind of drawing change.
+struct LastSegment {
+  int xa, ya, xb, yb;
+  float value;
+  int rule;
+  bool valid = false;
+  // Whether another segment writes exactly what this one wrote.
+  bool repeatedBy(const LastSegment& o) const {
+    return xa == o.xa && ya == o.ya && xb == o.xb && yb == o.yb && rule == o.rule &&
+           std::memcmp(&value, &o.value, sizeof value) == 0;
+  }
+};
+static thread_local LastSegment lastSegment;
+
 // Claims. A large surface draws its rings or lines in an order where the
 // first write a cell gets is the one that decides it (the last one drawn
 // under "Off", the smallest or greatest value under "If <" and "If >"), so
@@ -135,10 +151,14 @@ void beginClaims() {
   claimedCells.assign(static_cast<size_t>(rows) * kCoverWords, 0);
   claimedSides.assign(static_cast<size_t>(4) * claimSideWords, 0);
   claiming = true;
+  lastSegment.valid = false;
 }
 
 // Ends claiming.
-void endClaims() { claiming = false; }
+void endClaims() {
+  claiming = false;
+  lastSegment.valid = false;
+}
 
 // Which side column a column is (0..3), or -1.
 static inline int sideOf(int c) { return c == 2 ? 0 : c == 3 ? 1 : c == 10237 ? 2 : c == 10238 ? 3 : -1; }
@@ -283,6 +303,7 @@ static void clipTo(const BandPart& part) {
 
 // Sets the parts this thread draws into; the clip becomes the first.
 static void drawInto(const BandPart* parts, int count) {
+  lastSegment.valid = false;
   clipPartCount = count;
   clipPartsRow0 = kGridRows, clipPartsRow1 = -1;
   for (int i = 0; i < count; ++i) {
@@ -291,6 +312,10 @@ static void drawInto(const BandPart* parts, int count) {
   }
   if (count > 0) clipTo(parts[0]);
 }
+
+// The rows this thread's drawing can reach: the rows of its parts during a
+// rebuild, else the whole grid (first > last when it reaches none).
+void rowsDrawnInto(int& first, int& last) { first = clipPartsRow0, last = clipPartsRow1; }
 
 // Holds a walk position to the block range, so a walk off the grid follows its border.
 static int heldColumn(int x) { return x < 2 ? 2 : (x > 10237 ? 10237 : x); }
@@ -453,7 +478,12 @@ static void walkInClip(const Walk& w) {
 // held at the border it no longer moves, so the rest of the walk only runs
 // the other coordinate along the border, one block per cell. Only the steps
 // whose blocks reach this thread's parts of the grid are taken, found from
-// their numbers without walking the others.
+// their numbers without walking the others. During a rebuild a segment that
+// repeats the one this thread drew last, with the same value and rule and
+// nothing written in between, is left out: it would write every cell it
+// covers with what that cell holds already, or find it claimed. (The lines of
+// a surface far larger than the grid all end at the far-off limit, so they
+// repeat one another.)
 void drawSegment(float uA, float vA, float uB, float vB) {
   const int ya = nearestCell(rasterOriginY - uA * rasterSin + vA * rasterCos);
   const int yb = nearestCell(rasterOriginY - uB * rasterSin + vB * rasterCos);
@@ -464,6 +494,10 @@ void drawSegment(float uA, float vA, float uB, float vB) {
   if (rowHigh < clipPartsRow0 || rowLow > clipPartsRow1) return;
   const int xa = nearestCell(rasterOriginX + uA * rasterCos + vA * rasterSin);
   const int xb = nearestCell(rasterOriginX + uB * rasterCos + vB * rasterSin);
+  const LastSegment drawn{xa, ya, xb, yb, rasterValue, priorityMode};
+  if (gatheringMarks && lastSegment.valid && lastSegment.repeatedBy(drawn)) return;
+  lastSegment = drawn;
+  lastSegment.valid = gatheringMarks;
   const int64_t run = static_cast<int64_t>(xb) - xa, side = heldColumn(xa);
   const int64_t colLow = std::min(side, side + run), colHigh = std::max(side, side + run) + 1;
   bool walked = false;
@@ -521,19 +555,40 @@ static void markAboveZero(int r0, int r1) {
 }
 
 
+// Whether a word of a row of the band holds a cell not covered, or not above 0.
+static bool wordUncovered(int r, int w) {
+  const uint64_t mask = w == 0 ? ~uint64_t{0} << 2 : (w == kCoverWords - 1 ? ~uint64_t{0} >> 1 : ~uint64_t{0});
+  const size_t i = static_cast<size_t>(r) * kCoverWords + w;
+  return (coverage[i] & aboveZero[i] & mask) != mask;
+}
+
+// Whether most words of a row of the band hold uncovered cells.
+static bool rowMostlyUncovered(int r) {
+  int n = 0;
+  for (int w = 0; w < kCoverWords; ++w) n += wordUncovered(r, w);
+  return 2 * n > kCoverWords;
+}
+
 // Gathers the cells of rows r0..r1 (columns 2..10238) not covered, or not
 // above 0, into at most kMaxParts rectangles of whole 64-column words,
-// joining the nearest ones. Returns how many, or -1 when they hold over a
-// quarter of the cells.
+// joining the nearest ones. Rows at the top or bottom of the band that are
+// mostly uncovered (as the block overhang row below the border is, by an
+// object that reaches it only in places) each side make one part across the
+// band, so the holes above them are not joined to them. Returns how many, or
+// -1 when they hold over a quarter of the cells.
 static int uncoveredParts(int r0, int r1, BandPart* parts) {
-  BandPart found[kCoverWords];
-  int count = 0;
+  BandPart found[kCoverWords + 2];
+  int count = 0, top = 0, bottom = r1 - r0;
+  while (top <= bottom && rowMostlyUncovered(top)) ++top;
+  while (bottom >= top && rowMostlyUncovered(bottom)) --bottom;
+  BandPart edges[2];
+  int edgeCount = 0;
+  if (top > 0) edges[edgeCount++] = {r0, r0 + top - 1, 0, kCoverWords * 64 - 1};
+  if (bottom < r1 - r0 && bottom >= top - 1) edges[edgeCount++] = {r0 + bottom + 1, r1, 0, kCoverWords * 64 - 1};
   for (int w = 0; w < kCoverWords; ++w) {
-    const uint64_t mask = w == 0 ? ~uint64_t{0} << 2 : (w == kCoverWords - 1 ? ~uint64_t{0} >> 1 : ~uint64_t{0});
     int low = -1, high = -1;
-    for (int r = 0; r <= r1 - r0; ++r)
-      if ((coverage[static_cast<size_t>(r) * kCoverWords + w] & aboveZero[static_cast<size_t>(r) * kCoverWords + w] & mask) != mask)
-        high = r, low = low < 0 ? r : low;
+    for (int r = top; r <= bottom; ++r)
+      if (wordUncovered(r, w)) high = r, low = low < 0 ? r : low;
     if (high < 0) continue;
     if (count > 0 && found[count - 1].col1 == w * 64 - 1) {
       BandPart& p = found[count - 1];
@@ -542,7 +597,7 @@ static int uncoveredParts(int r0, int r1, BandPart* parts) {
       found[count++] = {r0 + low, r0 + high, w * 64, w * 64 + 63};
     }
   }
-  for (; count > kMaxParts; --count) {
+  for (; count > kMaxParts - edgeCount; --count) {
     int join = 0;
     for (int i = 1; i + 1 < count; ++i)
       if (found[i + 1].col0 - found[i].col1 < found[join + 1].col0 - found[join].col1) join = i;
@@ -550,6 +605,7 @@ static int uncoveredParts(int r0, int r1, BandPart* parts) {
     p.col1 = found[join + 1].col1, p.row0 = std::min(p.row0, found[join + 1].row0), p.row1 = std::max(p.row1, found[join + 1].row1);
     std::copy(found + join + 2, found + count, found + join + 1);
   }
+  for (int i = 0; i < edgeCount; ++i) found[count++] = edges[i];
   long cells = 0;
   for (int i = 0; i < count; ++i)
     cells += static_cast<long>(found[i].row1 - found[i].row0 + 1) * (found[i].col1 - found[i].col0 + 1);
@@ -564,8 +620,10 @@ static int partsLeftBy(int slot, int r0, int r1, BandPart* parts) {
   coverage.assign(static_cast<size_t>(r1 - r0 + 1) * kCoverWords, 0);
   coverRow0 = r0;
   coveringOnly = true;
+  lastSegment.valid = false;
   drawSurface(slot);
   coveringOnly = false;
+  lastSegment.valid = false;
   return uncoveredParts(r0, r1, parts);
 }
 

@@ -38,6 +38,9 @@ void placeNewObject(int slot);
 
 // Sets the origin from an object's reference point and the frame from an angle in degrees.
 void setRasterFrame(int slot, float degrees);
+// The rows the drawing of this thread can reach: its band's parts during a
+// rebuild, else the whole grid; first > last when none.
+void rowsDrawnInto(int& first, int& last);
 // Draws a segment given in the local frame with rasterValue and priorityMode.
 void drawSegment(float uA, float vA, float uB, float vB);
 // Writes one 2 x 2 block at (x, y), clamped to the grid, under the priority

@@ -100,11 +100,12 @@ static int claimingDirection(int64_t first, int64_t final, int mode, ValueOf val
   return rising ? -1 : (falling ? 1 : 0);
 }
 
-// Starts claiming when a surface of this many segments has an order for it; returns the direction to draw in.
+// Starts claiming when a surface of this many segments, drawn under this
+// rule, has an order for it; returns the direction to draw in.
 template <class ValueOf>
-static int startDrawing(double segments, int64_t first, int64_t final, ValueOf valueOf) {
+static int startDrawing(double segments, int mode, int64_t first, int64_t final, ValueOf valueOf) {
   if (segments <= kClaimingSegments) return 1;
-  const int direction = claimingDirection(first, final, priorityMode, valueOf);
+  const int direction = claimingDirection(first, final, mode, valueOf);
   if (direction == 0) return 1;
   beginClaims();
   return direction;
@@ -197,7 +198,7 @@ void drawParabolicMirror(int slot) {
   }
   if (!(tLo <= tHi)) return;
   const int64_t count = static_cast<int64_t>(tHi - tLo);
-  startDrawing(static_cast<double>(count) + 1.0, 0, 0, [](int64_t) { return 0.0f; });  // one value
+  startDrawing(static_cast<double>(count) + 1.0, kPriorityOff, 0, 0, [](int64_t) { return 0.0f; });  // one value
   for (int64_t i = 0; i <= count; ++i) {
     const double td = tLo + static_cast<double>(i);
     const float t = static_cast<float>(td);
@@ -249,6 +250,57 @@ static const RingAngles& ringAngles() {
   return angles;
 }
 
+// The chords 0..points-1 of a ring of semi-axes (semiU, semiV) in the
+// current frame that can reach the rows this thread draws into, as up to two
+// ranges from[i]..to[i]; returns how many. Every chord of one ring has the
+// same value and rule, so which of them are drawn first changes nothing.
+// Row y of the ring at angle phi is oy + rho cos(phi - psi); a chord's walk
+// reaches rows between those of its ends, one further for the block, or,
+// when it starts above or below the grid, as many rows from the border as it
+// rises. The bounds are widened by a chord on each side, by a few cells, and
+// by the rounding of single precision; a ring too large for that to be sure
+// is drawn whole.
+static int chordsReachingRows(float semiU, float semiV, int points, int from[2], int to[2]) {
+  int first, last;
+  rowsDrawnInto(first, last);
+  from[0] = 0, to[0] = points - 1;
+  if (first > last) return 0;
+  if (first <= 0 && last >= 7167) return 1;
+  const double a = -static_cast<double>(semiU) * rasterSin, b = static_cast<double>(semiV) * rasterCos;
+  const double rho = std::hypot(a, b), oy = rasterOriginY;
+  const double size = std::fabs(oy) + std::fabs(semiU) + std::fabs(semiV);
+  if (!(size < 1e6) || rho < 1.0) return 1;
+  const double margin = 4.0 + 1e-5 * size, rise = rho * 0.0349066 + margin;
+  const double lo = first <= 2 + rise + 4 ? -1e300 : first - 2 - margin;
+  const double hi = last >= 7165 - rise - 4 ? 1e300 : last + 1 + margin;
+  const double p = (lo - oy) / rho, q = (hi - oy) / rho;
+  if (p > 1.0 || q < -1.0) return 0;
+  if (p <= -1.0 && q >= 1.0) return 1;
+  // cos(theta) lies in [p, q] for |theta| in [near, far].
+  const double nearA = std::acos(std::min(q, 1.0)), farA = std::acos(std::max(p, -1.0));
+  const double psi = std::atan2(b, a), step = 0.03490658476948738, turn = 6.283185307179586;
+  int count = 0;
+  for (int side = 0; side < 2; ++side) {
+    double t0 = side == 0 ? psi + nearA : psi - farA, t1;
+    t0 = t0 - turn * std::floor(t0 / turn), t1 = t0 + (farA - nearA);
+    // Chord k spans the angles of points k - 1 and k, about (k - 1) and k steps.
+    for (double shift = 0.0; shift > -2.0 * turn; shift -= turn) {
+      const double k0 = std::floor((t0 + shift) / step) - 1.0, k1 = std::ceil((t1 + shift) / step) + 2.0;
+      if (k1 < 0.0 || k0 > points - 1) continue;
+      int f = static_cast<int>(std::max(0.0, k0)), t = static_cast<int>(std::min<double>(points - 1, k1));
+      if (count > 0 && f <= to[count - 1] + 1 && t >= from[count - 1] - 1) {
+        from[count - 1] = std::min(from[count - 1], f), to[count - 1] = std::max(to[count - 1], t);
+      } else if (count < 2) {
+        from[count] = f, to[count] = t, ++count;
+      } else {
+        from[0] = 0, to[0] = points - 1;
+        return 1;
+      }
+    }
+  }
+  return count;
+}
+
 // Draws the rings of an ellipse (or its half on the +v side) from the centre out.
 void drawCircularSurface(int slot) {
   float rx = objectParam(CircularSurface::kXRadius, slot), ry = objectParam(CircularSurface::kYRadius, slot);
@@ -256,7 +308,8 @@ void drawCircularSurface(int slot) {
   const float a = clampedIndex(objectParam(CircularSurface::kInsideIndex, slot)),
               b = clampedIndex(objectParam(CircularSurface::kOutsideIndex, slot));
   const int variation = roundedChoice(objectParam(CircularSurface::kVariation, slot), kProfileSinus, kProfileExp);
-  priorityMode = roundedChoice(objectParam(CircularSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
+  const int rule = roundedChoice(objectParam(CircularSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
+  priorityMode = rule;
   const int half = roundedChoice(objectParam(CircularSurface::kHalfCircle, slot), -1000, 1000);
   ry = atLeastOne(ry);
   rx = atLeastOne(rx);
@@ -268,19 +321,22 @@ void drawCircularSurface(int slot) {
   if (final * points > kWholeSurfaceSegments && !ringsOnGrid(bigRy, bigRx, m, roundedSize(m), first, final)) return;
   const int64_t count = static_cast<int64_t>(final - first);
   auto fractionOf = [&](int64_t ring) { return static_cast<float>(first + static_cast<double>(ring)) / m; };
-  const int direction = startDrawing(static_cast<double>(count + 1) * points, 0, count,
+  const int direction = startDrawing(static_cast<double>(count + 1) * points, rule, 0, count,
                                      [&](int64_t ring) { return profileIndex(fractionOf(ring), a, b, variation); });
   for (int64_t i = 0; i <= count; ++i) {
     const int64_t ring = direction < 0 ? count - i : i;
     const float f = fractionOf(ring);
     rasterValue = profileIndex(f, a, b, variation);
     const float semiU = bigRy * f, semiV = bigRx * f;
-    float prevU = semiU, prevV = 0.0f;
-    for (int k = 0; k < points; ++k) {
-      const float u = semiU * angles.cosine[k], v = semiV * angles.sine[k];
-      drawSegment(prevU, prevV, u, v);
-      prevU = u, prevV = v;
-    }
+    int from[2], to[2];
+    const int spans = chordsReachingRows(semiU, semiV, points, from, to);
+    for (int i = 0; i < spans; ++i)
+      for (int k = from[i]; k <= to[i]; ++k) {
+        // Chord k runs from point k - 1 (from (semiU, 0) for the first) to point k.
+        const float prevU = k == 0 ? semiU : semiU * angles.cosine[k - 1];
+        const float prevV = k == 0 ? 0.0f : semiV * angles.sine[k - 1];
+        drawSegment(prevU, prevV, semiU * angles.cosine[k], semiV * angles.sine[k]);
+      }
   }
   endClaims();
 }
@@ -291,13 +347,14 @@ void drawPlaneSurface(int slot) {
   const float a = clampedIndex(objectParam(PlaneSurface::kInsideIndex, slot)),
               b = clampedIndex(objectParam(PlaneSurface::kOutsideIndex, slot));
   const int variation = roundedChoice(objectParam(PlaneSurface::kVariation, slot), kProfileSinus, kProfileExp);
-  priorityMode = roundedChoice(objectParam(PlaneSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
+  const int rule = roundedChoice(objectParam(PlaneSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
+  priorityMode = rule;
   const float hw = static_cast<float>(roundedSize(0.5 * objectParam(PlaneSurface::kWidth, slot)));
   const double hl = roundedSize(0.5 * objectParam(PlaneSurface::kLength, slot));
   int64_t first, final;
   if (!linesOnGrid(hl, first, final)) return;
   auto valueOf = [&](int64_t j) { return profileIndex(static_cast<float>(j) / static_cast<float>(hl), a, b, variation); };
-  const int direction = startDrawing(static_cast<double>(final - first + 1), first, final, valueOf);
+  const int direction = startDrawing(static_cast<double>(final - first + 1), rule, first, final, valueOf);
   for (int64_t i = first; i <= final; ++i) {
     const int64_t j = direction < 0 ? final - (i - first) : i;
     rasterValue = valueOf(j);
@@ -310,12 +367,13 @@ void drawPlaneSurface(int slot) {
 void drawTriangularSurface(int slot) {
   setRasterFrame(slot, objectParam(TriangularSurface::kInclin, slot));
   rasterValue = clampedIndex(objectParam(TriangularSurface::kIndex, slot));
-  priorityMode = roundedChoice(objectParam(TriangularSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
+  const int rule = roundedChoice(objectParam(TriangularSurface::kPriority, slot), kPriorityOff, kPriorityIfGreater);
+  priorityMode = rule;
   const float hw = static_cast<float>(roundedSize(0.5 * objectParam(TriangularSurface::kWidth, slot)));
   const double hl = roundedSize(0.5 * objectParam(TriangularSurface::kLength, slot));
   int64_t first, final;
   if (!linesOnGrid(hl, first, final)) return;
-  startDrawing(static_cast<double>(final - first + 1), 0, 0, [](int64_t) { return 0.0f; });  // one value
+  startDrawing(static_cast<double>(final - first + 1), rule, 0, 0, [](int64_t) { return 0.0f; });  // one value
   for (int64_t j = first; j <= final; ++j) {
     const float f = static_cast<float>(j) / static_cast<float>(hl);
     drawSegment(hw * (f - 1.0f), static_cast<float>(-j), hw * (1.0f - f), static_cast<float>(-j));

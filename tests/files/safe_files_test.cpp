@@ -120,8 +120,10 @@ TEST_F(FilesTest, NoMovieOrCaptureReplacesWhatHasItsName) {
 
 TEST_F(FilesTest, TemporariesAreNeverWrittenThroughALink) {
   writeText(at("target.txt"), "kept");
-  for (const char* temporary : {"c3a.BMP.tmp", "datas/saves/demo.sv2.tmp", "datas/saves/demo.commit.tmp"})
-    fs::create_symlink(at("target.txt"), at(temporary));
+  writeText(at("linked.txt"), "kept");
+  for (const char* file : {"c3a.BMP", "datas/saves/demo.sv2", "datas/saves/demo.commit"})
+    fs::create_symlink(at("target.txt"), temporaryPathOf(at(file)));
+  fs::create_hard_link(at("linked.txt"), temporaryPathOf(at("datas/saves/demo.sv4")));
   loop.stepCount = 3;
   loop.lastCaptureStep = 0;
   scene.zoomLevel = -1;
@@ -130,6 +132,7 @@ TEST_F(FilesTest, TemporariesAreNeverWrittenThroughALink) {
   EXPECT_EQ(writeProject("demo"), "");
   EXPECT_EQ(sizeOf("datas/saves/demo.sv2"), 33797);
   EXPECT_EQ(readText(at("target.txt")), "kept");
+  EXPECT_EQ(readText(at("linked.txt")), "kept");
   fs::remove(at("c3a.BMP"));
 }
 
@@ -178,6 +181,14 @@ TEST_F(FilesTest, SaveKilledBetweenItsRenamesLoadsOneWholeProject) {
   }
 }
 
+// Id of a process that has ended.
+long endedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return long(child);
+}
+
 TEST_F(FilesTest, ASaveThatCannotBeFinishedIsReportedAndKeptForTheNextTry) {
   struct Case {
     const char* when;
@@ -206,7 +217,12 @@ TEST_F(FilesTest, ASaveThatCannotBeFinishedIsReportedAndKeptForTheNextTry) {
     c.finish();
     EXPECT_EQ(statusShown, "The last save of demo could not be completed: its files could not be renamed");
     EXPECT_TRUE(fs::exists(saves + "demo.commit")) << "taken as done";
-    EXPECT_TRUE(fs::exists(saves + "demo.sv4.tmp")) << "the new file 4 is lost";
+    bool kept = false;  // the new file 4, under its writer's temporary name
+    for (const auto& entry : fs::directory_iterator(saves)) {
+      const std::string name = entry.path().filename().string();
+      kept |= name.rfind("demo.sv4.", 0) == 0 && name.size() > 13 && name.compare(name.size() - 4, 4, ".tmp") == 0;
+    }
+    EXPECT_TRUE(kept) << "the new file 4 is lost";
     // Once the folder is gone, the next load finishes the save: the second one, whole.
     fs::remove_all(saves + "demo.sv4");
     freshProgram();
@@ -218,21 +234,39 @@ TEST_F(FilesTest, ASaveThatCannotBeFinishedIsReportedAndKeptForTheNextTry) {
   }
 }
 
-TEST_F(FilesTest, StartUpFinishesACutOffSaveAndRemovesLeftoverTemporaries) {
+TEST_F(FilesTest, StartUpFinishesACutOffSaveAndRemovesOnlyItsOwnLeftovers) {
   sceneOfSave(1);
   ASSERT_EQ(writeProject("demo"), "");
   sceneOfSave(2);
   saveKilledAtRename("demo", 4);
-  for (const char* leftover : {"c9a.BMP.tmp", "datas/saves/other.sv3.tmp", "datas/saves/x.commit.tmp",
-                               "datas/objs/m.obj.tmp"})
-    writeText(at(leftover), "left by a crash");
-  for (const char* mine : {"c9a.BMP", "notes.tmp", "datas/saves/readme.txt"}) writeText(at(mine), "the user's");
+  const pid_t running = ::fork();  // another program, still writing
+  if (running == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  const std::string ended = std::string(".").append(std::to_string(endedProcess()));
+  const std::string runs = std::string(".").append(std::to_string(long(running)));
+  const std::vector<std::string> leftovers = {
+      "c9a.BMP" + ended + ".tmp", "c-4zb.BMP" + ended + ".tmp", "v12.avi" + ended + ".tmp",
+      "v12_3.mp4" + ended + "b.tmp", "datas/saves/other.sv3" + ended + ".tmp",
+      "datas/saves/x.commit" + ended + ".tmp", "datas/objs/m.obj" + ended + ".tmp", "datas/saves/lone.lock"};
+  const std::vector<std::string> kept = {
+      "c9a.BMP", "notes.tmp", "datas/saves/readme.txt", "vacation.mp4.tmp", "Cat.bmp.tmp",
+      "vacation.mp4" + ended + ".tmp", "c9a.bmp" + ended + ".tmp", "C9a.BMP" + ended + ".tmp",
+      "c9A.BMP" + ended + ".tmp", "v1.avi.tmp", "v1.avi.x" + ended + ".tmp", "c9a.BMP" + ended + ".TMP",
+      "c9a.BMP" + runs + ".tmp", "v12.avi" + runs + ".tmp", "datas/saves/other.sv3" + runs + ".tmp",
+      "datas/saves/other.sv6" + ended + ".tmp", "datas/objs/m.bmp" + ended + ".tmp"};
+  for (const std::string& name : leftovers) writeText(at(name), "left by a crash");
+  for (const std::string& name : kept) writeText(at(name), "the user's");
+  const int held = fileLock(at("datas/saves/held.lock"));
   startUp();
-  for (const char* leftover : {"c9a.BMP.tmp", "datas/saves/other.sv3.tmp", "datas/saves/x.commit.tmp",
-                               "datas/objs/m.obj.tmp", "datas/saves/demo.commit", "datas/saves/demo.sv5.tmp"})
-    EXPECT_FALSE(fs::exists(at(leftover))) << leftover;
-  for (const char* mine : {"c9a.BMP", "notes.tmp", "datas/saves/readme.txt"})
-    EXPECT_EQ(readText(at(mine)), "the user's") << mine;
+  for (const std::string& name : leftovers) EXPECT_FALSE(fs::exists(at(name))) << name;
+  for (const char* name : {"datas/saves/demo.commit", "datas/saves/demo.lock"}) EXPECT_FALSE(fs::exists(at(name))) << name;
+  for (const std::string& name : kept) EXPECT_EQ(readText(at(name)), "the user's") << name;
+  EXPECT_TRUE(fs::exists(at("datas/saves/held.lock"))) << "a lock held by a running save stays";
+  fileUnlock(held, at("datas/saves/held.lock"));
+  ::kill(running, SIGKILL);
+  ::waitpid(running, nullptr, 0);
   loadNamedProject("demo");
   EXPECT_EQ(scene.objectCount, 2) << "the cut-off save was finished";
 }

@@ -4,6 +4,7 @@
 #include "run/run_batch.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "../files/files_fixture.h"
@@ -384,12 +386,55 @@ TEST_F(BatchRunTest, CutOrDamagedSceneIsRefusedWithExitOne) {
   }
 }
 
+TEST_F(BatchRunTest, RunsAtOnceIntoOneFolderEachKeepTheirOwnOutputs) {
+  // Two kelp-run at a time (each holds a grid), probing different points,
+  // so that every CSV's header tells whose it is; twice into one folder.
+  constexpr int kRounds = 2, kRuns = 2;
+  std::vector<std::string> told;  // each run's standard output
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<pid_t> runs;
+    for (int r = 0; r < kRuns; ++r) {
+      const int x = 100 * (round * kRuns + r);
+      const pid_t child = ::fork();
+      if (child == 0) {
+        std::freopen(("said" + std::to_string(x)).c_str(), "w", stdout);
+        const std::string program = std::string(KELP_RUNTIME_DIR) + "/kelp-run", probe = std::to_string(x) + ",0";
+        ::execl(program.c_str(), "kelp-run", "--quiet", "--threads", "1", "waveguide", "--steps", "3", "--probe",
+                probe.c_str(), "--probe-out", "p.csv", "--out", "out", static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      runs.push_back(child);
+    }
+    for (pid_t child : runs) {
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+  }
+  std::set<std::string> files;
+  for (int n = 0; n < kRounds * kRuns; ++n) {
+    const int x = 100 * n;
+    const std::vector<std::string> said = linesOf("said" + std::to_string(x));
+    std::string file = "p.csv";
+    for (const std::string& line : said)
+      if (line.rfind("kelp-run: p.csv was taken; the probes are in ", 0) == 0) file = line.substr(45);
+    files.insert(file);
+    const std::vector<std::string> csv = linesOf("out/" + file);
+    ASSERT_EQ(csv.size(), 4u) << file;
+    EXPECT_EQ(csv[0], "step,time,X=" + std::to_string(x) + " Y=0") << "run " << x << " said its probes are in " << file;
+  }
+  EXPECT_EQ(files.size(), size_t(kRounds * kRuns)) << "each run has a file of its own";
+  for (const auto& entry : std::filesystem::directory_iterator("out"))
+    EXPECT_EQ(entry.path().extension(), ".csv") << entry.path() << " left";
+}
+
 // One bad command line, or one output that fails, and what kelp-run says.
 struct BadRun {
   std::vector<std::string> args;
   int status;
   const char* says;
   int failingWrite = 0;  // the n-th write from the start fails, 0 = none
+  bool diskFills = false;  // that write and all later ones fail, as on a full disk
 };
 
 TEST_F(BatchRunTest, BadCommandLinesAreRefusedWithOneLineAndLeaveNothing) {
@@ -437,12 +482,20 @@ TEST_F(BatchRunTest, BadCommandLinesAreRefusedWithOneLineAndLeaveNothing) {
       {{"waveguide", "--steps", "3", "--movie", "m.avi", "--probe", "0,0", "--probe-out", "p.csv"}, 1,
        "the movie m.avi could not be written", 5},
       {{"waveguide", "--steps", "80", "--movie", "m.mp4"}, 1, "the movie m.mp4 could not be written", 3},
+      // The field file fills the disk: it is the one named, not the CSV whose last rows were still gathered.
+      {{"waveguide", "--steps", "3", "--probe", "0,0", "--probe-out", "p.csv", "--field-out", "f.npy"}, 1,
+       "--field-out f.npy: the file could not be written (No space left on device)", 5, true},
+      {{"waveguide", "--steps", "1000000", "--movie", "m.avi"}, 1,
+       "no room for the outputs: they need 2764825 MB and the working folder has "},
+      {{"waveguide", "--steps", "100000", "--capture-every", "2"}, 1,
+       "no room for the outputs: they need 3666538 MB and the working folder has "},
   };
   for (const BadRun& c : cases) {
     std::string line;
     for (const std::string& a : c.args) line += a + " ";
     SCOPED_TRACE(line);
-    failNthWrite(c.failingWrite);
+    if (c.diskFills) fillDiskAtNthWrite(c.failingWrite);
+    else failNthWrite(c.failingWrite);
     ::testing::internal::CaptureStderr();
     const int status = run(c.args);
     const std::string said = ::testing::internal::GetCapturedStderr();

@@ -127,21 +127,22 @@ TEST_F(FilesTest, NothingTheProgramMakesIsWrittenThroughALinkAtItsName) {
     std::vector<std::string> made;     // plain files there afterwards
   };
   const Case cases[] = {
-      {"a capture", {"c1a.BMP", "c1b.BMP.tmp"}, captureTheGrid, {"c1b.BMP"}},
+      {"a capture", {"c1a.BMP", temporaryPathOf("c1b.BMP")}, captureTheGrid, {"c1b.BMP"}},
       {"an AVI movie", {"v7.avi", "v7_2.avi"}, recordAvi, {"v7_3.avi"}},
-      {"an MP4 movie", {"v7.mp4", "v7_2.mp4.tmp"}, recordMp4, {"v7_2.mp4"}},
+      {"an MP4 movie", {"v7.mp4", temporaryPathOf("v7_2.mp4")}, recordMp4, {"v7_2.mp4"}},
       {"a saved project",
-       {"datas/saves/demo.sv1", "datas/saves/demo.sv3", "datas/saves/demo.sv5", "datas/saves/demo.sv1.tmp",
-        "datas/saves/demo.sv2.tmp", "datas/saves/demo.sv3.tmp", "datas/saves/demo.sv4.tmp", "datas/saves/demo.sv5.tmp",
-        "datas/saves/demo.commit.tmp"},
+       {"datas/saves/demo.sv1", "datas/saves/demo.sv3", "datas/saves/demo.sv5",
+        temporaryPathOf("datas/saves/demo.sv1"), temporaryPathOf("datas/saves/demo.sv2"),
+        temporaryPathOf("datas/saves/demo.sv3"), temporaryPathOf("datas/saves/demo.sv4"),
+        temporaryPathOf("datas/saves/demo.sv5"), temporaryPathOf("datas/saves/demo.commit")},
        saveDemo,
        {"datas/saves/demo.sv1", "datas/saves/demo.sv2", "datas/saves/demo.sv3", "datas/saves/demo.sv4",
         "datas/saves/demo.sv5"}},
-      {"a mask's object file", {"datas/objs/lens.obj", "datas/objs/lens.obj.tmp"}, loadWithMask,
+      {"a mask's object file", {"datas/objs/lens.obj", temporaryPathOf("datas/objs/lens.obj")}, loadWithMask,
        {"datas/objs/lens.obj"}},
       {"the probe's record", {"probe9.csv"}, writeProbeRecord, {"probe9_2.csv"}},
-      {"kelp-run's outputs", {"p.csv", "m.avi"}, runBatchWithOutputs, {"p.csv", "m_2.avi"}},
-      {"kelp-run's temporaries", {"p.csv.tmp"}, runBatchWithOutputs, {}},
+      {"kelp-run's outputs", {"p.csv", "m.avi"}, runBatchWithOutputs, {"p_2.csv", "m_2.avi"}},
+      {"kelp-run's temporaries", {temporaryPathOf("p.csv")}, runBatchWithOutputs, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -113,7 +113,9 @@ TEST_F(ProbeOutputs, FrontAndPhasesMoveAtHalfACellAStepOnThePlainMedium) {
   pointSource("16");
   setField(scene.objectCount, "Amplitude", "0.001");  // arrivals are timed against each probe's own peak
   const std::string scene = save("plain");
-  ASSERT_EQ(run({scene, "--steps", "1100", "--probe", "100,0", "--probe", "400,0", "--spectrum-out", "s.csv"}), 0);
+  ASSERT_EQ(run({scene, "--steps", "1100", "--probe", "100,0", "--probe", "400,0", "--probe", "3000,0", "--spectrum-out",
+                 "s.csv"}),
+            0);
   const auto [speed, phaseVelocity] = pairSpeeds("X=100 Y=0", "X=400 Y=0");
   EXPECT_NEAR(speed, 0.5, 0.01);
   EXPECT_NEAR(phaseVelocity, 0.5, 0.01);
@@ -121,19 +123,21 @@ TEST_F(ProbeOutputs, FrontAndPhasesMoveAtHalfACellAStepOnThePlainMedium) {
   const std::regex probe("probe X=400 Y=0: arrival at step ([0-9]+), frequency ([0-9.e-]+) cycles/step");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(out, m, probe)) << out;
-  EXPECT_NEAR(std::stod(m[1]), 800.0, 32.0);  // the 1 % level is reached a little ahead of the crest
+  EXPECT_NEAR(std::stod(m[1]), 800.0, 32.0);
+  // The wave never reaches the third probe: a cell at rest counts as 0, not as a signal.
+  EXPECT_NE(out.find("probe X=3000 Y=0: arrival never, no frequency, phase unknown rad"), std::string::npos) << out;  // the 1 % level is reached a little ahead of the crest
   EXPECT_NEAR(std::stod(m[2]), 1.0 / 16, 1.0 / 1100);
   // The spectrum file: a header, a row per bin, the peak at the source's frequency.
   std::ifstream csv("s.csv");
   std::string line;
   std::getline(csv, line);
-  EXPECT_EQ(line, "frequency,X=100 Y=0,X=400 Y=0");
+  EXPECT_EQ(line, "frequency,X=100 Y=0,X=400 Y=0,X=3000 Y=0");
   double bestF = 0, best = -1;
   int rows = 0;
   while (std::getline(csv, line)) {
     ++rows;
-    double f, a, b;
-    ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &f, &a, &b), 3) << line;
+    double f, a, b, c;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf", &f, &a, &b, &c), 4) << line;
     if (b > best) best = b, bestF = f;
   }
   EXPECT_EQ(rows, 1100 / 2 + 1);

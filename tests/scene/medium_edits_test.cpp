@@ -199,7 +199,8 @@ TEST_F(MediumEdits, BandLongerThanTheGridIsHeldToIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.inclination);
     freshProgram();
-    putObject(kAttenuationAreaType, 5000, 3400, {{AttenuationArea::kWidth, 30000}, {AttenuationArea::kInclin, c.inclination}});
+    putObject(kAttenuationAreaType, 5000, 3400,
+              {{AttenuationArea::kWidth, 30000}, {AttenuationArea::kInclin, c.inclination}});
     const bool alongColumns = c.zeroCol < 0;
     std::vector<size_t> outside;
     if (alongColumns) {

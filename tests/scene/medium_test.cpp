@@ -17,6 +17,7 @@
 #include "render/view.h"
 #include "scene/objects.h"
 #include "scene/resets.h"
+#include "scene/surfaces.h"
 
 namespace kelp {
 namespace {
@@ -204,6 +205,10 @@ std::vector<TableSurface> mixedTable() {
       {"surface circulaire", 9000, 3000, {2500, 2500, 0, 0, 1, 3, 2, 0}},
       {"surface plane", 8000, 4000, {40000, 600, 20, 0.2f, 0.9f, 1, 0}},  // runs along the side columns
       {"surface triangulaire", 5000, 3000, {30000, 1200, 95, 0.45f, 0}},   // runs along the top and bottom rows
+      // steep chords of 1000 cells that start above the grid and go on from its border
+      {"surface circulaire", -29000, 100, {30000, 30000, 0, 0.3f, 0.7f, 1, 0, 0}},
+      // lines that all end at the far-off limit, so they repeat one another, with values rising line by line
+      {"surface plane", 3000, 5000, {3.4e38f, 600, 30, 0.2f, 0.9f, 1, 0}},
   };
 }
 
@@ -245,16 +250,10 @@ struct RebuildResult {
 };
 
 // Draws the table's objects one by one in slot order, each over what the
-// ones before it left, so none can leave out what a later one replaces.
+// ones before it left and outside a rebuild, so none can leave out what a
+// later one replaces, a chord that misses a band, or a line that repeats the one before.
 void rebuildOneAtATime() {
-  char names[kSlotCount][kNameBytes];
-  std::memcpy(names, scene.objectTypeName, sizeof names);
-  for (int slot = 1; slot <= scene.objectCount; ++slot) {
-    for (int other = 1; other <= scene.objectCount; ++other)
-      scene.objectTypeName[other][0] = other == slot ? names[other][0] : '\0';
-    rebuildMedium();
-  }
-  std::memcpy(scene.objectTypeName, names, sizeof names);
+  for (int slot = 1; slot <= scene.objectCount; ++slot) drawSurface(slot);
 }
 
 // Rebuilds a table on the given number of threads over a field in motion
@@ -287,6 +286,98 @@ RebuildResult rebuildTable(const std::vector<TableSurface>& table, int threads, 
   RebuildResult result{hashWhole(indexMap), hashWhole(fieldA), hashWhole(fieldB), upToDate};
   startWorkers(0);
   return result;
+}
+
+// A box of cells, rows and columns inclusive.
+struct CellBox {
+  int row0 = kGridRows, row1 = -1, col0 = kGridCols, col1 = -1;
+};
+
+// The segment walk as the rule states it: 2 x 2 blocks from the first end,
+// the running position held to columns 2..10237 and rows 2..7165 at every
+// block. Returns the box of the cells it wrote.
+CellBox walkByTheRule(int xa, int ya, int xb, int yb, float value, int mode) {
+  int x = xa, y = ya;
+  CellBox box;
+  const float w = value * scene.reactionBase;
+  auto plot = [&] {
+    x = std::clamp(x, 2, 10237), y = std::clamp(y, 2, 7165);
+    box.row0 = std::min(box.row0, y), box.row1 = std::max(box.row1, y + 1);
+    box.col0 = std::min(box.col0, x), box.col1 = std::max(box.col1, x + 1);
+    for (int r = y; r <= y + 1; ++r)
+      for (int c = x; c <= x + 1; ++c) {
+        float& cell = indexMap[cellIndex(r, c)];
+        if (mode == kPriorityOff || (mode == kPriorityIfLower && w < cell) || (mode == kPriorityIfGreater && w > cell)) cell = w;
+        if (cell == 0.0f) fieldA[cellIndex(r, c)] = fieldB[cellIndex(r, c)] = kFieldFloor;
+      }
+  };
+  int dx = xb - xa, dy = yb - ya;
+  const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+  dx = std::abs(dx), dy = std::abs(dy);
+  plot();
+  const bool alongX = dx > dy;
+  const int major = alongX ? dx : dy, minor = alongX ? dy : dx;
+  int e = static_cast<int>(std::nearbyint(major * 0.5));
+  for (int i = 0; i < major; ++i) {
+    (alongX ? x : y) += alongX ? sx : sy;
+    e += minor;
+    if (e >= major) e -= major, (alongX ? y : x) += alongX ? sy : sx;
+    plot();
+  }
+  return box;
+}
+
+// Fills a box of the index map with three values in a pattern, and of the field planes with motion.
+void patternedMedium(const CellBox& b) {
+  const float values[3] = {0.0f, 0.6f * scene.reactionBase, 1.2f * scene.reactionBase};
+  for (int r = b.row0; r <= b.row1; ++r)
+    for (int c = b.col0; c <= b.col1; ++c) {
+      indexMap[cellIndex(r, c)] = values[(7 * r + c) % 3];
+      fieldA[cellIndex(r, c)] = 0.5f, fieldB[cellIndex(r, c)] = -0.25f;
+    }
+}
+
+// Hashes a box of the index map and of both field planes.
+uint64_t hashBox(const CellBox& b) {
+  return hashPlane(indexMap, b.row0, b.row1, b.col0, b.col1) ^ hashPlane(fieldA, b.row0, b.row1, b.col0, b.col1) * 3 ^
+         hashPlane(fieldB, b.row0, b.row1, b.col0, b.col1) * 5;
+}
+
+struct RuleWalkCase {
+  const char* name;
+  int xa, ya, xb, yb;
+};
+
+TEST(MediumRaster, WalksAlongTheBorderWriteWhatTheRuleWrites) {
+  // Runs along a border are written as spans; every cell must get what the
+  // rule's blocks give it, under each priority rule, and cells of index 0 rest.
+  const RuleWalkCase cases[] = {
+      {"crosses the top, then runs along it", 50, 300, 9000, -4000},
+      {"crosses the bottom steeply, then runs along it", 5000, 7100, 5100, 9000},
+      {"starts off the left side", -300, 500, 400, 3000},
+      {"runs into the top left corner", 20, 20, -500, -700},
+      {"reaches the bottom, then the right side", 3, 5000, 15000, 7200},
+      {"held at the right side from its start", 10230, 10, 10300, 7000},
+      {"crosses the right side, then runs up it", 10000, 7000, 12000, 1000},
+      {"along the top row itself", 9000, 2, 40, 2},
+  };
+  freshProgram();
+  for (const RuleWalkCase& c : cases)
+    for (int mode : {kPriorityOff, kPriorityIfLower, kPriorityIfGreater})
+      for (float value : {0.0f, 0.9f, 1.5f}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", rule " << mode << ", value " << value);
+        // The rule's box, widened so that a cell written outside it shows.
+        CellBox box = walkByTheRule(c.xa, c.ya, c.xb, c.yb, value, mode);
+        box = {std::max(0, box.row0 - 40), std::min(kGridRows - 1, box.row1 + 40), std::max(0, box.col0 - 40),
+               std::min(kGridCols - 1, box.col1 + 40)};
+        patternedMedium(box);
+        walkByTheRule(c.xa, c.ya, c.xb, c.yb, value, mode);
+        const uint64_t expected = hashBox(box);
+        patternedMedium(box);
+        frameAt(0, 0, value, mode);
+        drawSegment(static_cast<float>(c.xa), static_cast<float>(c.ya), static_cast<float>(c.xb), static_cast<float>(c.yb));
+        EXPECT_EQ(hashBox(box), expected);
+      }
 }
 
 TEST(MediumRaster, RebuildOnManyThreadsLeavesWhatOneThreadLeaves) {

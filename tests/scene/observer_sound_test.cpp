@@ -2,7 +2,6 @@
 // built through the add commands and the panel's fields, stepped by the
 // main loop's own pass; the L key through the input poll; the sound the
 // device would play pulled from the headless backend.
-#include "scene/scene.h"
 #include "scene/observer_spectrum.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +24,7 @@
 #include "scene/observer.h"
 #include "scene/panel.h"
 #include "scene/probe_history.h"
+#include "scene/scene.h"
 #include "scene/sources.h"
 #include "ui/editors.h"
 

@@ -29,12 +29,10 @@ constexpr double kTwoPi = 6.28318530717959;
 constexpr double kDeg = 0.0174532925199433;
 constexpr int kCx = 5000, kCy = 3000;  // drive point of the sources placed at (5000.5, 3000.5)
 
-// Puts a source of a type at (5000.5, 3000.5) with parameters from 2 on and arms it.
-int putSource(const char* type, const std::vector<float>& params, float x = 5000.5f, float y = 3000.5f) {
-  const int slot = placeObject(type, "source", x, y);
-  int k = 2;
-  for (float p : params) objectParam(k++, slot) = p;
-  scene.objectLastParam[slot] = k - 1;
+// Puts a source of a type at (5000.5, 3000.5) with its defaults and the given values, and arms it.
+int putSource(ObjectTypeId type, const std::vector<ParamValue>& values, float x = 5000.5f, float y = 3000.5f) {
+  const int slot = putObject(type, x, y);
+  for (const ParamValue& v : values) objectParam(v.k, slot) = v.value;
   armTriggers();
   return slot;
 }
@@ -54,22 +52,56 @@ double gainOf(double lambda) { return wavelengthGain[static_cast<int>(std::nearb
 
 TEST(SourceTables, EachDriveWritesItsFormulaIntoThePatchCentre) {
   struct Case {
-    const char* type;
-    std::vector<float> params;
+    ObjectTypeId type;
+    std::vector<ParamValue> params;
     double lambda;                  // for the gain
     std::function<double(double)> f;  // the signal at drive time tau
   };
   const double w = kTwoPi / 40;
   const auto sine = [w](double tau) { return 0.7 * std::sin(w * tau + 30 * kDeg); };
   const Case cases[] = {
-      {"source ponctuelle", {40, 0.7f, 30, 0, 0, 0, 10000}, 40, sine},
-      {"source en rotation", {0, 0, 512, 40, 0.7f, 30, 0, 0, 0, 10000}, 40, sine},
-      {"source en translation", {0, 0, 40, 0.7f, 30, 0, 0, 0, 10000}, 40, sine},
-      {"source circulaire", {0, 0, 1, 40, 0, 180, 0, 0.7f, 0, 0, 0, 10000}, 40,
+      {kPointSourceType,
+       {{PointSource::kWavelength, 40}, {PointSource::kAmplitude, 0.7f}, {PointSource::kPhase, 30}},
+       40,
+       sine},
+      {kRotatingSourceType,
+       {{RotatingSource::kXRadius, 0},
+        {RotatingSource::kYRadius, 0},
+        {RotatingSource::kWavelength, 40},
+        {RotatingSource::kAmplitude, 0.7f},
+        {RotatingSource::kPhase, 30}},
+       40,
+       sine},
+      {kTranslatingSourceType,
+       {{TranslatingSource::kXSpeed, 0},
+        {TranslatingSource::kWavelength, 40},
+        {TranslatingSource::kAmplitude, 0.7f},
+        {TranslatingSource::kPhase, 30}},
+       40,
+       sine},
+      {kCircularSourceType,
+       {{CircularSource::kXRadius, 0},
+        {CircularSource::kYRadius, 0},
+        {CircularSource::kSourceCount, 1},
+        {CircularSource::kWavelength, 40},
+        {CircularSource::kTurnRate, 0},
+        {CircularSource::kAmplitude, 0.7f}},
+       40,
        [w](double tau) { return 0.7 * std::sin(w * tau); }},
-      {"sources alignees", {0, 90, 40, 0.7f, 0, 0, 0}, 40, [w](double tau) { return 0.7 * std::sin(w * tau); }},
+      {kLineSourceType,
+       {{LineSource::kWidth, 0},
+        {LineSource::kWavelength, 40},
+        {LineSource::kAmplitude, 0.7f},
+        {LineSource::kApodisation, 0}},
+       40,
+       [w](double tau) { return 0.7 * std::sin(w * tau); }},
       // depth (1.5 - 0.5) / (1.5 + 0.5) = 0.5 around the mean amplitude 1
-      {"source AM", {40, 0.5f, 1.5f, 300, 0, 0, 0, 10000}, 40,
+      {kAmSourceType,
+       {{AmSource::kWavelength, 40},
+        {AmSource::kMinAmplitude, 0.5f},
+        {AmSource::kMaxAmplitude, 1.5f},
+        {AmSource::kModulationPeriod, 300}},
+       40,
        [w](double tau) { return std::sin(w * tau) * (0.5 * std::sin(kTwoPi / 300 * tau) + 1); }},
   };
   for (const Case& c : cases) {
@@ -79,7 +111,8 @@ TEST(SourceTables, EachDriveWritesItsFormulaIntoThePatchCentre) {
       clearCell(kCx, kCy);
       injectAt(t);
       const double want = depositKernel[2][2] * (c.f(t) - c.f(t - 1)) / gainOf(c.lambda);
-      EXPECT_NEAR(fieldAt(kCx, kCy), want, 1e-4 * std::fabs(want) + 1e-9) << c.type << " at " << t;
+      EXPECT_NEAR(fieldAt(kCx, kCy), want, 1e-4 * std::fabs(want) + 1e-9)
+          << kObjectTypes[c.type].typeName << " at " << t;
     }
   }
 }
@@ -128,22 +161,64 @@ TEST(SourceTables, AddCommandsWriteTheirDefaultsAndRestartTheRun) {
 
 TEST(SourceTables, OnlyPointSourcesRestAndRearm) {
   struct Case {
-    const char* type;
-    std::vector<float> params;  // trigger level 0.01, emission of 20 time units
+    ObjectTypeId type;
+    std::vector<ParamValue> params;  // trigger level 0.01, emission of 20 time units
     bool rearms;
     bool holds;  // keeps writing after its emission (the offset source)
   };
   const Case cases[] = {
-      {"source ponctuelle", {20, 1, 0, 0, 0, 0.01f, 1}, true, false},
-      {"source en rotation", {0, 0, 512, 20, 1, 0, 0, 0, 0.01f, 1}, false, false},
-      {"source en translation", {0, 0, 20, 1, 0, 0, 0, 0.01f, 1}, false, false},
-      {"source circulaire", {0, 0, 1, 20, 0, 180, 0, 1, 0, 0, 0.01f, 1}, false, false},
-      {"source AM", {20, 0.5f, 1.5f, 300, 0, 0, 0.01f, 1}, false, false},
-      {"source FM", {20, 20, 300, 1, 0, 0, 0.01f, 1}, false, false},
-      {"source offset", {0.5f, 0.01f}, false, true},
+      {kPointSourceType,
+       {{PointSource::kWavelength, 20}, {PointSource::kTrigLevel, 0.01f}, {PointSource::kDuration, 1}},
+       true,
+       false},
+      {kRotatingSourceType,
+       {{RotatingSource::kXRadius, 0},
+        {RotatingSource::kYRadius, 0},
+        {RotatingSource::kWavelength, 20},
+        {RotatingSource::kAmplitude, 1},
+        {RotatingSource::kTrigLevel, 0.01f},
+        {RotatingSource::kDuration, 1}},
+       false,
+       false},
+      {kTranslatingSourceType,
+       {{TranslatingSource::kXSpeed, 0},
+        {TranslatingSource::kWavelength, 20},
+        {TranslatingSource::kTrigLevel, 0.01f},
+        {TranslatingSource::kDuration, 1}},
+       false,
+       false},
+      {kCircularSourceType,
+       {{CircularSource::kXRadius, 0},
+        {CircularSource::kYRadius, 0},
+        {CircularSource::kSourceCount, 1},
+        {CircularSource::kWavelength, 20},
+        {CircularSource::kTurnRate, 0},
+        {CircularSource::kAmplitude, 1},
+        {CircularSource::kTrigLevel, 0.01f},
+        {CircularSource::kDuration, 1}},
+       false,
+       false},
+      {kAmSourceType,
+       {{AmSource::kWavelength, 20},
+        {AmSource::kMinAmplitude, 0.5f},
+        {AmSource::kMaxAmplitude, 1.5f},
+        {AmSource::kModulationPeriod, 300},
+        {AmSource::kTrigLevel, 0.01f},
+        {AmSource::kDuration, 1}},
+       false,
+       false},
+      {kFmSourceType,
+       {{FmSource::kMinWavelength, 20},
+        {FmSource::kMaxWavelength, 20},
+        {FmSource::kModulationPeriod, 300},
+        {FmSource::kTrigLevel, 0.01f},
+        {FmSource::kDuration, 1}},
+       false,
+       false},
+      {kOffsetSourceType, {{OffsetSource::kTrigLevel, 0.01f}}, false, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.type);
+    SCOPED_TRACE(kObjectTypes[c.type].typeName);
     freshProgram();
     const int slot = putSource(c.type, c.params, kCx, kCy);
     injectAt(1);
@@ -168,36 +243,60 @@ TEST(SourceTables, OnlyPointSourcesRestAndRearm) {
 
 TEST(SourceTables, DopplerDriftMovesEveryType) {
   const struct {
-    const char* type;
-    std::vector<float> params;
+    ObjectTypeId type;
+    std::vector<ParamValue> params;
   } cases[] = {
-      {"source ponctuelle", {40, 1, 30, 0, 0, 0, 10000}},
-      {"sources alignees", {0, 90, 40, 1, 0, 0, 0}},
-      {"source en rotation", {0, 0, 512, 40, 1, 30, 0, 0, 0, 10000}},
-      {"source en translation", {0, 0, 40, 1, 30, 0, 0, 0, 10000}},
-      {"source circulaire", {0, 0, 1, 40, 0, 180, 0, 1, 0, 0, 0, 10000}},
-      {"source AM", {40, 0.5f, 1.5f, 300, 0, 0, 0, 10000}},
-      {"source FM", {40, 40, 300, 1, 0, 0, 0, 10000}},
-      {"source offset", {0.5f, 0}},
+      {kPointSourceType, {{PointSource::kWavelength, 40}, {PointSource::kPhase, 30}}},
+      {kLineSourceType,
+       {{LineSource::kWidth, 0},
+        {LineSource::kWavelength, 40},
+        {LineSource::kAmplitude, 1},
+        {LineSource::kApodisation, 0}}},
+      {kRotatingSourceType,
+       {{RotatingSource::kXRadius, 0},
+        {RotatingSource::kYRadius, 0},
+        {RotatingSource::kWavelength, 40},
+        {RotatingSource::kAmplitude, 1},
+        {RotatingSource::kPhase, 30}}},
+      {kTranslatingSourceType,
+       {{TranslatingSource::kXSpeed, 0}, {TranslatingSource::kWavelength, 40}, {TranslatingSource::kPhase, 30}}},
+      {kCircularSourceType,
+       {{CircularSource::kXRadius, 0},
+        {CircularSource::kYRadius, 0},
+        {CircularSource::kSourceCount, 1},
+        {CircularSource::kWavelength, 40},
+        {CircularSource::kTurnRate, 0},
+        {CircularSource::kAmplitude, 1}}},
+      {kAmSourceType,
+       {{AmSource::kWavelength, 40},
+        {AmSource::kMinAmplitude, 0.5f},
+        {AmSource::kMaxAmplitude, 1.5f},
+        {AmSource::kModulationPeriod, 300}}},
+      {kFmSourceType,
+       {{FmSource::kMinWavelength, 40},
+        {FmSource::kMaxWavelength, 40},
+        {FmSource::kModulationPeriod, 300},
+        {FmSource::kDuration, 10000}}},
+      {kOffsetSourceType, {}},
   };
   for (const auto& c : cases) {
     freshProgram();
     putSource(c.type, c.params);
     loop.dopplerShift = 12.75f;  // floor(5000.5 + 12.75) = 5013
     injectAt(5);
-    EXPECT_NE(fieldAt(kCx + 13, kCy), 0.0) << c.type;
-    EXPECT_EQ(fieldAt(kCx, kCy), 0.0) << c.type;
+    EXPECT_NE(fieldAt(kCx + 13, kCy), 0.0) << kObjectTypes[c.type].typeName;
+    EXPECT_EQ(fieldAt(kCx, kCy), 0.0) << kObjectTypes[c.type].typeName;
   }
   loop.dopplerShift = 0;
 }
 
 // The written cells of one line source injected at a time into a quiet field.
 struct LineRun {
-  std::vector<float> params;
+  std::vector<ParamValue> params;
   float t = 5;
   LineRun& run(int x, int y) {
     freshProgram();
-    putSource("sources alignees", params, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+    putSource(kLineSourceType, params, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
     injectAt(t);
     return *this;
   }
@@ -205,7 +304,11 @@ struct LineRun {
 
 TEST(SourceTables, ObliqueLineRunsBetweenItsRoundedEnds) {
   // Width 40 at 30 degrees: h = 20, ends (cx - 17, cy + 10) and (cx + 17, cy - 10).
-  LineRun line{{40, 30, 40, 1, 0, 0, 0}};
+  LineRun line{{{LineSource::kWidth, 40},
+                {LineSource::kInclin, 30},
+                {LineSource::kWavelength, 40},
+                {LineSource::kAmplitude, 1},
+                {LineSource::kApodisation, 0}}};
   line.run(kCx, kCy);
   EXPECT_NE(fieldAt(kCx + 19, kCy - 10), 0.0) << "the raised end lies to the right";
   EXPECT_EQ(fieldAt(kCx + 19, kCy + 10), 0.0);
@@ -213,7 +316,10 @@ TEST(SourceTables, ObliqueLineRunsBetweenItsRoundedEnds) {
   EXPECT_EQ(fieldAt(kCx - 19, kCy - 10), 0.0);
   EXPECT_EQ(fieldAt(kCx + 20, kCy - 10), 0.0) << "nothing beyond the end's patch";
   const double plainCentre = fieldAt(kCx, kCy), plainEnd = fieldAt(kCx + 19, kCy - 10);
-  LineRun tapered{{40, 30, 40, 1, 0, 0, 1}};
+  LineRun tapered{{{LineSource::kWidth, 40},
+                   {LineSource::kInclin, 30},
+                   {LineSource::kWavelength, 40},
+                   {LineSource::kAmplitude, 1}}};
   tapered.run(kCx, kCy);
   EXPECT_NEAR(fieldAt(kCx, kCy) / plainCentre, 1.333, 0.03) << "the centre is raised";
   EXPECT_LT(fieldAt(kCx + 19, kCy - 10) / plainEnd, 0.2) << "the ends are tapered";
@@ -227,7 +333,13 @@ TEST(SourceTables, LinePolarityKeepsItsHalfWave) {
   };
   const Case cases[] = {{0, 5, true}, {0, 25, true}, {1, 5, true}, {1, 25, false}, {2, 5, false}, {2, 25, true}};
   for (const Case& c : cases) {
-    LineRun line{{10, 0, 40, 1, 0, static_cast<float>(c.polarity), 0}, c.t};
+    LineRun line{{{LineSource::kWidth, 10},
+                  {LineSource::kInclin, 0},
+                  {LineSource::kWavelength, 40},
+                  {LineSource::kAmplitude, 1},
+                  {LineSource::kPolarity, static_cast<float>(c.polarity)},
+                  {LineSource::kApodisation, 0}},
+                 c.t};
     line.run(kCx, kCy);
     EXPECT_EQ(fieldAt(kCx, kCy) != 0, c.writes) << "polarity " << c.polarity << " at " << c.t;
   }
@@ -244,7 +356,11 @@ TEST(SourceTables, LineWritesOnlyInsideTheWritableBand) {
       {0, 200, kCy, 195, kCy, 194, kCy},      {0, 10040, kCy, 10044, kCy, 10045, kCy},
   };
   for (const Case& c : cases) {
-    LineRun line{{20, c.inclination, 40, 1, 0, 0, 0}};
+    LineRun line{{{LineSource::kWidth, 20},
+                  {LineSource::kInclin, c.inclination},
+                  {LineSource::kWavelength, 40},
+                  {LineSource::kAmplitude, 1},
+                  {LineSource::kApodisation, 0}}};
     line.run(c.cx, c.cy);
     EXPECT_NE(fieldAt(c.inX, c.inY), 0.0) << c.inX << "," << c.inY;
     EXPECT_EQ(fieldAt(c.outX, c.outY), 0.0) << c.outX << "," << c.outY;
@@ -264,7 +380,13 @@ TEST(SourceTables, CircularEmittersFollowTiltAndSpin) {
   };
   for (const Case& c : cases) {
     freshProgram();
-    putSource("source circulaire", {50, 50, 1, 40, c.spin, 180, c.tilt, 1, 0, 0, 0, 10000});
+    putSource(kCircularSourceType, {{CircularSource::kXRadius, 50},
+                                    {CircularSource::kYRadius, 50},
+                                    {CircularSource::kSourceCount, 1},
+                                    {CircularSource::kWavelength, 40},
+                                    {CircularSource::kTurnRate, c.spin},
+                                    {CircularSource::kInclin, c.tilt},
+                                    {CircularSource::kAmplitude, 1}});
     injectAt(c.t);
     EXPECT_EQ(srcX, c.x) << c.tilt << " " << c.spin;
     EXPECT_EQ(srcY, c.y) << c.tilt << " " << c.spin;
@@ -275,7 +397,13 @@ TEST(SourceTables, CircularEmittersFollowTiltAndSpin) {
 TEST(SourceTables, CircularEmittersTriggerOneByOne) {
   freshProgram();
   // Two emitters 90 degrees apart: at angle 0 (cx + 50, cy) and at 90 (about cx, cy + 50).
-  const int slot = putSource("source circulaire", {50, 50, 2, 40, 0, 180, 0, 1, 0, 0, 0.01f, 10000});
+  const int slot = putSource(kCircularSourceType, {{CircularSource::kXRadius, 50},
+                                                   {CircularSource::kYRadius, 50},
+                                                   {CircularSource::kSourceCount, 2},
+                                                   {CircularSource::kWavelength, 40},
+                                                   {CircularSource::kTurnRate, 0},
+                                                   {CircularSource::kAmplitude, 1},
+                                                   {CircularSource::kTrigLevel, 0.01f}});
   destinationPlane()[cellIndex(kCy, kCx + 50)] = 0.5f;
   injectAt(1);
   EXPECT_EQ(triggerState[slot][0], 1.0f);
@@ -288,15 +416,33 @@ TEST(SourceTables, CircularEmittersTriggerOneByOne) {
 
 TEST(SourceTables, PeriodFarFromEachSourceIsItsWavelength) {
   const struct {
-    const char* type;
-    std::vector<float> params;  // wavelength 40
+    ObjectTypeId type;
+    std::vector<ParamValue> params;  // wavelength 40
   } cases[] = {
-      {"source ponctuelle", {40, 1, 0, 0, 0, 0, 10000}},
-      {"sources alignees", {20, 90, 40, 1, 0, 0, 0}},
-      {"source en rotation", {0, 0, 512, 40, 1, 0, 0, 0, 0, 10000}},
-      {"source en translation", {0, 0, 40, 1, 0, 0, 0, 0, 10000}},
-      {"source circulaire", {0, 0, 1, 40, 0, 180, 0, 1, 0, 0, 0, 10000}},
-      {"source AM", {40, 0.5f, 1.5f, 400, 0, 0, 0, 10000}},
+      {kPointSourceType, {{PointSource::kWavelength, 40}}},
+      {kLineSourceType,
+       {{LineSource::kWidth, 20},
+        {LineSource::kWavelength, 40},
+        {LineSource::kAmplitude, 1},
+        {LineSource::kApodisation, 0}}},
+      {kRotatingSourceType,
+       {{RotatingSource::kXRadius, 0},
+        {RotatingSource::kYRadius, 0},
+        {RotatingSource::kWavelength, 40},
+        {RotatingSource::kAmplitude, 1}}},
+      {kTranslatingSourceType, {{TranslatingSource::kXSpeed, 0}, {TranslatingSource::kWavelength, 40}}},
+      {kCircularSourceType,
+       {{CircularSource::kXRadius, 0},
+        {CircularSource::kYRadius, 0},
+        {CircularSource::kSourceCount, 1},
+        {CircularSource::kWavelength, 40},
+        {CircularSource::kTurnRate, 0},
+        {CircularSource::kAmplitude, 1}}},
+      {kAmSourceType,
+       {{AmSource::kWavelength, 40},
+        {AmSource::kMinAmplitude, 0.5f},
+        {AmSource::kMaxAmplitude, 1.5f},
+        {AmSource::kModulationPeriod, 400}}},
   };
   for (const auto& c : cases) {
     freshProgram();
@@ -309,8 +455,8 @@ TEST(SourceTables, PeriodFarFromEachSourceIsItsWavelength) {
     clearActiveField();
     resetRegion();
     for (int i = 0; i < 400; ++i) mainLoopPass();
-    EXPECT_NEAR(measuredPeriod, 40.0f, 1.5f) << c.type;
-    EXPECT_EQ(observerRunCrossings, 2) << c.type;
+    EXPECT_NEAR(measuredPeriod, 40.0f, 1.5f) << kObjectTypes[c.type].typeName;
+    EXPECT_EQ(observerRunCrossings, 2) << kObjectTypes[c.type].typeName;
   }
   scene.observerEnabled = 0;
   scene.renderEveryStep = 1;

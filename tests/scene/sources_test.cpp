@@ -3,7 +3,6 @@
 // the bounds sweep, the line walk, the moving sources' positions and the
 // modulated signals; faulty parameters never put NaN into the field.
 #include "scene/resets.h"
-#include "scene/scene.h"
 #include "scene/sources.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +17,7 @@
 #include "core/loop.h"
 #include "engine/field.h"
 #include "engine/region.h"
+#include "scene/scene.h"
 
 namespace kelp {
 namespace {
@@ -122,7 +122,8 @@ TEST(SourceDrive, GainLookUpClampsTheWavelength) {
 
 TEST(SourceDrive, TriggeredPointSourceFiresEmitsRestsAndRearms) {
   freshProgram();
-  const int slot = placeSource(kPointSourceType, 5000, 3000, {{PointSource::kTrigLevel, 0.01f}, {PointSource::kDuration, 2}});  // emits 64
+  const int slot = placeSource(kPointSourceType, 5000, 3000,
+                               {{PointSource::kTrigLevel, 0.01f}, {PointSource::kDuration, 2}});  // emits 64
   sweep.parity = 1;  // the trigger reads the destination plane, A
   injectAt(10);
   EXPECT_EQ(triggerState[slot][0], kFieldFloor);
@@ -153,7 +154,8 @@ TEST(SourceDrive, TriggerLooksAtTheFieldOnlyMoreThanTwoCellsInsideTheGrid) {
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << k.x << ", " << k.y);
     freshProgram();
-    const int slot = placeSource(kPointSourceType, k.x, k.y, {{PointSource::kTrigLevel, 0.01f}, {PointSource::kDuration, 2}});
+    const int slot =
+        placeSource(kPointSourceType, k.x, k.y, {{PointSource::kTrigLevel, 0.01f}, {PointSource::kDuration, 2}});
     sweep.parity = 1;  // the trigger reads the destination plane, A
     fieldA[cellIndex(int(k.y), int(k.x))] = 0.5f;
     injectAt(7);
@@ -170,7 +172,8 @@ TEST(SourceDrive, RegionIsWidenedAheadOfAFastSourceOnTheSideItMovesTo) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.towards);
     freshProgram();
-    placeSource(kTranslatingSourceType, 5000, 3500, {{TranslatingSource::kXSpeed, k.vx}, {TranslatingSource::kYSpeed, k.vy}});
+    placeSource(kTranslatingSourceType, 5000, 3500,
+                {{TranslatingSource::kXSpeed, k.vx}, {TranslatingSource::kYSpeed, k.vy}});
     resetRegion();
     for (int step = 1; step <= 160; ++step) {
       mainLoopPass();
@@ -235,7 +238,12 @@ TEST(LineSource, EndPointsAndPointCount) {
   };
   for (const Case& k : cases) {
     freshProgram();
-    placeSource(kLineSourceType, 5000, 3000, {{LineSource::kWidth, k.width}, {LineSource::kInclin, k.inclination}, {LineSource::kWavelength, 32}, {LineSource::kAmplitude, 1}, {LineSource::kOffset, 0.5f}});
+    placeSource(kLineSourceType, 5000, 3000,
+                {{LineSource::kWidth, k.width},
+                 {LineSource::kInclin, k.inclination},
+                 {LineSource::kWavelength, 32},
+                 {LineSource::kAmplitude, 1},
+                 {LineSource::kOffset, 0.5f}});
     injectAt(5);
     Footprint f = footprint(4800, 5200, 2800, 3200);
     EXPECT_EQ(f.colMin, k.colMin) << k.width;
@@ -247,7 +255,11 @@ TEST(LineSource, EndPointsAndPointCount) {
 
 TEST(LineSource, ApodisationTapersTheEnds) {
   freshProgram();
-  placeSource(kLineSourceType, 5000, 3000, {{LineSource::kInclin, 0}, {LineSource::kWavelength, 32}, {LineSource::kAmplitude, 1}, {LineSource::kOffset, 0.5f}});  // hard: cells show b + offset
+  placeSource(kLineSourceType, 5000, 3000,
+              {{LineSource::kInclin, 0},
+               {LineSource::kWavelength, 32},
+               {LineSource::kAmplitude, 1},
+               {LineSource::kOffset, 0.5f}});  // hard: cells show b + offset
   injectAt(8);  // sin = 1
   const float g = wavelengthGain[32];
   // The walk runs from column 4900 to 5100 and later patches overwrite earlier ones:
@@ -257,7 +269,12 @@ TEST(LineSource, ApodisationTapersTheEnds) {
   EXPECT_FLOAT_EQ(currentPlane()[cellIndex(3002, 5100)], 1.0f / g * apodisationTable[198] + 0.5f);
   // Short inclined lines would index past the table: the last entry is used.
   freshProgram();
-  placeSource(kLineSourceType, 5000, 3000, {{LineSource::kWidth, 2}, {LineSource::kInclin, 45}, {LineSource::kWavelength, 32}, {LineSource::kAmplitude, 1}, {LineSource::kOffset, 0.5f}});
+  placeSource(kLineSourceType, 5000, 3000,
+              {{LineSource::kWidth, 2},
+               {LineSource::kInclin, 45},
+               {LineSource::kWavelength, 32},
+               {LineSource::kAmplitude, 1},
+               {LineSource::kOffset, 0.5f}});
   injectAt(8);
   for (int r = 2990; r <= 3010; ++r)
     for (int c = 4990; c <= 5010; ++c) ASSERT_TRUE(std::isfinite(currentPlane()[cellIndex(r, c)]));
@@ -276,7 +293,13 @@ TEST(LineSource, AnyWidthWritesItsPointsOnTheWritableBand) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.width);
     freshProgram();
-    placeSource(kLineSourceType, 5000, 3000, {{LineSource::kWidth, k.width}, {LineSource::kInclin, k.inclination}, {LineSource::kWavelength, 32}, {LineSource::kAmplitude, 1}, {LineSource::kOffset, 0.5f}, {LineSource::kApodisation, k.apodise}});
+    placeSource(kLineSourceType, 5000, 3000,
+                {{LineSource::kWidth, k.width},
+                 {LineSource::kInclin, k.inclination},
+                 {LineSource::kWavelength, 32},
+                 {LineSource::kAmplitude, 1},
+                 {LineSource::kOffset, 0.5f},
+                 {LineSource::kApodisation, k.apodise}});
     injectAt(8);
     Footprint f = footprint(0, 10237, 0, 7165);  // what the whole-grid reset wrote
     EXPECT_EQ(f.colMin, k.colMin);
@@ -288,7 +311,13 @@ TEST(LineSource, AnyWidthWritesItsPointsOnTheWritableBand) {
   // Held or cut to the band or not, a line across the band writes the same cells with the same values.
   auto bandHash = [](float width) {
     freshProgram();
-    placeSource(kLineSourceType, 5000, 3000, {{LineSource::kWidth, width}, {LineSource::kInclin, 0}, {LineSource::kWavelength, 32}, {LineSource::kAmplitude, 1}, {LineSource::kOffset, 0.5f}, {LineSource::kApodisation, 0}});
+    placeSource(kLineSourceType, 5000, 3000,
+                {{LineSource::kWidth, width},
+                 {LineSource::kInclin, 0},
+                 {LineSource::kWavelength, 32},
+                 {LineSource::kAmplitude, 1},
+                 {LineSource::kOffset, 0.5f},
+                 {LineSource::kApodisation, 0}});
     injectAt(8);
     return hashPlane(currentPlane(), 190, 6980, 190, 10050);
   };
@@ -296,7 +325,12 @@ TEST(LineSource, AnyWidthWritesItsPointsOnTheWritableBand) {
   for (float width : {2e7f, 1e20f}) EXPECT_EQ(bandHash(width), reference) << width;
   // The taper of a wide line: a cell two rows below holds the point right of it.
   freshProgram();
-  placeSource(kLineSourceType, 5000, 3000, {{LineSource::kWidth, 100000}, {LineSource::kInclin, 0}, {LineSource::kWavelength, 32}, {LineSource::kAmplitude, 1}, {LineSource::kOffset, 0.5f}});
+  placeSource(kLineSourceType, 5000, 3000,
+              {{LineSource::kWidth, 100000},
+               {LineSource::kInclin, 0},
+               {LineSource::kWavelength, 32},
+               {LineSource::kAmplitude, 1},
+               {LineSource::kOffset, 0.5f}});
   injectAt(8);
   EXPECT_FLOAT_EQ(currentPlane()[cellIndex(3002, 9999)], 1.0f / wavelengthGain[32] * apodisationTable[20] + 0.5f);
 }
@@ -304,7 +338,11 @@ TEST(LineSource, AnyWidthWritesItsPointsOnTheWritableBand) {
 TEST(LineSource, NegativeWidthTapersLikeThePositiveOne) {
   auto cells = [](float width) {
     freshProgram();
-    placeSource(kLineSourceType, 5000, 3000, {{LineSource::kWidth, width}, {LineSource::kInclin, 0}, {LineSource::kWavelength, 32}, {LineSource::kAmplitude, 1}});
+    placeSource(kLineSourceType, 5000, 3000,
+                {{LineSource::kWidth, width},
+                 {LineSource::kInclin, 0},
+                 {LineSource::kWavelength, 32},
+                 {LineSource::kAmplitude, 1}});
     injectAt(3);
     std::vector<float> v;
     for (int c = 4895; c <= 5105; ++c) v.push_back(currentPlane()[cellIndex(3001, c)]);
@@ -346,7 +384,14 @@ TEST(MovingSources, CircularSourceEmitterCount) {
     freshProgram();
     // Radius 2000 over the full circle keeps the patches apart; a hard source with
     // no amplitude sets each of its 21 cells to exactly the offset.
-    const int slot = placeSource(kCircularSourceType, 5000, 3400, {{CircularSource::kXRadius, 2000}, {CircularSource::kYRadius, 2000}, {CircularSource::kSourceCount, k.n}, {CircularSource::kTurnRate, 0}, {CircularSource::kSector, 360}, {CircularSource::kAmplitude, 0}, {CircularSource::kOffset, 0.5f}});
+    const int slot = placeSource(kCircularSourceType, 5000, 3400,
+                                 {{CircularSource::kXRadius, 2000},
+                                  {CircularSource::kYRadius, 2000},
+                                  {CircularSource::kSourceCount, k.n},
+                                  {CircularSource::kTurnRate, 0},
+                                  {CircularSource::kSector, 360},
+                                  {CircularSource::kAmplitude, 0},
+                                  {CircularSource::kOffset, 0.5f}});
     EXPECT_EQ(objectParam(4, slot), std::min(std::max(k.n, 1.0f), 512.0f));  // written back by arming
     injectAt(0);
     long cells = 0;
@@ -392,7 +437,11 @@ TEST(ModulatedSources, FmPeriodsSweepBetweenTheTwoWavelengths) {
   for (const auto& c : cases) {
     freshProgram();
     const float periods = 10000;
-    placeSource(kFmSourceType, 5000, 3000, {{FmSource::kMinWavelength, c.first}, {FmSource::kMaxWavelength, c.second}, {FmSource::kModulationPeriod, c.modulation}, {FmSource::kDuration, periods}});
+    placeSource(kFmSourceType, 5000, 3000,
+                {{FmSource::kMinWavelength, c.first},
+                 {FmSource::kMaxWavelength, c.second},
+                 {FmSource::kModulationPeriod, c.modulation},
+                 {FmSource::kDuration, periods}});
     float low = 1e9f, high = 0, lastUp = -1, previous = 0;
     for (int t = 1; t <= 2 * c.modulation; ++t) {
       injectAt(static_cast<float>(t));
@@ -446,7 +495,8 @@ TEST(SourceFaults, NoParameterPutsNaNOrInfinityIntoTheField) {
     for (int step = 1; step <= 5; ++step) injectAt(static_cast<float>(step));
     for (int r = 2600; r <= 3400; r += 1)
       for (int c = 4600; c <= 5400; c += 1)
-        ASSERT_TRUE(std::isfinite(currentPlane()[cellIndex(r, c)])) << kObjectTypes[k.type].typeName << " at " << r << "," << c;
+        ASSERT_TRUE(std::isfinite(currentPlane()[cellIndex(r, c)]))
+            << kObjectTypes[k.type].typeName << " at " << r << "," << c;
   }
 }
 

@@ -67,7 +67,8 @@ TEST(WavePhysics, PointSourceFrontIsACircleAtHalfACellPerStep) {
 
 TEST(WavePhysics, LineSourceFrontIsStraightAtTheSameSpeed) {
   freshProgram();
-  addSource(kLineSourceType, 5000, 3000, {{LineSource::kWidth, 400}, {LineSource::kWavelength, 32}, {LineSource::kAmplitude, 1}});
+  addSource(kLineSourceType, 5000, 3000,
+            {{LineSource::kWidth, 400}, {LineSource::kWavelength, 32}, {LineSource::kAmplitude, 1}});
   const int steps = 300;
   for (int i = 0; i < steps; ++i) step();
   for (int row : {2950, 3000, 3050}) {

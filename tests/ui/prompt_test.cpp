@@ -1,7 +1,6 @@
 // The prompt box: the answer, an empty answer, Backspace, the bound of the
 // line and Esc.
 #include "ui/coefficients.h"
-#include "scene/scene.h"
 #include "ui/prompt.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include "core/loop.h"
 #include "engine/region.h"
 #include "platform/headless.h"
+#include "scene/scene.h"
 
 namespace kelp {
 namespace {
