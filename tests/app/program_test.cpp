@@ -189,6 +189,7 @@ class InstalledTest : public ::testing::Test {
 TEST_F(InstalledTest, SavesGoToTheUsersFolderAndTheListShowsThemBeforeTheDemos) {
   std::vector<uint8_t> demoBefore;
   ASSERT_TRUE(readWholeFile(shipped + "/datas/saves/alpha.sv5", demoBefore));
+  const auto demosChanged = std::filesystem::last_write_time(shipped + "/datas/saves");
   saveTyped("mine", 4);
   saveTyped("alpha", 3);  // the user's own alpha, beside the demo
   EXPECT_TRUE(std::filesystem::exists(user + "/saves/mine.sv5"));
@@ -207,6 +208,8 @@ TEST_F(InstalledTest, SavesGoToTheUsersFolderAndTheListShowsThemBeforeTheDemos) 
   EXPECT_EQ(scene.colourMode, 3);
   EXPECT_TRUE(loadNamedProject("zeta"));
   EXPECT_EQ(scene.colourMode, 2);
+  EXPECT_EQ(std::filesystem::last_write_time(shipped + "/datas/saves"), demosChanged)
+      << "nothing, not even a lock, is made beside the demos";
 }
 
 }  // namespace
