@@ -6,7 +6,8 @@
 // (NAME.commit) are finished, then the temporaries of NAME.svN and of
 // NAME.commit and the locks NAME.lock go; in the user's objs/ the temporaries of
 // NAME.obj; in the working folder those of captures (c + step + letters +
-// ".BMP", up to 293 MB each) and movies (v + step [+ _N] + ".avi" or ".mp4").
+// ".BMP", up to 293 MB each), movies (v + step [+ _N] + ".avi" or ".mp4")
+// and probe records (probe + step [+ _N] + ".csv").
 #include "files/leftovers.h"
 
 #include <filesystem>
@@ -84,8 +85,24 @@ static bool isObjectName(const std::string& name) {
   return splitTail(name, ".obj", stem) && isSafeFileName(stem);
 }
 
-// Whether a name is a capture's or a movie's.
-static bool isPictureOrMovieName(const std::string& name) { return isCaptureName(name) || isMovieName(name); }
+// Whether a name is a probe record's: "probe" + step [+ "_" + part] + ".csv".
+static bool isProbeRecordName(const std::string& name) {
+  std::string stem;
+  if (!splitTail(name, ".csv", stem) || stem.rfind("probe", 0) != 0) return false;
+  size_t at = 5;
+  if (at < stem.size() && stem[at] == '-') ++at;
+  if (!skipDigits(stem, at, stem.size())) return false;
+  if (at < stem.size() && stem[at] == '_') {
+    ++at;
+    if (!skipDigits(stem, at, stem.size())) return false;
+  }
+  return at == stem.size();
+}
+
+// Whether a name is a capture's, a movie's or a probe record's.
+static bool isPictureOrMovieName(const std::string& name) {
+  return isCaptureName(name) || isMovieName(name) || isProbeRecordName(name);
+}
 
 // Removes the temporaries in a folder whose file's name passes a test and
 // whose writer no longer runs.

@@ -46,12 +46,16 @@ void writeProbeCsv() {
     showMessage("The probe has no samples since the last reset: switch the observer on and run");
     return;
   }
+  // Written under a temporary name of this process; once whole it takes its
+  // own name or the next free one, so an earlier file of the same step stays.
   std::string name = probeCsvNameForStep(loop.stepCount);
-  const int file = fileCreateFree(name);  // an earlier file of the same step keeps its name
+  const std::string temporary = temporaryPathOf(name);
+  const int file = fileCreateTemporary(temporary);
   bool ok = file >= 0 && writeSamples(file);
   if (file >= 0 && !fileClose(file)) ok = false;
+  if (ok) ok = fileTakeFreeName(temporary, name);
   if (!ok) {
-    if (file >= 0) fileRemove(name);
+    fileRemove(temporary);
     showMessage("The probe samples could not be written to " + name);
     return;
   }

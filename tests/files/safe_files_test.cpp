@@ -248,14 +248,14 @@ TEST_F(FilesTest, StartUpFinishesACutOffSaveAndRemovesOnlyItsOwnLeftovers) {
   const std::string runs = std::string(".").append(std::to_string(long(running)));
   const std::vector<std::string> leftovers = {
       "c9a.BMP" + ended + ".tmp", "c-4zb.BMP" + ended + ".tmp", "v12.avi" + ended + ".tmp",
-      "v12_3.mp4" + ended + "b.tmp", "datas/saves/other.sv3" + ended + ".tmp",
+      "v12_3.mp4" + ended + "b.tmp", "probe40_2.csv" + ended + ".tmp", "datas/saves/other.sv3" + ended + ".tmp",
       "datas/saves/x.commit" + ended + ".tmp", "datas/objs/m.obj" + ended + ".tmp", "datas/saves/lone.lock"};
   const std::vector<std::string> kept = {
       "c9a.BMP", "notes.tmp", "datas/saves/readme.txt", "vacation.mp4.tmp", "Cat.bmp.tmp",
       "vacation.mp4" + ended + ".tmp", "c9a.bmp" + ended + ".tmp", "C9a.BMP" + ended + ".tmp",
       "c9A.BMP" + ended + ".tmp", "v1.avi.tmp", "v1.avi.x" + ended + ".tmp", "c9a.BMP" + ended + ".TMP",
       "c9a.BMP" + runs + ".tmp", "v12.avi" + runs + ".tmp", "datas/saves/other.sv3" + runs + ".tmp",
-      "datas/saves/other.sv6" + ended + ".tmp", "datas/objs/m.bmp" + ended + ".tmp"};
+      "datas/saves/other.sv6" + ended + ".tmp", "datas/objs/m.bmp" + ended + ".tmp", "probes.csv" + ended + ".tmp"};
   for (const std::string& name : leftovers) writeText(at(name), "left by a crash");
   for (const std::string& name : kept) writeText(at(name), "the user's");
   const int held = fileLock(at("datas/saves/held.lock"));
