@@ -14,4 +14,8 @@ void benchRebuild(int rounds, const int threadCounts[3], bool tableOnly = false)
 // the full-grid step with all threads.
 void benchListening(int rounds, double fullStepSeconds);
 
+// Measures the echo of the ramp and of the matched layer for wavelengths of
+// 8 to 128 cells at 0, 45 and 60 degrees and prints the table.
+void benchEcho();
+
 }  // namespace kelp

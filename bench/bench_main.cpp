@@ -5,10 +5,12 @@
 // floor (the field planes alone, 12 bytes per cell), and against the sweep
 // itself run as one band (no polls, so no hand-offs between bands). For each thread count
 // the loops take turns round by round and medians are printed, since the
-// machine is shared and noisy. Then the repaint, and the medium rebuild of
-// the largest surfaces ("kelp_bench N rebuild" times the rebuild alone,
-// "kelp_bench N table" the full table alone with each thread count,
-// "kelp_bench N step" the plain-medium step alone).
+// machine is shared and noisy. The plain medium is timed with each kind of
+// border frame. Then the repaint, and the medium rebuild of the largest
+// surfaces ("kelp_bench N rebuild" times the rebuild alone, "kelp_bench N
+// table" the full table alone with each thread count, "kelp_bench N step"
+// the plain-medium step alone, with both kinds of border). "kelp_bench 1
+// echo" measures the echo of both kinds of border instead.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include "core/workers.h"
 #include "engine/field.h"
 #include "engine/kernels.h"
+#include "engine/pml.h"
 #include "engine/region.h"
 #include "engine/tiles.h"
 #include "scene/attenuation.h"
@@ -223,7 +226,7 @@ int main(int argc, char** argv) {
   const int cores = workerCount();  // the cores this process may use
   resetDefaults();
   resetAll();
-  applyAbsorbingBorder();
+  applyAbsorbingBorder(kBorderRamp, 1.0f);
   activeRegion = ActiveRegion{kRegionColLow, kRegionColHigh, kRegionRowLow, kRegionRowHigh};
   // A disturbance so the planes hold ordinary numbers, not only the floor.
   for (int r = 3000; r < 3100; ++r)
@@ -233,6 +236,11 @@ int main(int argc, char** argv) {
   // "kelp_bench N rebuild" times the medium rebuild alone.
   if (argc > 2 && (std::string(argv[2]) == "rebuild" || std::string(argv[2]) == "table")) {
     benchRebuild(rounds, counts, std::string(argv[2]) == "table");
+    return 0;
+  }
+  // "kelp_bench 1 echo" measures the echo of both kinds of border.
+  if (argc > 2 && std::string(argv[2]) == "echo") {
+    benchEcho();
     return 0;
   }
   std::printf("KELP benchmark: full-grid step (%d x %d cells), %d cores, median of %d rounds\n",
@@ -245,6 +253,13 @@ int main(int argc, char** argv) {
   const bool stepOnly = argc > 2 && std::string(argv[2]) == "step";  // "kelp_bench N step": the plain step alone
   const SceneTimes plain = timeScene(rounds, counts, !stepOnly);
   printScene("plain medium (absorbing border only)", plain, counts);
+  applyAbsorbingBorder(kBorderPml, 1.0f);
+  SceneTimes layer = timeScene(rounds, counts, false);
+  layer.reference = plain.reference;
+  printScene("plain medium, the matched layer as border", layer, counts);
+  for (int k = 0; k < 3; ++k)
+    std::printf("matched layer / ramp, %d threads: %.3f\n", counts[k], layer.ours[k] / plain.ours[k]);
+  applyAbsorbingBorder(kBorderRamp, 1.0f);
   if (stepOnly) return 0;
   sweepFastPath = 0;
   SceneTimes full = timeScene(rounds, counts, false);

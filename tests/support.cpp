@@ -41,7 +41,7 @@ void freshProgram() {
   releaseMessage();
   resetDefaults();
   resetAll();
-  applyAbsorbingBorder();
+  applyAbsorbingBorder(scene.borderKind, scene.dampingFill);
   resetRegion();
   clearHistory();
 }

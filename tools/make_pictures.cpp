@@ -481,7 +481,7 @@ int textLines(int x, int y, const std::vector<std::string>& lines, uint32_t colo
 
 // Draws and writes the about picture with the mask colour around its rounded panel.
 void makeAbout(const std::string& root) {
-  constexpr int w = 602, h = 404, r = 18;
+  constexpr int w = 602, h = 416, r = 18;
   setDrawPage(2);
   fillRect(0, 0, w - 1, h - 1, kMaskColour);
   fillRect(r, 0, w - 1 - r, h - 1, 0x101830);
@@ -513,6 +513,7 @@ void makeAbout(const std::string& root) {
                          "Ctrl+Z / Ctrl+Y       undo / redo an edit of the scene",
                          "P                     write the probe's samples to probe<step>.csv",
                          "L                     listen to the probe, one step a sample",
+                         "B                     switch the border: ramp or matched layer",
                          "Shift+Begin a movie   record an MP4 (H.264) instead of an AVI",
                          "Esc                   leave the program, the scene saved as autosave"},
             0xFFFFFF);

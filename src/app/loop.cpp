@@ -91,7 +91,7 @@ std::string startUp(int threads, const std::string& firstProject) {
   initPanelFields();
   resetDefaults();
   resetAll();
-  applyAbsorbingBorder();
+  applyAbsorbingBorder(scene.borderKind, scene.dampingFill);
   resetRegion();
   showProperties();
   const std::string untidy = tidyLeftoverFiles();

@@ -4,8 +4,9 @@
 // so a thread that wakes late finds nothing left and is not waited for.
 // Shares are contiguous so each thread streams its own rows of the planes.
 // A sweep hands out a band every few hundred microseconds, so idle threads
-// spin on the claim word for a while and only then sleep on a futex; the
-// caller wakes only as many sleepers as the task has shares for.
+// spin on the claim word for a while (longer while tasks come close
+// together) and only then sleep on a futex; the caller wakes only as many
+// sleepers as the task has shares for.
 #include "core/workers.h"
 
 #include <linux/futex.h>
@@ -41,9 +42,13 @@ alignas(64) static std::atomic<int> wakeWord{0};       // bumped to wake sleepin
 alignas(64) static std::atomic<int> sleepers{0};       // workers asleep or about to sleep on wakeWord
 static uint32_t taskNumber = 0;
 
-// How long an idle thread spins before it sleeps; longer than the input poll
-// between two bands of a sweep, so workers stay awake for the whole step.
+// How long an idle thread spins before it sleeps: while tasks come close
+// together, as the bands of a sweep do, longer than the input poll between
+// two bands, so workers stay awake for the whole step; after a single task,
+// such as the repaint of a paused run, only briefly.
 constexpr auto kSpinTime = std::chrono::microseconds(1000);
+constexpr auto kShortSpinTime = std::chrono::microseconds(100);
+constexpr auto kCloseTasks = std::chrono::microseconds(2000);
 
 static uint64_t packClaim(uint32_t task, int shares, int next) {
   return uint64_t{task} << 32 | static_cast<uint64_t>(shares) << 16 | static_cast<uint64_t>(next);
@@ -63,8 +68,8 @@ static void futexWake(std::atomic<int>& word, int count) {
 
 // Spins until a condition holds or the spin time is over; true when it holds.
 template <class Condition>
-static bool spinFor(Condition holds) {
-  const auto until = std::chrono::steady_clock::now() + kSpinTime;
+static bool spinFor(Condition holds, std::chrono::microseconds time = kSpinTime) {
+  const auto until = std::chrono::steady_clock::now() + time;
   for (int i = 0;; ++i) {
     if (holds()) return true;
     if ((i & 63) == 63) {
@@ -96,11 +101,13 @@ static void runShares(uint32_t task) {
 
 // Waits for tasks and runs the shares it can claim of each.
 static void workerLoop(uint32_t seen) {
+  auto lastTask = std::chrono::steady_clock::now() - kCloseTasks;
+  bool close = false;  // whether the last two tasks came close together
   for (;;) {
     auto published = [&] {
       return stopping.load(std::memory_order_relaxed) || taskOf(claimWord.load(std::memory_order_acquire)) != seen;
     };
-    if (!spinFor(published)) {
+    if (!spinFor(published, close ? kSpinTime : kShortSpinTime)) {
       const int ticket = wakeWord.load();
       sleepers.fetch_add(1);
       if (!published()) futexWait(wakeWord, ticket);
@@ -108,6 +115,9 @@ static void workerLoop(uint32_t seen) {
       continue;
     }
     if (stopping.load()) return;
+    const auto now = std::chrono::steady_clock::now();
+    close = now - lastTask < kCloseTasks;
+    lastTask = now;
     seen = taskOf(claimWord.load(std::memory_order_acquire));
     runShares(seen);
   }

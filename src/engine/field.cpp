@@ -20,6 +20,7 @@
 
 #include "core/workers.h"
 #include "engine/kernels.h"
+#include "engine/pml.h"
 #include "engine/region.h"
 #include "engine/rowshare.h"
 #include "engine/tiles.h"
@@ -255,6 +256,20 @@ static void sweepBand(int row, int rows) {
   runOnWorkers(claimPieces, 0, workerCount());
 }
 
+// Sweeps a band when the border frame is a matched layer: the kernels take
+// the cells inside the frame, the layer's own step the frame's cells.
+static void sweepBandWithLayer(int row, int rows) {
+  const int col0 = bandCol0, count = bandCount;
+  const int r0 = std::max(row, kInnerRowMin), r1 = std::min(row + rows, kInnerRowMax + 1);
+  const int c0 = std::max(col0, kInnerColMin), c1 = std::min(col0 + count, kInnerColMax + 1);
+  if (r0 < r1 && c0 < c1) {
+    bandCol0 = c0, bandCount = c1 - c0;
+    sweepBand(r0, r1 - r0);
+    bandCol0 = col0, bandCount = count;
+  }
+  sweepLayer(bandCur, bandDst, row, rows, col0, count);
+}
+
 // Sweeps the active region once.
 void advanceField() {
   const int firstRow = activeRegion.rowMin;
@@ -271,7 +286,8 @@ void advanceField() {
     bandCol0 = colMin;
     bandCount = colMax >= colMin ? ((colMax - colMin) / 4 + 1) * 4 : 0;
     if (mapsStale()) refreshStaleTiles();
-    sweepBand(row, rows);
+    if (borderKind == kBorderPml) sweepBandWithLayer(row, rows);
+    else sweepBand(row, rows);
     row += rows;
     sweep.rowPollCounter += rows;
     if (sweep.rowPollCounter > sweep.rowsPerPoll) {

@@ -11,6 +11,7 @@
 #include "core/loop.h"
 #include "core/workers.h"
 #include "engine/field.h"
+#include "engine/pml.h"
 #include "engine/tiles.h"
 #include "platform/platform.h"
 
@@ -115,6 +116,10 @@ static void runFill() {
   const FillArea& f = fillArea;
   if (f.areaColMax < f.areaColMin) return;
   runOnWorkers(fillRows, f.areaRowMin, f.areaRowMax + 1);
+  bool field = false;
+  for (int p = 0; p < fillPlaneCount; ++p) field |= fillPlanes[p] == fieldA || fillPlanes[p] == fieldB;
+  // The layer's memory follows the field: a cleared cell remembers nothing.
+  if (field) clearLayerMemory(f.areaRowMin, f.areaRowMax, f.areaColMin, f.areaColMax + 31);
   bool maps = false;
   for (int p = 0; p < fillPlaneCount; ++p) maps |= fillPlanes[p] == indexMap || fillPlanes[p] == dampingMap;
   if (!maps) return;
@@ -163,14 +168,15 @@ void fillAllPlanes(float index, float damping) {
   runFill();
 }
 
-// Writes the damping ramp as 128 concentric rings.
-void applyAbsorbingBorder() {
+// Writes the border frame as 128 concentric rings.
+void applyAbsorbingBorder(int kind, float plainDamping) {
+  setBorderKind(kind);
   markMapsChanged(2, 129, 2, 10237);
   markMapsChanged(7038, 7165, 2, 10237);
   markMapsChanged(2, 7165, 2, 129);
   markMapsChanged(2, 7165, 10110, 10237);
   for (int i = 0; i < 128; ++i) {
-    const float v = dampingRamp[i];
+    const float v = borderKind == kBorderPml ? (i == 0 ? 0.0f : plainDamping) : dampingRamp[i];
     std::fill(dampingMap + cellIndex(2 + i, 2 + i), dampingMap + cellIndex(2 + i, 10237 - i) + 1, v);
     std::fill(dampingMap + cellIndex(7165 - i, 2 + i), dampingMap + cellIndex(7165 - i, 10237 - i) + 1, v);
     for (int r = 2 + i; r <= 7165 - i; ++r) {

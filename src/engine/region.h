@@ -59,8 +59,10 @@ void fillIndexMap(float value);
 void fillDampingMap(float value);
 // Resets both field planes and both maps over the area in one pass.
 void fillAllPlanes(float index, float damping);
-// Writes the 128 rings of the damping ramp into the DampingMap.
-void applyAbsorbingBorder();
+// Makes the border frame of a kind (engine/pml.h) and writes its 128 rings
+// into the DampingMap: the damping ramp, or the plain medium's damping
+// inside a frozen outer ring for the matched layer.
+void applyAbsorbingBorder(int kind, float plainDamping);
 // Resets the run: step counter, simulation time, start time.
 void resetRun();
 

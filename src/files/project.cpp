@@ -287,7 +287,7 @@ static void applyProjectBlocks(const ProjectBlocks& blocks) {
 // Rebuilds the grid, medium, region, palette and view from the loaded scene.
 static void rebuildLoadedScene() {
   resetAll();
-  applyAbsorbingBorder();
+  applyAbsorbingBorder(scene.borderKind, scene.dampingFill);
   convertBitmapMasks();
   rebuildMedium();
   rebuildDamping();

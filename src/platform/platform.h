@@ -130,7 +130,7 @@ const uint8_t* glyphOf(unsigned char c);
 enum : int {
   kKeyEscape = 1, kKeyP = 25, kKeyCtrl = 29, kKeyLeftShift = 42, kKeyRightShift = 54, kKeyAlt = 56, kKeySpace = 57,
   kKeyHome = 71, kKeyUp = 72, kKeyLeft = 75, kKeyRight = 77, kKeyEnd = 79, kKeyDown = 80, kKeyInsert = 82,
-  kKeyDelete = 83
+  kKeyDelete = 83, kKeyL = 38, kKeyB = 48
 };
 // The typed control characters the program reads.
 enum : char {

@@ -20,6 +20,7 @@
 #include "core/version.h"
 #include "core/workers.h"
 #include "engine/field.h"
+#include "engine/pml.h"
 #include "engine/region.h"
 #include "files/capture.h"
 #include "files/file_names.h"
@@ -37,6 +38,7 @@
 #include "scene/observer.h"
 #include "scene/panel.h"
 #include "scene/sources.h"
+#include "ui/coefficients.h"
 #include "ui/defaults.h"
 #include "ui/editors.h"
 
@@ -336,6 +338,8 @@ std::string runStages(BatchRun& run) {
   startUp(run.options.threads);
   std::string problem = loadScene(run);
   if (problem.empty()) problem = applySettings(run.options.settings);
+  if (problem.empty() && !run.options.border.empty())
+    applyBorderKind(run.options.border == "pml" ? kBorderPml : kBorderRamp);
   if (problem.empty()) problem = probeCellsFor(run.options.probes, run.probes);
   if (problem.empty() && !run.options.probeOut.empty()) appendPendingFile(run.csv, probeCsvHeader(run.probes));
   if (problem.empty() && !run.options.probeWav.empty() && run.probes.empty())

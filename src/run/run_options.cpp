@@ -15,13 +15,16 @@ const char* const kRunUsage =
     "usage: kelp-run SCENE [--steps N] [--set SLOT.FIELD=VALUE]... [--probe X,Y]... [--probe-out FILE.csv]\n"
     "                [--capture-every M] [--movie FILE.avi|.mp4] [--field-out FILE.npy] [--threads T] [--out DIR]\n"
     "                [--probe-wav FILE.wav] [--audio-rate R] [--spectrum-out FILE.csv] [--arrival-level F]\n"
-    "                [--quiet]\n"
+    "                [--border pml|ramp] [--quiet]\n"
     "       kelp-run --version | --help\n"
     "Runs a project without a window. SCENE is the name of a saved project or demo (your own projects\n"
-    "first) or the path of a project's NAME.sv1 file. FIELD is a panel label (Wavelength, X, Trig level, ...) or a parameter number.\n"
+    "first) or the path of a project's NAME.sv1 file. FIELD is a panel label (Wavelength, X, Trig level,\n"
+    "...) or a parameter number.\n"
     "X,Y are centred grid coordinates, as the panel shows them. Output files are made in DIR (default:\n"
     "the working folder); relative names are taken inside it. With probe outputs, each probe's arrival,\n"
-    "frequency, amplitude and phase, and the speeds between consecutive probes, are printed at the end.\n";
+    "frequency, amplitude and phase, and the speeds between consecutive probes, are printed at the end.\n"
+    "--border pml runs the scene with the perfectly matched layer as its border frame, --border ramp\n"
+    "with the absorbing ramp.\n";
 
 namespace {
 
@@ -91,6 +94,9 @@ std::string storeValue(const std::string& name, const std::string& value, RunOpt
   } else if (name == "--capture-every") {
     if (!readInteger(value, 2, 1000000000L, n)) return "--capture-every " + value + ": expected a whole number of at least 2";
     o.captureEvery = n;
+  } else if (name == "--border") {
+    if (value != "pml" && value != "ramp") return "--border " + value + ": expected pml or ramp";
+    o.border = value;
   } else if (name == "--audio-rate") {
     if (!readInteger(value, 1000, 384000, n)) return "--audio-rate " + value + ": expected a whole number from 1000 to 384000";
     o.audioRate = int(n);
@@ -122,7 +128,8 @@ std::string storeValue(const std::string& name, const std::string& value, RunOpt
 
 constexpr const char* kValueOptions[] = {"--steps", "--set", "--probe", "--probe-out", "--capture-every",
                                          "--movie", "--field-out", "--threads", "--out",
-                                         "--probe-wav", "--audio-rate", "--spectrum-out", "--arrival-level"};
+                                         "--probe-wav", "--audio-rate", "--spectrum-out", "--arrival-level",
+                                         "--border"};
 
 // Whether an option takes a value.
 bool takesValue(const std::string& name) {

@@ -38,6 +38,7 @@ struct RunOptions {
   int audioRate = 8000;                // WAVE frames a second, one step a frame
   double arrivalLevel = 0.01;          // arrival: |value| above this part of the probe's peak
   int threads = 0;                     // workers, 0 = one per usable core
+  std::string border;                  // "pml" or "ramp" for the border frame, "" = as the scene has it
   std::string outDir;                  // folder of every output, "" = the working folder
   bool quiet = false;                  // no progress line
   bool help = false;                   // print the usage and stop

@@ -36,7 +36,7 @@ static void copySlot(int from, int to) {
 // Restarts the run with every map rebuilt from the table.
 static void restartScene() {
   resetAll();
-  applyAbsorbingBorder();
+  applyAbsorbingBorder(scene.borderKind, scene.dampingFill);
   resetRegion();
   rebuildMedium();
   rebuildDamping();

@@ -718,7 +718,7 @@ void rebuildMedium() {
 
 // Lays the border frame unless a drag skips it, then every attenuation area.
 void rebuildDamping() {
-  if (skipBorderFrame == 0) applyAbsorbingBorder();
+  if (skipBorderFrame == 0) applyAbsorbingBorder(scene.borderKind, scene.dampingFill);
   for (int slot = 0; slot <= scene.objectCount; ++slot)
     if (typeIs(slot, "attenuateur")) drawAttenuationArea(slot);
 }

@@ -50,6 +50,7 @@ const SceneSetting kSceneSettings[kSceneSettingCount] = {
     {"zoomLevel", KELP_INTEGER(zoomLevel), 1, false, 22, SettingRange::kFixed, -1, 1},
     {"lastZoomLevel", KELP_INTEGER(lastZoomLevel), 0, false, 23, SettingRange::kFixed, -1, 1},
     {"gridShown", KELP_INTEGER(gridShown), 0, false, 24, SettingRange::kFixed, 0, 1},
+    {"borderKind", KELP_INTEGER(borderKind), 0, false, 26, SettingRange::kFixed, 0, 1},
     {"reactionBase", KELP_SINGLE(reactionBase), kPlainMedium, false, -1, SettingRange::kFixed, 0, kPlainMedium},
 };
 

@@ -46,6 +46,7 @@ struct Scene {
   float dampingFill;           // value written by DampingMap fills (1 lossless)
   float dopplerVc;             // Doppler v/c, -3..3
   float dopplerSpeed;          // cells per step added to dopplerShift
+  int32_t borderKind;          // the border frame: 0 the damping ramp, 1 the matched layer
 };
 
 extern Scene scene;  // the scene being run and edited
@@ -69,7 +70,7 @@ struct SceneSetting {
   double low, high;
 };
 
-constexpr int kSceneSettingCount = 23;
+constexpr int kSceneSettingCount = 24;
 extern const SceneSetting kSceneSettings[kSceneSettingCount];
 
 // Gives every setting of a scene its default, except those New project keeps.

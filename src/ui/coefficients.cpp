@@ -1,14 +1,17 @@
 // The three medium-wide coefficient commands: each asks for a number, clamps
-// it and refills the grid with the new value.
+// it and refills the grid with the new value. The border frame's kind is
+// switched the same way, by a key instead of a prompt.
 #include "ui/coefficients.h"
 
 #include <algorithm>
 #include <string>
 
 #include "core/loop.h"
+#include "engine/pml.h"
 #include "engine/region.h"
 #include "platform/platform.h"
 #include "render/status.h"
+#include "scene/attenuation.h"
 #include "scene/medium.h"
 #include "scene/resets.h"
 #include "scene/scene.h"
@@ -61,6 +64,18 @@ void applyDopplerCoefficient(double value) {
   clearActiveField();
   resetRegion();
   loop.simTime = 0.0f;
+}
+
+void applyBorderKind(int kind) {
+  scene.borderKind = kind == kBorderPml ? kBorderPml : kBorderRamp;
+  resetDampingMap();
+  skipBorderFrame = 0;
+  rebuildDamping();
+}
+
+void switchBorderKind() {
+  applyBorderKind(scene.borderKind == kBorderPml ? kBorderRamp : kBorderPml);
+  showMessage(scene.borderKind == kBorderPml ? "Border: perfectly matched layer" : "Border: absorbing ramp");
 }
 
 void setReactionCoefficient() {

@@ -1,4 +1,5 @@
-// The three medium-wide coefficient commands of the toolbar.
+// The three medium-wide coefficient commands of the toolbar, and the
+// border frame's kind, switched by a key.
 #pragma once
 
 namespace kelp {
@@ -10,5 +11,10 @@ void setDopplerCoefficient();
 void applyReactionCoefficient(double value);
 void applyAttenuationCoefficient(double value);
 void applyDopplerCoefficient(double value);
+// Sets the kind of the border frame (engine/pml.h) and lays the frame again.
+void applyBorderKind(int kind);
+// Switches the border frame between the damping ramp and the matched layer
+// and says on the status line which one the scene has now.
+void switchBorderKind();
 
 }  // namespace kelp

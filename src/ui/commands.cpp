@@ -39,7 +39,7 @@ namespace kelp {
 void newProject() {
   resetDefaults();
   resetAll();
-  applyAbsorbingBorder();
+  applyAbsorbingBorder(scene.borderKind, scene.dampingFill);
   resetRegion();
   showProperties();
 }

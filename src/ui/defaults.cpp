@@ -8,6 +8,7 @@
 #include "core/pointer.h"
 #include "platform/platform.h"
 #include "engine/field.h"
+#include "engine/pml.h"
 #include "engine/region.h"
 #include "render/palette.h"
 #include "render/status.h"
@@ -34,6 +35,7 @@ void resetDefaults() {
   objectParam(kParamY, 0) = 359 + scene.viewY;
   buildKernelAndApodisation();
   buildWavelengthGain();
+  setBorderKind(kBorderRamp);
   loop.timeStep = 1.0f;
   loop.simTime = 0.0f;
   buildPalette();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/loop.h"
+#include "engine/pml.h"
 #include "engine/region.h"
 #include "files/project.h"
 #include "platform/platform.h"
@@ -68,7 +69,7 @@ const CommandLabel kCommandLabels[] = {
     {toggleObserver, "observer"},    {setReactionCoefficient, "reaction index"},
     {setAttenuationCoefficient, "attenuation"}, {setDopplerCoefficient, "Doppler"},
     {newProject, "new project"},     {loadProject, "load"},          {moveSelection, "move"},
-    {turnCurrent, "turn"},
+    {turnCurrent, "turn"},           {switchBorderKind, "border"},
 };
 
 std::deque<HistoryStep> gSteps;  // oldest first, at most kHistorySteps
@@ -138,7 +139,7 @@ int changedFeeds() {
   for (int slot = 0; slot < kSlotCount; ++slot)
     if (slotChanged(slot)) feeds |= feedsOf(gPrevious.objectKind[slot]) | feedsOf(scene.objectKind[slot]);
   if (gPrevious.indexFill != scene.indexFill || gPrevious.reactionBase != scene.reactionBase) feeds |= 2;
-  if (gPrevious.dampingFill != scene.dampingFill) feeds |= 4;
+  if (gPrevious.dampingFill != scene.dampingFill || gPrevious.borderKind != scene.borderKind) feeds |= 4;
   if (gPrevious.dopplerSpeed != scene.dopplerSpeed) feeds |= 1;
   return feeds;
 }
@@ -164,7 +165,7 @@ void rebuildChanged(int feeds) {
 // Rebuilds the whole grid from the table and restarts the run, as copy, delete and loads do.
 void rebuildWhole() {
   resetAll();
-  applyAbsorbingBorder();
+  applyAbsorbingBorder(scene.borderKind, scene.dampingFill);
   rebuildMedium();
   skipBorderFrame = 0;
   rebuildDamping();
@@ -194,6 +195,13 @@ void restoreScene(const SceneState& s, const std::string& label) {
 
 // Says on the status line what the history did, held there a few seconds.
 void tellHistory(const std::string& text) { showMessage(text); }
+
+// What a restored step leaves to say besides its name: the border frame's kind
+// when the step switched it, as the key itself says it.
+std::string restoredState(const std::string& label) {
+  if (label != "border") return "";
+  return scene.borderKind == kBorderPml ? " (perfectly matched layer)" : " (absorbing ramp)";
+}
 
 }  // namespace
 
@@ -257,7 +265,7 @@ void undoEdit() {
   HistoryStep& step = gSteps[--gDone];
   restoreScene(step.before, step.label);
   watchSettling(step.before);
-  tellHistory("Undo: " + step.label);
+  tellHistory("Undo: " + step.label + restoredState(step.label));
 }
 
 // Redoes the next step undone.
@@ -269,7 +277,7 @@ void redoEdit() {
   HistoryStep& step = gSteps[gDone++];
   restoreScene(step.after, step.label);
   watchSettling(step.after);
-  tellHistory("Redo: " + step.label);
+  tellHistory("Redo: " + step.label + restoredState(step.label));
 }
 
 // Ctrl+Z undoes, with Shift it redoes; Ctrl+Y redoes.

@@ -3,6 +3,7 @@
 #include "ui/poll.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "core/loop.h"
 #include "core/pointer.h"
@@ -13,6 +14,7 @@
 #include "scene/editing.h"
 #include "scene/listening.h"
 #include "scene/scene.h"
+#include "ui/coefficients.h"
 #include "ui/commands.h"
 #include "ui/editors.h"
 #include "ui/history.h"
@@ -119,26 +121,23 @@ static void scrollRight() { scrollView(static_cast<float>(pointer.arrowScrollSte
 static void scrollUp() { scrollView(0, -static_cast<float>(pointer.arrowScrollStep)); }
 static void scrollDown() { scrollView(0, static_cast<float>(pointer.arrowScrollStep)); }
 
-// Writes the probe's samples once per press of P; holding the key does not repeat it.
-static void handleProbeKey() {
-  static bool wasHeld = false;
-  const bool held = keyHeld(kKeyP);
-  if (held && !wasHeld) {
-    releaseMessage();
-    writeProbeCsv();
+// Acts once per press of the keys that do not repeat while held: P writes
+// the probe's samples, L switches listening on or off, B switches the border frame.
+static void handlePressKeys() {
+  struct PressKey {
+    int scanCode;
+    void (*action)();
+  };
+  static const PressKey keys[] = {{kKeyP, writeProbeCsv}, {kKeyL, toggleListening}, {kKeyB, switchBorderKind}};
+  static bool wasHeld[std::size(keys)] = {};
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    const bool held = keyHeld(keys[i].scanCode);
+    if (held && !wasHeld[i]) {
+      releaseMessage();
+      runCommand(keys[i].action);
+    }
+    wasHeld[i] = held;
   }
-  wasHeld = held;
-}
-
-// Switches listening on or off once per press of L (scan code 38).
-static void handleListenKey() {
-  static bool wasHeld = false;
-  const bool held = keyHeld(38);
-  if (held && !wasHeld) {
-    releaseMessage();
-    toggleListening();
-  }
-  wasHeld = held;
 }
 
 // Handles the held keys in their fixed order; each held key acts, then waits for the repeat.
@@ -159,8 +158,7 @@ void handleKeys() {
     runCommand(k.action);
     waitKeyRepeat();
   }
-  handleProbeKey();
-  handleListenKey();
+  handlePressKeys();
   forgetModifierTaps();
 }
 

@@ -9,6 +9,8 @@
 
 #include "core/defaults.h"
 #include "core/loop.h"
+#include "engine/field.h"
+#include "engine/pml.h"
 #include "engine/region.h"
 #include "files/project.h"
 #include "files/project_settings.h"
@@ -366,6 +368,29 @@ TEST_F(FilesTest, CutOrDamagedProjectIsRefusedWholeAndTheSceneStays) {
   EXPECT_EQ(loop.stepCount, 0);
 }
 
+TEST_F(FilesTest, ProjectKeepsItsBorderAndAnOlderOneLoadsWithTheRamp) {
+  scene.borderKind = kBorderPml;
+  scene.dampingFill = 0.75f;
+  saveAs("layer");
+  EXPECT_EQ(sizeOf("datas/saves/layer.sv5"), 521);
+  resetDefaults();
+  loadAs("layer");
+  EXPECT_EQ(scene.borderKind, kBorderPml);
+  EXPECT_EQ(borderKind, kBorderPml);
+  EXPECT_EQ(dampingMap[cellIndex(3584, 2)], 0.0f) << "the outer ring stays frozen";
+  EXPECT_EQ(dampingMap[cellIndex(3584, 3)], 0.75f) << "the frame holds the plain medium's damping";
+  // A project written before there was a choice holds 0 at every index it does not list.
+  std::fill(std::begin(projectSettings), std::end(projectSettings), 0.0f);
+  std::vector<uint8_t> record(516, 0);
+  ASSERT_TRUE(writeBlockFile(at("datas/saves/layer.sv5"), record.data(), uint32_t(record.size())));
+  resetDefaults();
+  scene.borderKind = kBorderPml;
+  loadAs("layer");
+  EXPECT_EQ(scene.borderKind, kBorderRamp);
+  EXPECT_EQ(borderKind, kBorderRamp);
+  EXPECT_EQ(dampingMap[cellIndex(3584, 3)], dampingRamp[1]);
+}
+
 TEST_F(FilesTest, OutOfRangeSettingsAreHeldToTheirRanges) {
   saveAs("wild");
   struct Case {
@@ -373,7 +398,7 @@ TEST_F(FilesTest, OutOfRangeSettingsAreHeldToTheirRanges) {
     float value;
   };
   const Case cases[] = {{9, 5000}, {10, -3}, {25, 4000}, {16, -1}, {17, 9}, {22, 7}, {23, -8},
-                        {20, 2000}, {21, 1}, {3, NAN}, {4, INFINITY}, {5, 1e30f}, {6, -2}, {8, 40}};
+                        {20, 2000}, {21, 1}, {3, NAN}, {4, INFINITY}, {5, 1e30f}, {6, -2}, {8, 40}, {26, 7}};
   std::fill(std::begin(projectSettings), std::end(projectSettings), 0.0f);
   for (const Case& c : cases) projectSettings[c.index] = c.value;
   std::vector<uint8_t> record(516, 0);
@@ -396,6 +421,7 @@ TEST_F(FilesTest, OutOfRangeSettingsAreHeldToTheirRanges) {
   EXPECT_EQ(scene.indexFill, scene.reactionBase);
   EXPECT_EQ(scene.dampingFill, 0.0f);
   EXPECT_EQ(scene.dopplerVc, 3.0f);
+  EXPECT_EQ(scene.borderKind, kBorderPml);
   EXPECT_EQ(std::strlen(scene.objectTypeName[5]), 32u);
 }
 

@@ -26,7 +26,9 @@
 #include "app/loop.h"
 #include "core/loop.h"
 #include "core/workers.h"
+#include "core/defaults.h"
 #include "engine/field.h"
+#include "engine/pml.h"
 #include "engine/region.h"
 #include "files/project.h"
 #include "files/project_settings.h"
@@ -133,6 +135,24 @@ TEST_F(BatchRunTest, RunMatchesTheWindowLoopBitForBit) {
     EXPECT_EQ(fieldHashes(), window);
     EXPECT_EQ(activeRegion.colMin, windowRegion.colMin);
     EXPECT_EQ(activeRegion.rowMax, windowRegion.rowMax);
+  }
+}
+
+TEST_F(BatchRunTest, BorderOptionChoosesTheFrameOverTheScenes) {
+  // waveguide is stored with the ramp; the option overrides it for the run.
+  struct Case {
+    std::vector<std::string> border;
+    int kind;
+  };
+  const Case cases[] = {{{}, kBorderRamp}, {{"--border", "pml"}, kBorderPml}, {{"--border=ramp"}, kBorderRamp}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"waveguide", "--steps", "2"};
+    args.insert(args.end(), c.border.begin(), c.border.end());
+    ASSERT_EQ(run(args), 0);
+    EXPECT_EQ(scene.borderKind, c.kind);
+    EXPECT_EQ(borderKind, c.kind);
+    // The ring inside the frozen one: the ramp's first step, or the plain medium for the layer.
+    EXPECT_EQ(dampingMap[cellIndex(3584, 3)], c.kind == kBorderPml ? scene.dampingFill : dampingRamp[1]);
   }
 }
 
@@ -446,6 +466,8 @@ TEST_F(BatchRunTest, BadCommandLinesAreRefusedWithOneLineAndLeaveNothing) {
       {{"waveguide", "--threads", "0"}, 2, "--threads 0: expected a whole number from 1"},
       {{"waveguide", "--capture-every", "1"}, 2, "--capture-every 1: expected a whole number of at least 2"},
       {{"waveguide", "--frames", "3"}, 2, "unknown option --frames"},
+      {{"waveguide", "--border", "pmll"}, 2, "--border pmll: expected pml or ramp"},
+      {{"waveguide", "--border", "pml", "--border", "ramp"}, 2, "--border given twice"},
       {{"waveguide", "intro"}, 2, "a second SCENE given: intro"},
       {{"waveguide", "--steps", "5", "--steps", "6"}, 2, "--steps given twice"},
       {{"waveguide", "--probe", "1", "--probe-out", "p.csv"}, 2, "--probe 1: expected two numbers X,Y"},

@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "../platform/temp_folder.h"
@@ -72,17 +72,22 @@ class ProbeOutputs : public ::testing::Test {
     out = ::testing::internal::GetCapturedStdout();
     return status;
   }
+  // The line printed that starts with a text, from there on ("" when none).
+  std::string lineFrom(const std::string& start) const {
+    const size_t at = out.find(start);
+    if (at == std::string::npos) return "";
+    return out.substr(at, out.find('\n', at) - at);
+  }
+  // The number printed after a label in a line, NaN when it is not there.
+  static double numberAfter(const std::string& line, const std::string& label) {
+    const size_t at = line.find(label);
+    return at == std::string::npos ? std::nan("") : std::strtod(line.c_str() + at + label.size(), nullptr);
+  }
   // The speed and phase velocity printed for the pair of probes named.
   std::pair<double, double> pairSpeeds(const std::string& from, const std::string& to) {
-    const std::regex line("kelp-run: " + from + " to " + to +
-                          ": [0-9.]+ cells, arrivals -?[0-9]+ steps apart, speed ([0-9.e+-]+) cells/step, "
-                          "phase velocity ([0-9.e+-]+) cells/step");
-    std::smatch m;
-    if (!std::regex_search(out, m, line)) {
-      ADD_FAILURE() << "no measures of " << from << " to " << to << " in:\n" << out;
-      return {0, 0};
-    }
-    return {std::stod(m[1]), std::stod(m[2])};
+    const std::string line = lineFrom("kelp-run: " + from + " to " + to + ": ");
+    if (line.empty()) ADD_FAILURE() << "no measures of " << from << " to " << to << " in:\n" << out;
+    return {numberAfter(line, " speed "), numberAfter(line, " phase velocity ")};
   }
 };
 
@@ -120,13 +125,12 @@ TEST_F(ProbeOutputs, FrontAndPhasesMoveAtHalfACellAStepOnThePlainMedium) {
   EXPECT_NEAR(speed, 0.5, 0.01);
   EXPECT_NEAR(phaseVelocity, 0.5, 0.01);
   // Each probe: arrival near distance / 0.5, the source's frequency, a phase against the first.
-  const std::regex probe("probe X=400 Y=0: arrival at step ([0-9]+), frequency ([0-9.e-]+) cycles/step");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(out, m, probe)) << out;
-  EXPECT_NEAR(std::stod(m[1]), 800.0, 32.0);
+  const std::string far = lineFrom("kelp-run: probe X=400 Y=0: ");
+  ASSERT_NE(far, "") << out;
+  EXPECT_NEAR(numberAfter(far, "arrival at step "), 800.0, 32.0);
   // The wave never reaches the third probe: a cell at rest counts as 0, not as a signal.
   EXPECT_NE(out.find("probe X=3000 Y=0: arrival never, no frequency, phase unknown rad"), std::string::npos) << out;  // the 1 % level is reached a little ahead of the crest
-  EXPECT_NEAR(std::stod(m[2]), 1.0 / 16, 1.0 / 1100);
+  EXPECT_NEAR(numberAfter(far, "frequency "), 1.0 / 16, 1.0 / 1100);
   // The spectrum file: a header, a row per bin, the peak at the source's frequency.
   std::ifstream csv("s.csv");
   std::string line;

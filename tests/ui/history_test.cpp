@@ -200,7 +200,7 @@ class History : public testing::FilesTest {
     }
     centreView();
     resetAll();
-    applyAbsorbingBorder();
+    applyAbsorbingBorder(scene.borderKind, scene.dampingFill);
     rebuildMedium();
     rebuildDamping();
     resetRegion();
