@@ -5,9 +5,11 @@
 // is removed only when its lock can be had. In the user's saves/: marked saves
 // (NAME.commit) are finished, then the temporaries of NAME.svN and of
 // NAME.commit and the locks NAME.lock go; in the user's objs/ the temporaries of
-// NAME.obj; in the working folder those of captures (c + step + letters +
-// ".BMP", up to 293 MB each), movies (v + step [+ _N] + ".avi" or ".mp4")
-// and probe records (probe + step [+ _N] + ".csv").
+// NAME.obj; in the working folder an AVI movie that a killed program left
+// is completed with its whole frames and named, then the temporaries go of
+// captures (c + step + letters + ".BMP", up to 293 MB each), movies (v +
+// step [+ _N] + ".avi" or ".mp4") and probe records (probe + step [+ _N] +
+// ".csv").
 #include "files/leftovers.h"
 
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "files/file_names.h"
+#include "files/movie.h"
 #include "files/project.h"
 #include "platform/folders.h"
 #include "platform/platform.h"
@@ -141,11 +144,25 @@ static std::string tidySaves(const std::string& saves) {
   return problem;
 }
 
+// Completes the AVI movies that stopped programs left with their whole
+// frames; what cannot be completed is removed with the other leftovers.
+static void completeLeftoverMovies() {
+  std::string stem;
+  for (const std::string& name : namesIn(".")) {
+    std::string stands;
+    const long writer = temporaryOwner(name, stands);
+    if (writer > 0 && name.compare(name.size() - 5, 5, "b.tmp") != 0 && isMovieName(stands) &&
+        splitTail(stands, ".avi", stem) && !processRuns(writer))
+      completeLeftoverMovie(name, stands);
+  }
+}
+
 // Finishes the marked saves and removes the program's leftover temporaries;
 // returns what could not be done, or "".
 std::string tidyLeftoverFiles() {
   const std::string problem = tidySaves(userPath("saves"));
   removeDeadTemporaries(userPath("objs"), isObjectName);
+  completeLeftoverMovies();
   removeDeadTemporaries(".", isPictureOrMovieName);
   return problem;
 }

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "core/loop.h"
 #include "platform/platform.h"
@@ -233,6 +235,30 @@ void recordMovieFrame() {
     return;
   }
   ++movieFrameCount;
+}
+
+// Completes an AVI movie that a stopped program left under a temporary
+// name: its whole frames get the header and the index, and it takes its own
+// name (or the next free one). False (the file stays as it was) when it
+// holds no whole frame of the recorded size or a recording is open.
+bool completeLeftoverMovie(const std::string& temporary, std::string name) {
+  std::vector<uint8_t> head;
+  std::error_code ec;
+  const uint64_t size = std::filesystem::file_size(temporary, ec);
+  if (ec || gMovieFile >= 0 || !readFilePrefix(temporary, kFramesOffset + 8, head) || head.size() < kFramesOffset + 8)
+    return false;
+  const uint32_t f = uint32_t(head[2052]) | uint32_t(head[2053]) << 8 | uint32_t(head[2054]) << 16 |
+                     uint32_t(head[2055]) << 24;
+  const uint32_t expected = uint32_t(std::abs(movieWidth)) * uint32_t(std::abs(movieHeight)) * 3;
+  if (std::memcmp(head.data() + kFramesOffset, "00db", 4) != 0 || f != expected) return false;
+  const uint64_t n = (size - kFramesOffset) / (uint64_t(f) + 8);
+  if (n == 0 || (gMovieFile = fileOpenExisting(temporary)) < 0) return false;
+  movieFrameBytes = int(f);
+  gMovieWriteFailed = false;
+  bool done = fileTruncate(gMovieFile, kFramesOffset + n * (uint64_t(f) + 8)) && writeHeaderAndIndex(uint32_t(n));
+  if (!fileClose(gMovieFile)) done = false;
+  gMovieFile = -1;
+  return done && fileTakeFreeName(temporary, name);
 }
 
 // Closes the open recording and removes its file, which never got its name.

@@ -34,5 +34,8 @@ void recordMovieFrame();
 bool finishMovie();
 // Ends the recording without completing its open file, which is removed.
 void abandonMovie();
+// Completes an AVI movie that a stopped program left under a temporary name
+// and gives it the name (or the next free one); false when it could not be.
+bool completeLeftoverMovie(const std::string& temporary, std::string name);
 
 }  // namespace kelp

@@ -180,6 +180,12 @@ static int openHandle(const std::string& path, int flags) {
   return -1;
 }
 
+// Opens an existing file for writing as it is, never through a link; a handle, or -1.
+int fileOpenExisting(const std::string& path) {
+  if (!fileExists(path)) return -1;
+  return openHandle(path, 0);
+}
+
 // Creates (truncates) a file, never through a link; returns a handle, or -1.
 int fileCreate(const std::string& path) { return openHandle(path, O_TRUNC); }
 

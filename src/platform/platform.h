@@ -212,6 +212,8 @@ std::string dataPath(const std::string& relative);
 std::string listFirst(const std::string& pattern);
 std::string listNext();
 
+// Opens an existing file for writing, keeping its bytes, never through a link; a handle, or -1.
+int fileOpenExisting(const std::string& path);
 // Creates (truncates) a file, never through a link; returns a handle, or -1.
 int fileCreate(const std::string& path);
 // Creates a file that does not exist yet, never through a link (a name

@@ -181,6 +181,36 @@ TEST_F(FilesTest, SaveKilledBetweenItsRenamesLoadsOneWholeProject) {
   }
 }
 
+TEST_F(FilesTest, MovieOfAKilledProgramIsCompletedWithItsWholeFramesAtTheNextStart) {
+  struct Case {
+    int passes;       // frames recorded before the kill (the last one's gathered bytes die with it)
+    const char* name; // what the next start leaves
+  };
+  for (const Case& c : {Case{3, "v60.avi"}, Case{0, nullptr}}) {
+    SCOPED_TRACE(c.passes);
+    freshProgram();
+    loop.stepCount = 60;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      beginMovie();
+      for (int i = 0; i < c.passes; ++i) mainLoopPass();
+      ::raise(SIGKILL);
+    }
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(fs::exists(at("v60.avi"))) << "nothing incomplete under its own name";
+    startUp();
+    if (c.name != nullptr) {
+      EXPECT_EQ(sizeOf(c.name), movieSize(c.passes - 1));
+      if (testing::haveTool("ffprobe -version")) {
+        EXPECT_EQ(probeFrames(at(c.name)), std::to_string(c.passes - 1) + "\n");
+      }
+      fs::remove(at(c.name));
+    }
+    for (const auto& entry : fs::directory_iterator(root.path))
+      EXPECT_TRUE(entry.is_directory()) << entry.path() << " left";
+  }
+}
+
 // Id of a process that has ended.
 long endedProcess() {
   const pid_t child = ::fork();
