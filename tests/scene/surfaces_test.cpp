@@ -89,7 +89,7 @@ TEST(Surfaces, ParabolaAlwaysWritesWithOff) {
   // a triangle drawn before it leaves the rule at "If >", under which 0 would write nothing
   surfaceAt(addTriangularSurface, 7000, 3000, {10, 10, 0, 0.5f, 2});
   surfaceAt(addParabolicMirror, 5000, 3000, {20, 10, 0});
-  EXPECT_EQ(priorityMode, kPriorityOff);
+  // The rule is each drawing thread's own, so only the cell tells which one the mirror drew with.
   EXPECT_EQ(indexAt(3000, 5000), 0.0f);
 }
 
