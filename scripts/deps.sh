@@ -21,4 +21,5 @@ kelp_need() {
 
 KELP_BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libgtest-dev console-setup-linux gzip
   libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libfftw3-dev libtomlplusplus-dev libpng-dev)
-KELP_TEST_PACKAGES=(xvfb xauth xdotool x11-apps imagemagick python3-pil python3-numpy ffmpeg parallel)
+KELP_TEST_PACKAGES=(xvfb xauth xdotool x11-apps imagemagick python3-pil python3-numpy ffmpeg parallel
+  desktop-file-utils appstream dpkg-dev)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "core/version.h"
 #include "platform/headless.h"
 #include "ui/toolbar.h"
 
@@ -490,7 +491,7 @@ void makeAbout(const std::string& root) {
   for (int x = 20; x < w - 20; ++x)  // a wave along the title
     for (int k = 0; k < 2; ++k) setPixel(x, 70 + k + int(std::lround(5 * std::sin(x * 0.06))), mix(0x2060C0, 0x60E0FF, 0.5 + 0.5 * std::sin(x * 0.02)));
   drawText(32, 20, "KELP", 0xFFFFFF, 4);
-  drawText(170, 22, "3.4", 0x60E0FF, 2);
+  drawText(170, 22, kelp::kVersion, 0x60E0FF, 2);
   drawText(170, 44, "waves in two dimensions, 10000 x 7000 cells", 0xC0D0E0);
   int y = textLines(32, 90, {"Place sources, mirrors, lenses, prisms, absorbing areas and a probe,",
                              "and watch the field move live in five colour modes. Save projects,",

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/loop.h"
+#include "core/version.h"
 #include "core/workers.h"
 #include "engine/field.h"
 #include "engine/region.h"
@@ -53,18 +54,36 @@ static void preparePictures() {
 static void writeTitle() {
   setTextColours(0xFFFFFF, 0x230000);
   printAt(2, 2, std::string(110, ' '));
-  std::string title = "KELP 3.4 " + std::to_string(gridWidthTitle) + "x" + std::to_string(gridHeightTitle);
+  const std::string title = windowTitle();
   printAt(2, 2, title);
   setWindowTitle(title);
 }
 
-// Starts the program up to the first pass of the main loop.
-void startUp(int threads) {
+// The title: the program, its version and the grid's size as the title gives it.
+std::string windowTitle() {
+  return std::string("KELP ") + kVersion + " " + std::to_string(gridWidthTitle) + "x" + std::to_string(gridHeightTitle);
+}
+
+// Loads the project the program was started with: a path ending in ".sv1",
+// else a saved project's name.
+static void loadFirstProject(const std::string& project) {
+  const bool isPath = project.size() > 4 && project.compare(project.size() - 4, 4, ".sv1") == 0;
+  if (isPath) {
+    loadProjectAt(project);
+    return;
+  }
+  loadNamedProject(project);
+}
+
+// Starts the program up to the first pass of the main loop; "" or why the
+// window could not open.
+std::string startUp(int threads, const std::string& firstProject) {
   sweep.sweepPoll = pollInput;
   startWorkers(threads);
   allocatePlanes();
   setMovieDefaults();
-  openScreen(kScreenWidth, kScreenHeight, kPageCount, "KELP 3.4 10000x7000");
+  const std::string problem = openScreen(kScreenWidth, kScreenHeight, kPageCount, windowTitle());
+  if (!problem.empty()) return problem;
   setCloseHandler(finishAndExit);
   preparePictures();
   writeTitle();
@@ -76,8 +95,9 @@ void startUp(int threads) {
   resetRegion();
   showProperties();
   const std::string untidy = tidyLeftoverFiles();
-  loadNamedProject("intro");
+  loadFirstProject(firstProject.empty() ? "intro" : firstProject);
   if (!untidy.empty()) showMessage(untidy);
+  return "";
 }
 
 static long shownStepCount = -1;  // the step count the status line shows

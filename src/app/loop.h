@@ -7,8 +7,12 @@
 namespace kelp {
 
 // Starts the workers (0 = one per usable core), opens the window, prepares
-// pictures and toolbar, resets everything and loads "intro".
-void startUp(int threads = 0);
+// pictures and toolbar, resets everything and loads the first project:
+// "intro", or the one named (a path ending in ".sv1", or a saved project's
+// name). Returns "" or why the window could not open (nothing is loaded then).
+std::string startUp(int threads = 0, const std::string& firstProject = "");
+// The window's title: "KELP " + version + " 10000x7000".
+std::string windowTitle();
 // Runs one pass of the main loop: a step, or a poll and repaint while paused.
 void mainLoopPass();
 // Advances the run by one step: counts it, moves time and the Doppler drift,

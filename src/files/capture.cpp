@@ -19,6 +19,7 @@
 #include "engine/field.h"
 #include "engine/region.h"
 #include "files/file_names.h"
+#include "platform/folders.h"
 #include "platform/platform.h"
 #include "platform/png.h"
 #include "render/palette.h"
@@ -178,7 +179,10 @@ void captureView(CaptureFormat format) {
   if (!ok) {
     fileRemove(temporary);
     showMessage("The capture " + name + " could not be written");
+    return;
   }
+  const std::string shown = shownOutputName(name);  // the first output of an installed program names its folder
+  if (shown != name) showMessage("The capture is in " + shown);
 }
 
 }  // namespace kelp

@@ -2,9 +2,9 @@
 // exactly as it makes them, letter case included, and only those that no
 // running program holds: a temporary carries its writer's process id
 // (NAME.PID.tmp) and is removed once that process has ended; a lock file
-// is removed only when its lock can be had. In datas/saves: marked saves
+// is removed only when its lock can be had. In the user's saves/: marked saves
 // (NAME.commit) are finished, then the temporaries of NAME.svN and of
-// NAME.commit and the locks NAME.lock go; in datas/objs the temporaries of
+// NAME.commit and the locks NAME.lock go; in the user's objs/ the temporaries of
 // NAME.obj; in the working folder an AVI movie that a killed program left
 // is completed with its whole frames and named, then the temporaries go of
 // captures (c + step + letters + ".BMP", up to 293 MB each), movies (v +
@@ -19,6 +19,7 @@
 #include "files/file_names.h"
 #include "files/movie.h"
 #include "files/project.h"
+#include "platform/folders.h"
 #include "platform/platform.h"
 
 namespace kelp {
@@ -159,8 +160,8 @@ static void completeLeftoverMovies() {
 // Finishes the marked saves and removes the program's leftover temporaries;
 // returns what could not be done, or "".
 std::string tidyLeftoverFiles() {
-  const std::string problem = tidySaves(dataPath("datas/saves"));
-  removeDeadTemporaries(dataPath("datas/objs"), isObjectName);
+  const std::string problem = tidySaves(userPath("saves"));
+  removeDeadTemporaries(userPath("objs"), isObjectName);
   completeLeftoverMovies();
   removeDeadTemporaries(".", isPictureOrMovieName);
   return problem;

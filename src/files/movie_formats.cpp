@@ -6,6 +6,8 @@
 #include "core/loop.h"
 #include "files/movie.h"
 #include "files/movie_mp4.h"
+#include "platform/folders.h"
+#include "render/status.h"
 
 namespace kelp {
 
@@ -44,9 +46,11 @@ bool startMovieFile(const std::string& fileName) {
   if (writer == kNoWriter) return false;
   gWriter = writer;
   movieFileName = fileName;
-  if (writer == kMp4Writer) return startMp4Movie();
-  startMovie();
-  return loop.movieRecording == 1;
+  const bool started = writer == kMp4Writer ? startMp4Movie() : (startMovie(), loop.movieRecording == 1);
+  // The first output of an installed program names its folder.
+  const std::string shown = started ? shownOutputName(movieFileName) : movieFileName;
+  if (shown != movieFileName) showMessage("The movie is recorded in " + shown);
+  return started;
 }
 
 // Adds the visible view as the next frame.

@@ -7,6 +7,7 @@
 
 #include "core/loop.h"
 #include "engine/field.h"
+#include "platform/folders.h"
 #include "platform/platform.h"
 #include "render/status.h"
 #include "scene/probe_history.h"
@@ -58,7 +59,7 @@ void writeProbeCsv() {
     showMessage("The probe samples could not be written to " + name);
     return;
   }
-  std::string said = "The probe's " + std::to_string(probeHistory.size()) + " samples since the last reset are in " + name;
+  std::string said = "The probe's " + std::to_string(probeHistory.size()) + " samples since the last reset are in " + shownOutputName(name);
   if (probeHistoryDropped > 0) said += " (the oldest " + std::to_string(probeHistoryDropped) + " were dropped)";
   showMessage(said);
 }

@@ -7,6 +7,7 @@
 // it read within its valid range, and rebuilds the medium and the view.
 #include "files/project.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "files/autosave.h"
 #include "files/file_names.h"
 #include "files/project_settings.h"
+#include "platform/folders.h"
 #include "platform/platform.h"
 #include "render/palette.h"
 #include "render/status.h"
@@ -46,9 +48,9 @@ constexpr uint32_t kSv5Bytes = kSettingsCount * 4 + 4;             // 516
 // Path of one file of a project whose files share a path before the extension.
 static std::string filePathOf(const std::string& base, int file) { return base + ".sv" + std::to_string(file); }
 
-// Path of one project file.
+// Path of one project file of the user's.
 std::string projectPath(const std::string& name, int file) {
-  return filePathOf(dataPath("datas/saves/" + name), file);
+  return filePathOf(userPath("saves/" + name), file);
 }
 
 // Builds the payload of one of the five files.
@@ -87,10 +89,28 @@ static std::string temporaryPath(const std::string& name, int file, long writer)
 }
 
 // Path of the mark that a project's five temporaries are complete.
-std::string saveMarkPath(const std::string& name) { return dataPath("datas/saves/" + name + ".commit"); }
+std::string saveMarkPath(const std::string& name) { return userPath("saves/" + name + ".commit"); }
 
 // Path of the lock that one save or load of a project at a time holds.
 static std::string lockPathOf(const std::string& base) { return base + ".lock"; }
+
+// Whether a project's files are among the shipped demos, which no save
+// writes and whose folder is never written (not even a lock), when the
+// demos lie apart from the user's projects.
+static bool isShippedBase(const std::string& base) {
+  const std::string demos = dataPath("datas/saves") + "/";
+  return demos != userPath("saves") + "/" && base.rfind(demos, 0) == 0;
+}
+
+// Takes the lock of a project's files for a read; -1 for a shipped demo.
+static int lockUnlessShipped(const std::string& base) {
+  return isShippedBase(base) ? -1 : fileLock(lockPathOf(base));
+}
+
+// Lets the lock of a read go.
+static void unlockUnlessShipped(int lock, const std::string& base) {
+  if (!isShippedBase(base)) fileUnlock(lock, lockPathOf(base));
+}
 
 // Removes this process's temporaries of a project and of its mark.
 static void removeTemporaries(const std::string& name) {
@@ -128,7 +148,7 @@ static bool finishMarkedSave(const std::string& name) {
 // complete, so that a project never holds files of two saves.
 bool finishInterruptedSave(const std::string& name) {
   if (!isSafeFileName(name) || !fileExists(saveMarkPath(name))) return true;
-  const std::string lockPath = lockPathOf(dataPath("datas/saves/" + name));
+  const std::string lockPath = lockPathOf(userPath("saves/" + name));
   const int lock = fileLock(lockPath);
   if (lock < 0) return false;
   const bool done = !fileExists(saveMarkPath(name)) || finishMarkedSave(name);
@@ -174,7 +194,7 @@ static std::string writeProjectLocked(const std::string& name) {
 std::string writeProject(const std::string& name) {
   const std::string problem = fileNameProblem(name);
   if (!problem.empty()) return problem;
-  const std::string lockPath = lockPathOf(dataPath("datas/saves/" + name));
+  const std::string lockPath = lockPathOf(userPath("saves/" + name));
   const int lock = fileLock(lockPath);
   if (lock < 0) {
     return lastFileError() == std::strerror(EWOULDBLOCK) ? "another save of this name did not end"
@@ -191,7 +211,7 @@ static void printSavedProjects() {
   locateText(10, 3);
   printText("Existants files:", true);
   printText("", true);
-  std::string name = listFirst(dataPath("datas/saves/*.sv1"));
+  std::string name = listFirst(userPath("saves/*.sv1"));
   if (name.empty()) printText("", true);
   for (; !name.empty(); name = listNext())
     printText("    " + name.substr(0, name.size() - 4), true);
@@ -277,9 +297,26 @@ static void rebuildLoadedScene() {
   renderView();
 }
 
-// Base path of a saved project's files; "" for a name that is no safe file name.
-static std::string savedBase(const std::string& name) {
-  return isSafeFileName(name) ? dataPath("datas/saves/" + name) : std::string();
+// Base path of a saved project's files: the user's own, else the demo of
+// that name; "" for a name that is no safe file name.
+std::string savedProjectBase(const std::string& name) {
+  if (!isSafeFileName(name)) return "";
+  const std::string own = userPath("saves/" + name);
+  const std::string demo = dataPath("datas/saves/" + name);
+  const bool ownHasIt = fileExists(filePathOf(own, 1)) || fileExists(saveMarkPath(name));
+  return ownHasIt || !fileExists(filePathOf(demo, 1)) ? own : demo;
+}
+
+// The load list: the user's projects by name, then the demos (listed once
+// when they share the user's folder, as in a build).
+std::vector<SavedEntry> savedEntries() {
+  std::vector<SavedEntry> entries;
+  std::vector<std::string> folders = {userPath("saves")};
+  if (dataPath("datas/saves") != folders[0]) folders.push_back(dataPath("datas/saves"));
+  for (const std::string& folder : folders)
+    for (std::string name = listFirst(folder + "/*.sv1"); !name.empty(); name = listNext())
+      if (name.size() > 4) entries.push_back({name.substr(0, name.size() - 4), folder + "/" + name.substr(0, name.size() - 4)});
+  return entries;
 }
 
 // Reads a project's five files into the table and the settings, every value
@@ -288,11 +325,11 @@ static std::string savedBase(const std::string& name) {
 bool readProjectState(const std::string& name) {
   if (!finishInterruptedSave(name)) return false;
   ProjectBlocks blocks;
-  const std::string base = savedBase(name);
+  const std::string base = savedProjectBase(name);
   if (base.empty()) return false;
-  const int lock = fileLock(lockPathOf(base));  // no save of it runs meanwhile
+  const int lock = lockUnlessShipped(base);  // no save of it runs meanwhile
   const std::string problem = readProjectBlocks(base, blocks);
-  fileUnlock(lock, lockPathOf(base));
+  unlockUnlessShipped(lock, base);
   if (!problem.empty()) return false;
   applyProjectBlocks(blocks);
   sanitiseObjectTable(scene);
@@ -338,9 +375,9 @@ static std::string loadProjectFrom(const std::string& name, const std::string& b
   printStatus();
   presentScreen();
   ProjectBlocks blocks;
-  const int lock = base.empty() ? -1 : fileLock(lockPathOf(base));  // no save of it runs meanwhile
+  const int lock = base.empty() ? -1 : lockUnlessShipped(base);  // no save of it runs meanwhile
   const std::string problem = base.empty() ? "missing" : readProjectBlocks(base, blocks);
-  fileUnlock(lock, lockPathOf(base));
+  if (!base.empty()) unlockUnlessShipped(lock, base);
   if (!problem.empty()) {
     showMessage(refusalText(name, problem));
     return problem;
@@ -375,7 +412,7 @@ bool loadNamedProject(const std::string& name) { return loadSavedProject(name).e
 std::string loadSavedProject(const std::string& name) {
   if (name == "intro") view.aboutShown = 1;
   if (!finishInterruptedSave(name)) return refuseUnfinishedSave(name);
-  return loadProjectFrom(name, savedBase(name), false);
+  return loadProjectFrom(name, savedProjectBase(name), false);
 }
 
 // Loads the project whose first file is at a path ending in ".sv1".
@@ -389,14 +426,14 @@ std::string loadProjectFileAt(const std::string& sv1Path) {
 // Loads the project whose first file is at a path ending in ".sv1".
 bool loadProjectAt(const std::string& sv1Path) { return loadProjectFileAt(sv1Path).empty(); }
 
-// Loads a saved project over the scene as the load command does.
-void loadPickedProject(const std::string& name) {
-  if (!finishInterruptedSave(name)) {
-    refuseUnfinishedSave(name);
+// Loads a saved project of the load list over the scene as the load command does.
+void loadPickedProject(const SavedEntry& entry) {
+  if (!finishInterruptedSave(entry.name)) {
+    refuseUnfinishedSave(entry.name);
     renderView();
     return;
   }
-  if (!loadProjectFrom(name, savedBase(name), true).empty()) renderView();
+  if (!loadProjectFrom(entry.name, entry.base, true).empty()) renderView();
 }
 
 }  // namespace kelp

@@ -1,11 +1,12 @@
 // Projects: the object table and the display and medium settings, stored
-// as five block files "datas/saves/" + name + ".sv1" .. ".sv5" beside the
-// executable. Owns the settings record that a save fills and a load reads.
+// as five block files name + ".sv1" .. ".sv5" in the user's saves/ folder;
+// the demos are read from the shipped datas/saves/ and never written. Owns the settings record that a save fills and a load reads.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kelp {
 
@@ -14,9 +15,17 @@ extern float projectSettings[kSettingsCount];  // the record of the last save or
 
 // Saves the project under a name the user types.
 void saveProject();
+// One entry of the load list: the name shown and the base path of its files.
+struct SavedEntry {
+  std::string name;
+  std::string base;  // without ".svN"
+};
+// The load list: the user's projects, then the demos (listed once when they
+// share the user's folder, as in a build).
+std::vector<SavedEntry> savedEntries();
 // Loads a saved project picked by the user: from the defaults once its files
 // were read whole; a refused project leaves the scene as it was.
-void loadPickedProject(const std::string& name);
+void loadPickedProject(const SavedEntry& entry);
 // Loads the project saved under a name; false when it was not found or
 // refused (a file missing, cut short or padded), which leaves the scene as
 // it was and holds a message saying why.
@@ -46,8 +55,11 @@ std::string readProjectFilesAt(const std::string& sv1Path);
 bool readProjectState(const std::string& name);
 // Writes the five files of a project named name; "" when written, else why not.
 std::string writeProject(const std::string& name);
-// Path of one project file: datas/saves/ + name + ".sv" + digit.
+// Path of one project file of the user's: saves/ + name + ".sv" + digit.
 std::string projectPath(const std::string& name, int file);
+// Base path (without ".svN") of the project a name loads: the user's own,
+// else the demo of that name; "" for a name that is no safe file name.
+std::string savedProjectBase(const std::string& name);
 // Path of the mark that a save's five new files are complete: name + ".commit".
 std::string saveMarkPath(const std::string& name);
 // Finishes the renames of a save that was cut off after its new files were

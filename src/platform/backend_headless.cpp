@@ -168,7 +168,10 @@ bool headlessWriteVisibleBmp(const std::string& path) {
 void headlessRequestClose() { gCloseRequested = true; }
 
 // Opens the headless screen: only the title is kept.
-void backendOpen(int, int, const std::string& title) { gTitle = title; }
+std::string backendOpen(int, int, const std::string& title) {
+  gTitle = title;
+  return "";
+}
 
 // Keeps the window title.
 void backendSetTitle(const std::string& title) { gTitle = title; }

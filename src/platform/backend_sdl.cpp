@@ -64,6 +64,16 @@ const KeyCode kKeyTable[] = {
     {SDL_SCANCODE_RALT, 56},
 };
 
+// Names the display the window was looked for on, from the environment.
+std::string displayLookedFor() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string text;
+  if (x11 != nullptr && *x11 != '\0') text = std::string("DISPLAY=") + x11;
+  if (wayland != nullptr && *wayland != '\0') text += (text.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+  return text.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : "looked for " + text;
+}
+
 // Returns the set-1 scan code of an SDL scancode, or 0 when it has none.
 int set1Of(SDL_Scancode sdl) {
   for (const KeyCode& k : kKeyTable)
@@ -195,35 +205,32 @@ void handleEvent(const SDL_Event& e) {
 }  // namespace
 
 // Opens the window, its renderer without vertical sync and its texture.
-void backendOpen(int width, int height, const std::string& title) {
+std::string backendOpen(int width, int height, const std::string& title) {
   gWidth = width;
   gHeight = height;
   if (gWindow == nullptr) {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
-      SDL_Log("KELP: no video: %s", SDL_GetError());
-      std::exit(1);
-    }
+    // Without a desktop's display SDL would take over a text console (as
+    // root) or wait; a driver chosen through SDL_VIDEODRIVER is taken as asked.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if ((driver == nullptr || *driver == '\0') && displayLookedFor().rfind("neither", 0) == 0)
+      return "no display: " + displayLookedFor();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return "no display: " + displayLookedFor() + " (" + SDL_GetError() + ")";
     gClockStart = SDL_GetPerformanceCounter();
     gWindow = SDL_CreateWindow(utf8OfLatin1(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (gWindow == nullptr) {
-      SDL_Log("KELP: no window: %s", SDL_GetError());
-      std::exit(1);
-    }
+    if (gWindow == nullptr) return "no window on the display: " + displayLookedFor() + " (" + SDL_GetError() + ")";
     gRenderer = SDL_CreateRenderer(gWindow, -1, SDL_RENDERER_ACCELERATED);
     if (gRenderer == nullptr) gRenderer = SDL_CreateRenderer(gWindow, -1, SDL_RENDERER_SOFTWARE);
-    if (gRenderer == nullptr) {
-      SDL_Log("KELP: no renderer: %s", SDL_GetError());
-      std::exit(1);
-    }
+    if (gRenderer == nullptr) return std::string("no way to draw in the window (") + SDL_GetError() + ")";
     SDL_StartTextInput();
   } else {
     backendSetTitle(title);
   }
   if (gTexture != nullptr) SDL_DestroyTexture(gTexture);
   gTexture = SDL_CreateTexture(gRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  return "";
 }
 
 // Sets the window title (Latin-1 text).

@@ -22,6 +22,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/folders.h"
+
 namespace kelp {
 
 namespace {
@@ -134,18 +136,11 @@ void setExeFolder(const std::string& folder) {
   gExeFolder = folder;
   while (gExeFolder.size() > 1 && (gExeFolder.back() == '/' || gExeFolder.back() == '\\'))
     gExeFolder.pop_back();
+  followExeFolder();
 }
 
-// Joins the executable's folder and a relative path given with '\' or '/'.
-std::string dataPath(const std::string& relative) {
-  std::string rest = relative;
-  std::replace(rest.begin(), rest.end(), '\\', '/');
-  const size_t start = rest.find_first_not_of('/');
-  rest.erase(0, start == std::string::npos ? rest.size() : start);
-  const std::string folder = exeFolder();
-  if (rest.empty()) return folder;
-  return folder == "/" ? "/" + rest : folder + "/" + rest;
-}
+// Joins the shipped data's folder (the executable's in a build) and a relative path.
+std::string dataPath(const std::string& relative) { return joinFolder(shippedFolder(), relative); }
 
 // Lists the files matching a pattern, sorted by name, and returns the first.
 std::string listFirst(const std::string& pattern) {

@@ -19,8 +19,9 @@ constexpr int kScreenHeight = 819;   // pixels
 constexpr int kPageCount = 3;        // 0 and 1 for display and drawing, 2 scratch
 constexpr uint32_t kMaskColour = 0xFF00FF;  // skipped by blended image drawing
 
-// Opens the window (or the headless screen) with three cleared pages.
-void openScreen(int width, int height, int pages, const std::string& title);
+// Opens the window (or the headless screen) with three cleared pages; "" when
+// it opened, else why not (no display), in one line.
+std::string openScreen(int width, int height, int pages, const std::string& title);
 // Sets the window title.
 void setWindowTitle(const std::string& title);
 // Chooses the page drawn on.
@@ -200,9 +201,11 @@ void setClipboardText(const std::string& text);
 
 // The executable's folder without a trailing separator.
 std::string exeFolder();
-// Sets the folder that exeFolder reports (tests and tools).
+// Sets the folder that exeFolder reports (tests and tools); the shipped data
+// and the user's files then follow it as in a build (platform/folders.h).
 void setExeFolder(const std::string& folder);
-// Joins the executable's folder and a relative path given with '\' or '/'.
+// Joins the shipped data's folder and a relative path given with '\' or '/':
+// the executable's folder in a build, the install's share/kelp otherwise.
 std::string dataPath(const std::string& relative);
 // Lists the names matching a wildcard pattern (folder part plus '*' and
 // '?' in the name): first call, then next until "".
@@ -310,8 +313,8 @@ bool isWholeNumberText(const std::string& text);
 // ---- backend ------------------------------------------------------------
 // Implemented once per backend (backend_sdl.cpp, backend_headless.cpp).
 
-// Opens the backend's window for the given size.
-void backendOpen(int width, int height, const std::string& title);
+// Opens the backend's window for the given size; "" or why it cannot open.
+std::string backendOpen(int width, int height, const std::string& title);
 void backendSetTitle(const std::string& title);
 // Hands the visible page to the window now (the caller paces it).
 void backendPresent(const uint32_t* pixels, int width, int height);

@@ -90,14 +90,14 @@ bool clipLine(double& x0, double& y0, double& x1, double& y1) {
 
 }  // namespace
 
-// Opens the window (or the headless screen) with three cleared pages.
-void openScreen(int width, int height, int pages, const std::string& title) {
+// Opens the window (or the headless screen) with three cleared pages; "" or why not.
+std::string openScreen(int width, int height, int pages, const std::string& title) {
   (void)pages;  // always kPageCount pages
   for (auto& page : gPages) std::fill(page, page + kPagePixels, 0u);
   gDrawPage = 0;
   gVisiblePage = 0;
   resetPacing();
-  backendOpen(width > 0 ? width : kScreenWidth, height > 0 ? height : kScreenHeight, title);
+  return backendOpen(width > 0 ? width : kScreenWidth, height > 0 ? height : kScreenHeight, title);
 }
 
 // Sets the window title.

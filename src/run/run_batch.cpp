@@ -15,7 +15,9 @@
 #include <filesystem>
 
 #include "app/loop.h"
+#include "app/program.h"
 #include "core/loop.h"
+#include "core/version.h"
 #include "core/workers.h"
 #include "engine/field.h"
 #include "engine/pml.h"
@@ -27,6 +29,7 @@
 #include "files/project.h"
 #include "files/scene_toml.h"
 #include "files/wav.h"
+#include "platform/folders.h"
 #include "platform/platform.h"
 #include "render/view.h"
 #include "run/run_options.h"
@@ -93,9 +96,11 @@ std::string findScene(BatchRun& run) {
     return "";
   }
   run.sceneName = scene;
-  if (!isSafeFileName(scene) || !fileExists(projectPath(scene, 1))) {
+  const std::string base = savedProjectBase(scene);
+  if (base.empty() || !fileExists(base + ".sv1")) {
     if (std::filesystem::is_directory(path, ec)) return folder;
-    return "unknown scene " + scene + ": no project of that name in " + dataPath("datas/saves") +
+    const std::string own = userPath("saves"), demos = dataPath("datas/saves");
+    return "unknown scene " + scene + ": no project of that name in " + own + (demos == own ? "" : " or " + demos) +
            " and no NAME.sv1 file";
   }
   return "";
@@ -487,6 +492,12 @@ int runBatch(const std::vector<std::string>& args) {
     std::fputs(kRunUsage, stdout);
     return 0;
   }
+  if (run.options.version) {
+    std::printf("kelp-run %s\n", kVersion);
+    return 0;
+  }
+  const FolderChoice folders = setUpProgramFolders("kelp-run");
+  if (!folders.problem.empty()) return fail(1, folders.problem);
   if (!run.options.replay.empty()) return replayRun(run.options.replay);
   const int cores = usableCores();
   if (cores > 0 && run.options.threads > cores) {

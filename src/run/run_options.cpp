@@ -18,9 +18,11 @@ const char* const kRunUsage =
     "                [--border pml|ramp] [--quiet]\n"
     "       kelp-run --describe SCENE [--set SLOT.FIELD=VALUE]...\n"
     "       kelp-run --replay DIR/run.json\n"
-    "Runs a project without a window. SCENE is a project name in datas/saves, the path of a project's\n"
-    "NAME.sv1 file or of a text scene NAME.toml. FIELD is a panel label (Wavelength, X, Triglevel, ...;\n"
-    "case and blanks do not matter) or a parameter number; --describe lists every object's fields.\n"
+    "       kelp-run --version | --help\n"
+    "Runs a project without a window. SCENE is the name of a saved project or demo (your own projects\n"
+    "first), the path of a project's NAME.sv1 file or of a text scene NAME.toml. FIELD is a panel label\n"
+    "(Wavelength, X, Triglevel, ...; case and blanks do not matter) or a parameter number; --describe\n"
+    "lists every object's fields.\n"
     "X,Y are centred grid coordinates, as the panel shows them. Output files are made in DIR (default:\n"
     "the working folder); relative names are taken inside it. With probe outputs, each probe's arrival,\n"
     "frequency, amplitude and phase, and the speeds between consecutive probes, are printed at the end.\n"
@@ -172,6 +174,8 @@ std::string parseRunOptions(const std::vector<std::string>& args, RunOptions& op
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
       o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
     } else if (arg == "--quiet") {
       o.quiet = true;
     } else if (arg == "--describe") {
@@ -197,7 +201,7 @@ std::string parseRunOptions(const std::vector<std::string>& args, RunOptions& op
       return "a second SCENE given: " + arg;
     }
   }
-  if (!o.help) {
+  if (!o.help && !o.version) {
     const std::string problem = checkTogether(o);
     if (!problem.empty()) return problem;
   }

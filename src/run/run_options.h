@@ -26,7 +26,7 @@ struct ProbePoint {
 };
 
 struct RunOptions {
-  std::string scene;                   // project name in datas/saves, or a path to NAME.sv1 or NAME.toml
+  std::string scene;                   // a saved project's or demo's name, or a path to NAME.sv1 or NAME.toml
   long steps = 1000;                   // steps to run, >= 0
   std::vector<FieldSetting> settings;  // in command-line order
   std::vector<ProbePoint> probes;      // in command-line order
@@ -46,6 +46,7 @@ struct RunOptions {
   bool describe = false;               // print the scene's objects and fields and stop
   std::string replay;                  // run.json of a run to run again and compare, "" = none
   bool help = false;                   // print the usage and stop
+  bool version = false;                // print the version and stop
 };
 
 // The usage text printed by --help.

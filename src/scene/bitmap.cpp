@@ -14,6 +14,7 @@
 #include "engine/field.h"
 #include "engine/tiles.h"
 #include "engine/region.h"
+#include "platform/folders.h"
 #include "platform/platform.h"
 #include "render/status.h"
 #include "render/view.h"
@@ -39,7 +40,10 @@ static std::string picturePathOf(const std::string& name) {
   const std::string bmp = "imagesbmp/" + name + ".bmp";
   return fileExists(dataPath(bmp)) || !fileExists(dataPath("imagesbmp/" + name + ".png")) ? bmp : "imagesbmp/" + name + ".png";
 }
-static std::string objectPathOf(const std::string& name) { return "datas/objs/" + name + ".obj"; }
+static std::string objectPathOf(const std::string& name) { return userPath("objs/" + name + ".obj"); }
+
+// A path as given when it is absolute, else below the shipped data's folder.
+static std::string fullPathOf(const std::string& path) { return !path.empty() && path[0] == '/' ? path : dataPath(path); }
 
 // Converts a picture into an object file.
 bool sampleMask(const std::string& picturePath, const std::string& objectPath) {
@@ -51,7 +55,7 @@ bool sampleMask(const std::string& picturePath, const std::string& objectPath) {
       const uint32_t colour = inside ? picture.pixels[size_t(y) * size_t(picture.width) + size_t(x)] : 0;
       maskBuffer[y * kMaskSide + x] = float(colour & 0xFF) / 255.0f;
     }
-  const std::string path = dataPath(objectPath);
+  const std::string path = fullPathOf(objectPath);
   const std::string temporary = temporaryPathOf(path);
   if (!writeBlockFile(temporary, maskBuffer, kMaskFileEntries * 4) || !fileRename(temporary, path)) {
     fileRemove(temporary);
@@ -63,7 +67,7 @@ bool sampleMask(const std::string& picturePath, const std::string& objectPath) {
 // Reads an object file into maskBuffer, completing rows 0..799.
 bool readMaskFile(const std::string& objectPath) {
   std::vector<uint8_t> data;
-  if (!readBlockFile(dataPath(objectPath), data, sizeof maskBuffer)) return false;
+  if (!readBlockFile(fullPathOf(objectPath), data, sizeof maskBuffer)) return false;
   const size_t carried = std::min(data.size() / 4, size_t(kMaskSide) * kMaskSide);
   if (carried > 0) std::memcpy(maskBuffer, data.data(), carried * 4);  // an empty file has no bytes to copy
   const int lastRow = int(carried / kMaskSide) - 1;  // last complete row, -1 if none

@@ -1,7 +1,7 @@
 // Bitmap objects: a BMP mask of 800 x 800 pixels whose blue component
 // becomes the reaction index of an 800 x 800 cell square of the IndexMap.
-// A mask is converted into its object file "datas/objs/" + name + ".obj"
-// when imported and at every project load; the medium rebuild draws each
+// A mask (imagesbmp/ + name + ".bmp" in the shipped data) is converted into
+// its object file name + ".obj" in the user's objs/ folder when imported and at every project load; the medium rebuild draws each
 // object from that file. Owns the one mask buffer of the program.
 #pragma once
 
@@ -16,7 +16,8 @@ constexpr int kMaskFileEntries = 640001;   // floats an object file holds
 extern float maskBuffer[kMaskSide * kMaskSide];  // row-major, values 0..1
 
 // Converts a picture into an object file; false (nothing written) when the
-// picture cannot be read or the file cannot be written.
+// picture cannot be read or the file cannot be written. Paths are absolute
+// or relative to the shipped data's folder, for this and readMaskFile.
 bool sampleMask(const std::string& picturePath, const std::string& objectPath);
 // Reads an object file into maskBuffer; false (buffer unchanged) when unreadable.
 bool readMaskFile(const std::string& objectPath);

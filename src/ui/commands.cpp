@@ -3,6 +3,7 @@
 // the add, edit, colour, capture and movie operations of their modules.
 #include "ui/commands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -196,13 +197,16 @@ std::string dopplerTooltip() { return "Doppler effect (now v/c=" + textOfSingle(
 void loadProject() {
   loop.loadRequested = 0;
   constexpr int kListColumn = 3, kListRow = 9, kListWidth = 16;
-  const std::vector<std::string> items = listedNames("datas/saves/*.sv1", kListRow);
+  std::vector<SavedEntry> entries = savedEntries();
+  if (entries.empty()) entries.push_back({"", ""});  // one empty entry, which loads nothing
+  std::vector<std::string> items;
+  for (const SavedEntry& e : entries) items.push_back(e.name.substr(0, std::min<size_t>(e.name.size(), 31)));
   const int picked = pickListedName(items, 1, kListColumn, kListRow, kListWidth);
   if (picked < 0) {  // left without a pick: the scene stays, the box goes
     renderView();
     return;
   }
-  loadPickedProject(items[size_t(picked)]);
+  loadPickedProject(entries[size_t(picked)]);
 }
 
 // Lets the user pick a picture from imagesbmp and imports it as a bitmap object.
