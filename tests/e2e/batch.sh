@@ -48,7 +48,7 @@ pid=
 [ ! -e "$work/killed/m.avi" ] && [ ! -e "$work/killed/p.csv" ] || { echo "FAIL: a killed run left outputs"; ls -l "$work/killed"; exit 1; }
 "$run" waveguide --steps 2 --threads 2 --quiet --movie m.avi --probe 0,0 --probe-out p.csv --out "$work/killed" >/dev/null
 left=$(cd "$work/killed" && ls)
-[ "$left" = "$(printf 'm.avi\np.csv')" ] || { echo "FAIL: after the next run the folder holds: $left"; exit 1; }
+[ "$left" = "$(printf 'm.avi\np.csv\nrun.json')" ] || { echo "FAIL: after the next run the folder holds: $left"; exit 1; }
 echo "killed run: nothing left under the outputs' names, its temporaries gone at the next run"
 
 # -- A sweep of the waveguide's source wavelength, one run after another

@@ -13,7 +13,7 @@ version=$(kelp --version)
 echo "user: $version"
 kelp-run double_slit --steps 20 --probe 0,0 --probe-out probe.csv --threads 2 --quiet >run.log ||
   fail "kelp-run double_slit failed: $(cat run.log)"
-[ "$(wc -l <probe.csv)" -eq 21 ] || fail "kelp-run wrote $(wc -l <probe.csv) lines, not 21"
+[ "$(grep -vc "^#" probe.csv)" -eq 21 ] || fail "kelp-run wrote $(grep -vc "^#" probe.csv) lines besides its comment, not 21"
 echo "user: kelp-run ran the demo double_slit: $(cat run.log)"
 saves=$HOME/.local/share/kelp/saves
 xvfb-run -a -s "-screen 0 1280x819x24" bash -c '
