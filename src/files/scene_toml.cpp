@@ -125,8 +125,11 @@ std::string quoted(const std::string& text) {
 // The type names of the descriptors, bitmap objects' left aside, each quoted.
 std::string typeNamesText() {
   std::string names;
-  for (const ObjectType& t : kObjectTypes)
-    if (&t != &kObjectTypes[kBitmapObjectType]) names += (names.empty() ? "" : ", ") + quoted(t.typeName);
+  for (const ObjectType& t : kObjectTypes) {
+    if (&t == &kObjectTypes[kBitmapObjectType]) continue;
+    if (!names.empty()) names += ", ";
+    names += quoted(t.typeName);
+  }
   return names;
 }
 

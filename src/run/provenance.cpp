@@ -1,7 +1,7 @@
 // Provenance of a batch run. Hashes are SHA-256, so that `sha256sum` gives
 // the same digits. The record is written as JSON by hand and read back by a
 // small reader that knows the few shapes the record holds (objects, arrays,
-// strings, whole numbers).
+// strings, numbers, of which it keeps the whole ones).
 #include "run/provenance.h"
 
 #include <cstdio>
@@ -112,12 +112,13 @@ struct JsonValue {
   std::string text;
   long long number = 0;
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;
+  std::vector<std::string> memberNames;  // an object's names, in order
+  std::vector<JsonValue> memberValues;   // and their values (a vector may hold the type it is part of; a pair may not)
 
   // The member of an object with a name, or null.
   const JsonValue* member(const char* name) const {
-    for (const auto& [key, value] : members)
-      if (key == name) return &value;
+    for (size_t i = 0; i < memberNames.size(); ++i)
+      if (memberNames[i] == name) return &memberValues[i];
     return nullptr;
   }
 };
@@ -169,6 +170,8 @@ struct JsonReader {
       char* end = nullptr;
       v.number = std::strtoll(text.c_str() + at, &end, 10);
       at = size_t(end - text.c_str());
+      // A real number (the probes' measures) is passed over; only whole ones are read.
+      while (at < text.size() && std::strchr("0123456789.eE+-", text[at]) != nullptr) ++at;
       return true;
     }
     for (const char* word : {"true", "false", "null"})
@@ -195,7 +198,7 @@ struct JsonReader {
         ++at;
       }
       if (!readValue(item, depth + 1)) return false;
-      if (object) v.members.emplace_back(name, item);
+      if (object) v.memberNames.push_back(name), v.memberValues.push_back(item);
       else v.items.push_back(item);
       skipBlanks();
       if (at < text.size() && text[at] == ',') {
@@ -288,8 +291,9 @@ std::string runRecordJson(const RunRecord& r) {
   for (size_t i = 0; i < r.outputs.size(); ++i)
     out += std::string(i > 0 ? "," : "") + "\n    {\"file\": " + jsonString(r.outputs[i].file) +
            ", \"bytes\": " + std::to_string(r.outputs[i].bytes) + ", \"sha256\": " + jsonString(r.outputs[i].sha256) + "}";
-  out += r.outputs.empty() ? "]\n" : "\n  ]\n";
-  return out + "}\n";
+  out += r.outputs.empty() ? "]" : "\n  ]";
+  if (!r.measuresJson.empty()) out += ",\n  \"measures\": " + r.measuresJson;
+  return out + "\n}\n";
 }
 
 // Reads a record from JSON text.

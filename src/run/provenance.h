@@ -30,6 +30,7 @@ struct RunRecord {
   int threads = 0;
   std::string start, end;              // UTC, ISO 8601
   std::vector<RunOutput> outputs;
+  std::string measuresJson;            // the probes' measures as a JSON object, "" when none
 };
 
 // SHA-256 of bytes, as 64 lowercase hex digits.

@@ -64,6 +64,8 @@ struct BatchRun {
   std::vector<ProbeCell> probes;
   bool recording = false;               // the probes' values are kept for the measures
   ProbeRecord record;
+  std::vector<ProbeMeasure> measures;   // of every probe, taken once the steps are done
+  std::vector<PairMeasure> pairMeasures;
   std::vector<std::string> captures;    // every capture written
   RunRecord provenance;                 // what run.json will say
   PendingFile json;                     // run.json, or the free name it took
@@ -361,10 +363,7 @@ std::string finishOutputs(BatchRun& run) {
 // Prints the final line with the figures of the run.
 void printFigures(const BatchRun& run) {
   const double rate = run.seconds > 0 ? double(run.stepsDone) / run.seconds : 0.0;
-  if (run.recording && run.stepsDone > 0) {
-    const std::vector<ProbeMeasure> probes = measureProbes(run.probes, run.record, run.options.arrivalLevel);
-    std::fputs(measuresText(probes, measurePairs(probes)).c_str(), stdout);
-  }
+  if (!run.measures.empty()) std::fputs(measuresText(run.measures, run.pairMeasures).c_str(), stdout);
   if (runStopSignal != 0)
     std::printf("kelp-run: %s: stopped by signal %d at step %ld of %ld after %.1f s (%.1f steps/s, threads %d)\n",
                 run.sceneName.c_str(), int(runStopSignal), run.stepsDone, run.options.steps, run.seconds, rate,
@@ -421,6 +420,11 @@ void recordOutput(RunRecord& r, const std::string& file) {
 // Writes run.json beside the outputs; "" when written.
 std::string writeRunRecord(BatchRun& run) {
   RunRecord& r = run.provenance;
+  if (run.recording && run.stepsDone > 0) {
+    run.measures = measureProbes(run.probes, run.record, run.options.arrivalLevel);
+    run.pairMeasures = measurePairs(run.measures);
+    r.measuresJson = measuresJson(run.measures, run.pairMeasures);
+  }
   r.stepsDone = run.stepsDone;
   r.end = utcNow();
   for (const PendingFile* file : {&run.csv, &run.npy, &run.wav, &run.spectrum})  // under the names they took

@@ -148,6 +148,47 @@ std::string measuresText(const std::vector<ProbeMeasure>& probes, const std::vec
   return text;
 }
 
+// A number for JSON: nine significant digits, null when unknown.
+static std::string jsonNumber(double v) {
+  if (!std::isfinite(v)) return "null";
+  char text[40];
+  std::snprintf(text, sizeof text, "%.9g", v);
+  return text;
+}
+
+// A text for JSON, quotes and backslashes escaped.
+static std::string jsonText(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) >= 0x20) out += c;
+  }
+  return out + "\"";
+}
+
+// The measures as a JSON object.
+std::string measuresJson(const std::vector<ProbeMeasure>& probes, const std::vector<PairMeasure>& pairs) {
+  std::string out = "{\n    \"probes\": [";
+  for (size_t i = 0; i < probes.size(); ++i) {
+    const ProbeMeasure& p = probes[i];
+    out += std::string(i > 0 ? "," : "") + "\n      {\"name\": " + jsonText(p.name) + ", \"column\": " +
+           jsonNumber(p.col) + ", \"row\": " + jsonNumber(p.row) + ", \"arrivalStep\": " +
+           (p.arrivalStep < 0 ? std::string("null") : std::to_string(p.arrivalStep)) + ", \"frequency\": " +
+           jsonNumber(p.frequency > 0.0 ? p.frequency : kNaN) + ", \"wavelength\": " +
+           jsonNumber(p.frequency > 0.0 ? 1.0 / p.frequency : kNaN) + ", \"amplitude\": " + jsonNumber(p.amplitude) +
+           ", \"phase\": " + jsonNumber(p.phase) + "}";
+  }
+  out += "\n    ],\n    \"pairs\": [";
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    const PairMeasure& m = pairs[i];
+    out += std::string(i > 0 ? "," : "") + "\n      {\"from\": " + jsonText(probes[i].name) + ", \"to\": " +
+           jsonText(probes[i + 1].name) + ", \"distance\": " + jsonNumber(m.distance) + ", \"arrivalGap\": " +
+           std::to_string(m.arrivalGap) + ", \"speed\": " + jsonNumber(m.speed) + ", \"phaseVelocity\": " +
+           jsonNumber(m.phaseVelocity) + "}";
+  }
+  return out + "\n    ]\n  }";
+}
+
 // The spectra as CSV.
 std::string spectrumCsv(const std::vector<ProbeCell>& cells, const ProbeRecord& record) {
   std::vector<Spectrum> spectra;

@@ -47,6 +47,10 @@ std::vector<ProbeMeasure> measureProbes(const std::vector<ProbeCell>& cells, con
 std::vector<PairMeasure> measurePairs(const std::vector<ProbeMeasure>& probes);
 // The measures as lines for the end of a run.
 std::string measuresText(const std::vector<ProbeMeasure>& probes, const std::vector<PairMeasure>& pairs);
+// The measures as a JSON object: "probes" (name, column, row, arrivalStep,
+// frequency, wavelength, amplitude, phase) and "pairs" (from, to, distance,
+// arrivalGap, speed, phaseVelocity); what is unknown is null.
+std::string measuresJson(const std::vector<ProbeMeasure>& probes, const std::vector<PairMeasure>& pairs);
 // The spectra as CSV: "frequency" and one amplitude column per probe, a row per bin.
 std::string spectrumCsv(const std::vector<ProbeCell>& cells, const ProbeRecord& record);
 // The first kMaxWavChannels probes' sound.

@@ -147,6 +147,14 @@ TEST_F(ProbeOutputs, FrontAndPhasesMoveAtHalfACellAStepOnThePlainMedium) {
   EXPECT_EQ(rows, 1100 / 2 + 1);
   EXPECT_NEAR(bestF, 1.0 / 16, 1.0 / 1100);
   EXPECT_FALSE(std::filesystem::exists("s.csv.tmp"));
+  // run.json holds the same measures, and a replay of it reads them past.
+  const std::string record = bytesOf("run.json");
+  const size_t pairs = record.find("\"pairs\": [");
+  ASSERT_NE(pairs, std::string::npos) << record;
+  EXPECT_NEAR(numberAfter(record.substr(pairs), "\"speed\": "), speed, 1e-4);
+  EXPECT_NEAR(numberAfter(record.substr(pairs), "\"phaseVelocity\": "), phaseVelocity, 1e-4);
+  EXPECT_NE(record.find("\"arrivalStep\": null"), std::string::npos);  // the probe the wave never reached
+  EXPECT_EQ(run({"--replay", "run.json"}), 0) << out;
 }
 
 TEST_F(ProbeOutputs, SpeedAcrossAGradedLayerFollowsItsIndex) {
