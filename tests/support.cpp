@@ -34,9 +34,9 @@ void freshProgram() {
     startWorkers(0);
     allocatePlanes();
     openScreen(kScreenWidth, kScreenHeight, kPageCount, "KELP 3.4 10000x7000");
-    setCloseHandler(finishAndExit);  // a close of the window ends the program as in start-up
     opened = true;
   }
+  setCloseHandler(finishAndExit);  // a close of the window or Esc ends the program as in start-up
   headlessReset();
   releaseMessage();
   resetDefaults();
