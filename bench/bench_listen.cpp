@@ -14,7 +14,7 @@
 #include "platform/headless_audio.h"
 #include "scene/scene.h"
 #include "scene/listening.h"
-#include "scene/observer_spectrum.h"
+#include "scene/observer_fourier.h"
 #include "scene/probe_history.h"
 
 namespace kelp {

@@ -24,7 +24,7 @@
 #include "render/view.h"
 #include "scene/listening.h"
 #include "scene/observer.h"
-#include "scene/observer_spectrum.h"
+#include "scene/observer_fourier.h"
 #include "scene/panel.h"
 #include "scene/resets.h"
 #include "scene/scene.h"

@@ -81,23 +81,6 @@ std::string finish(Sha256& s) {
   return std::string(hex, 64);
 }
 
-// Text of a JSON string.
-std::string jsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += char(c);
-    }
-  }
-  return out + "\"";
-}
 
 // Text of a list of strings as a JSON array.
 std::string jsonList(const std::vector<std::string>& items) {
@@ -237,6 +220,24 @@ long long numberOf(const JsonValue& v, const char* name) {
 }
 
 }  // namespace
+
+// Text of a JSON string.
+std::string jsonString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
 
 // SHA-256 of bytes.
 std::string sha256Hex(const void* data, size_t size) {

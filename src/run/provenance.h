@@ -33,6 +33,8 @@ struct RunRecord {
   std::string measuresJson;            // the probes' measures as a JSON object, "" when none
 };
 
+// Text of a JSON string: quoted, with quotes, backslashes and control characters escaped.
+std::string jsonString(const std::string& text);
 // SHA-256 of bytes, as 64 lowercase hex digits.
 std::string sha256Hex(const void* data, size_t size);
 // SHA-256 of the files' bytes one after the other; "" when one is no

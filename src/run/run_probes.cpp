@@ -14,10 +14,11 @@
 #include <numbers>
 
 #include "core/loop.h"
-#include "core/spectrum.h"
+#include "core/fourier.h"
 #include "engine/field.h"
 #include "files/probe_csv.h"
 #include "files/wav.h"
+#include "run/provenance.h"
 #include "scene/observer.h"
 
 namespace kelp {
@@ -156,22 +157,12 @@ static std::string jsonNumber(double v) {
   return text;
 }
 
-// A text for JSON, quotes and backslashes escaped.
-static std::string jsonText(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (static_cast<unsigned char>(c) >= 0x20) out += c;
-  }
-  return out + "\"";
-}
-
 // The measures as a JSON object.
 std::string measuresJson(const std::vector<ProbeMeasure>& probes, const std::vector<PairMeasure>& pairs) {
   std::string out = "{\n    \"probes\": [";
   for (size_t i = 0; i < probes.size(); ++i) {
     const ProbeMeasure& p = probes[i];
-    out += std::string(i > 0 ? "," : "") + "\n      {\"name\": " + jsonText(p.name) + ", \"column\": " +
+    out += std::string(i > 0 ? "," : "") + "\n      {\"name\": " + jsonString(p.name) + ", \"column\": " +
            jsonNumber(p.col) + ", \"row\": " + jsonNumber(p.row) + ", \"arrivalStep\": " +
            (p.arrivalStep < 0 ? std::string("null") : std::to_string(p.arrivalStep)) + ", \"frequency\": " +
            jsonNumber(p.frequency > 0.0 ? p.frequency : kNaN) + ", \"wavelength\": " +
@@ -181,8 +172,8 @@ std::string measuresJson(const std::vector<ProbeMeasure>& probes, const std::vec
   out += "\n    ],\n    \"pairs\": [";
   for (size_t i = 0; i < pairs.size(); ++i) {
     const PairMeasure& m = pairs[i];
-    out += std::string(i > 0 ? "," : "") + "\n      {\"from\": " + jsonText(probes[i].name) + ", \"to\": " +
-           jsonText(probes[i + 1].name) + ", \"distance\": " + jsonNumber(m.distance) + ", \"arrivalGap\": " +
+    out += std::string(i > 0 ? "," : "") + "\n      {\"from\": " + jsonString(probes[i].name) + ", \"to\": " +
+           jsonString(probes[i + 1].name) + ", \"distance\": " + jsonNumber(m.distance) + ", \"arrivalGap\": " +
            std::to_string(m.arrivalGap) + ", \"speed\": " + jsonNumber(m.speed) + ", \"phaseVelocity\": " +
            jsonNumber(m.phaseVelocity) + "}";
   }

@@ -15,7 +15,7 @@
 #include "scene/medium.h"
 #include "scene/object_types.h"
 #include "scene/objects.h"
-#include "scene/observer_spectrum.h"
+#include "scene/observer_fourier.h"
 #include "scene/panel.h"
 #include "scene/probe_history.h"
 

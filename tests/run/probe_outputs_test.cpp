@@ -16,7 +16,7 @@
 
 #include "../platform/temp_folder.h"
 #include "../support.h"
-#include "core/spectrum.h"
+#include "core/fourier.h"
 #include "core/workers.h"
 #include "engine/field.h"
 #include "files/project.h"

@@ -2,7 +2,7 @@
 // built through the add commands and the panel's fields, stepped by the
 // main loop's own pass; the L key through the input poll; the sound the
 // device would play pulled from the headless backend.
-#include "scene/observer_spectrum.h"
+#include "scene/observer_fourier.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "../ui/script.h"
 #include "app/loop.h"
 #include "core/loop.h"
-#include "core/spectrum.h"
+#include "core/fourier.h"
 #include "platform/audio_loop.h"
 #include "platform/headless.h"
 #include "platform/headless_audio.h"

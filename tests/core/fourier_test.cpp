@@ -1,6 +1,6 @@
 // The amplitude spectrum on signals whose answer is known: steady sines
 // between bins, an offset that must not leak into the peak, and phases.
-#include "core/spectrum.h"
+#include "core/fourier.h"
 
 #include <gtest/gtest.h>
 

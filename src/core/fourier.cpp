@@ -2,7 +2,7 @@
 // nothing, so a spectrum costs only its transform; planning is not safe
 // between threads, so spectra are taken on one thread at a time (the main
 // thread in the window, the runner's one thread at its end).
-#include "core/spectrum.h"
+#include "core/fourier.h"
 
 #include <fftw3.h>
 

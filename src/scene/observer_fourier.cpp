@@ -1,7 +1,7 @@
 // The spectrum panel. Taking a spectrum of 65536 samples costs about a
 // millisecond; it is taken again only after the record grows by a
 // sixteenth (at least 16 samples), so a repaint costs a draw, not a transform.
-#include "scene/observer_spectrum.h"
+#include "scene/observer_fourier.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 // indicator while listening.
 #pragma once
 
-#include "core/spectrum.h"
+#include "core/fourier.h"
 #include "platform/platform.h"
 
 namespace kelp {
