@@ -14,6 +14,10 @@ void benchRebuild(int rounds, const int threadCounts[3], bool tableOnly = false)
 // the full-grid step with all threads.
 void benchListening(int rounds, double fullStepSeconds);
 
+// Times passes of 2, 4 and 8 fused steps over the full grid, per step,
+// against oneBand (the sweep as one band) with all threads and with 2.
+void benchFused(int rounds, int allThreads, void (*oneBand)());
+
 // Measures the echo of the ramp and of the matched layer for wavelengths of
 // 8 to 128 cells at 0, 45 and 60 degrees and prints the table.
 void benchEcho();

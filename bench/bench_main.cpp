@@ -9,7 +9,8 @@
 // border frame. Then the repaint, and the medium rebuild of the largest
 // surfaces ("kelp_bench N rebuild" times the rebuild alone, "kelp_bench N
 // table" the full table alone with each thread count, "kelp_bench N step"
-// the plain-medium step alone, with both kinds of border). "kelp_bench 1
+// the plain-medium step alone, with both kinds of border, "kelp_bench N
+// fused" passes of several steps against the one-band step). "kelp_bench 1
 // echo" measures the echo of both kinds of border instead.
 #include <algorithm>
 #include <chrono>
@@ -236,6 +237,11 @@ int main(int argc, char** argv) {
   // "kelp_bench N rebuild" times the medium rebuild alone.
   if (argc > 2 && (std::string(argv[2]) == "rebuild" || std::string(argv[2]) == "table")) {
     benchRebuild(rounds, counts, std::string(argv[2]) == "table");
+    return 0;
+  }
+  // "kelp_bench N fused" times several steps per pass against the one-band step.
+  if (argc > 2 && std::string(argv[2]) == "fused") {
+    benchFused(rounds, cores, oneBandStep);
     return 0;
   }
   // "kelp_bench 1 echo" measures the echo of both kinds of border.

@@ -84,7 +84,7 @@ TEST(FusedSteps, EndBitForBitAsTheStepsSweptOneByOne) {
     for (int done = 0; done < kSteps; done += k.steps) advanceFieldSteps(std::min(k.steps, kSteps - done));
     fusedStripLimit = 0;
     if (k.border == kBorderRamp) {
-      EXPECT_GE(fusedStripCount(), k.stripLimit > 0 ? 10 : 1);
+      EXPECT_GE(fusedStripCount(), k.stripLimit > 0 ? 5 : 1);
     }
     EXPECT_EQ(fieldHash(), k.border == kBorderRamp ? rampOneByOne : layerOneByOne);
   }

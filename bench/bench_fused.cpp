@@ -1,0 +1,84 @@
+// "kelp_bench N fused": seconds per step of passes of 2, 4 and 8 fused steps
+// over the full grid against the sweep run as one band (the step's own
+// memory-bound floor), with all threads and with 2, in the plain medium and
+// with every tile through the full update. The variants take turns round by
+// round; medians are printed with the spread of the rounds' speed-ups.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "bench.h"
+#include "core/workers.h"
+#include "engine/field.h"
+#include "engine/fused.h"
+#include "engine/tiles.h"
+
+namespace kelp {
+namespace {
+
+double clockNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double middle(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+constexpr int kFusedCounts[] = {2, 4, 8};
+
+// Seconds of one pass of steps fused steps, per step.
+double timeFused(int steps) {
+  const double t0 = clockNow();
+  advanceFieldSteps(steps);
+  return (clockNow() - t0) / steps;
+}
+
+// Seconds of one step swept as one band.
+double timeOneBand(void (*oneBand)()) {
+  sweep.parity ^= 1;
+  const double t0 = clockNow();
+  oneBand();
+  return clockNow() - t0;
+}
+
+}  // namespace
+
+void benchFused(int rounds, int allThreads, void (*oneBand)()) {
+  const int counts[2] = {allThreads, 2};
+  const int stripLimit = std::getenv("KELP_FUSED_STRIP") ? std::atoi(std::getenv("KELP_FUSED_STRIP")) : 0;
+  fusedStripLimit = stripLimit;
+  std::printf("\nfused steps: passes of k steps over the full grid, seconds per step, against the one-band step\n");
+  for (int fast = 1; fast >= 0; --fast) {
+    sweepFastPath = fast;
+    std::printf("\n%s\n", fast ? "plain medium (absorbing border only)" : "plain medium, every tile through the full update");
+    std::printf("%-8s %12s %6s %12s %18s %16s\n", "threads", "one band s", "k", "fused s", "one band/fused", "(spread)");
+    for (int t : counts) {
+      startWorkers(t);
+      for (int w = 0; w < 2; ++w) {
+        timeOneBand(oneBand);
+        for (int k : kFusedCounts) timeFused(k);
+      }
+      std::vector<double> one, fused[3], gain[3];
+      for (int round = 0; round < rounds; ++round) {
+        one.push_back(timeOneBand(oneBand));
+        for (int i = 0; i < 3; ++i) {
+          fused[i].push_back(timeFused(kFusedCounts[i]));
+          gain[i].push_back(one.back() / fused[i].back());
+        }
+      }
+      for (int i = 0; i < 3; ++i)
+        std::printf("%-8d %12.4f %6d %12.4f %18.3f  %6.3f-%6.3f\n", t, middle(one), kFusedCounts[i], middle(fused[i]),
+                    middle(gain[i]), *std::min_element(gain[i].begin(), gain[i].end()),
+                    *std::max_element(gain[i].begin(), gain[i].end()));
+      std::printf("(%d strips in the last pass)\n", fusedStripCount());
+    }
+  }
+  sweepFastPath = 1;
+  fusedStripLimit = 0;
+  startWorkers(0);
+}
+
+}  // namespace kelp
