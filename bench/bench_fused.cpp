@@ -73,7 +73,7 @@ void benchFused(int rounds, int allThreads, void (*oneBand)()) {
         std::printf("%-8d %12.4f %6d %12.4f %18.3f  %6.3f-%6.3f\n", t, middle(one), kFusedCounts[i], middle(fused[i]),
                     middle(gain[i]), *std::min_element(gain[i].begin(), gain[i].end()),
                     *std::max_element(gain[i].begin(), gain[i].end()));
-      std::printf("(%d strips in the last pass)\n", fusedStripCount());
+      std::printf("(%d bands of rows by %d strips of columns in the last pass)\n", fusedBandCount(), fusedStripCount());
     }
   }
   sweepFastPath = 1;

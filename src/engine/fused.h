@@ -1,8 +1,9 @@
 // Several time steps in one pass over the active region. The region is cut
-// into strips of columns; each strip is swept by a wavefront of rows in
-// which step s follows step s - 1 a few rows behind, so the rows a strip's
-// steps share stay in the processor's cache and each cell of the planes
-// comes from memory once per pass instead of once per step. Every cell is
+// into bands of rows and strips of columns; each strip is swept by a
+// wavefront of rows in which step s follows step s - 1 a few rows behind,
+// so the rows a strip's steps share stay in the processor's cache and each
+// cell of the planes comes from memory about once per pass instead of once
+// per step. Every cell is
 // updated by the sweep's own kernels from the same inputs, so the planes
 // end bit for bit as after the same steps swept one by one.
 #pragma once
@@ -30,8 +31,10 @@ using FusedRowHook = void (*)(int step, int row0, int row1, int col0, int count)
 // one. hook, when given, is called as described above.
 void advanceFieldSteps(int steps, FusedRowHook hook = nullptr);
 
-// Strips the last pass was cut into (for the tests and the benchmark).
+// Strips of columns and bands of rows the last pass was cut into (for the
+// tests and the benchmark).
 int fusedStripCount();
+int fusedBandCount();
 
 // The widest strip a pass makes, in columns, 0 for the default (for the
 // tests and the benchmark, which try other widths).
