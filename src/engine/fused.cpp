@@ -228,7 +228,7 @@ void sweepStrip(const Rows& rows, int j) {
         updateRows(ringRows, r, n, q.c0, q.count, cur, dst);
         q.next += n;
       }
-      if (passHook) passHook(s, first, q.next - 1, q.c0, q.count);
+      if (passHook) passHook(s, dst, first, q.next - 1, q.c0, q.count);
     }
   }
 }

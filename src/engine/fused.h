@@ -17,12 +17,12 @@ constexpr int kMaxFusedSteps = 8;
 // with its own memory, one step at a time).
 bool canFuseSteps();
 
-// What the pass hands each strip after a row of a step is done: called on a
-// worker thread for rows [row0, row1] of step s (0 = the pass's first step),
-// columns [col0, col0 + count), once the strip's newest plane holds step s
-// there and before any later step of any strip reads those cells; the cells
-// of a row are handed out by one call each, strip by strip.
-using FusedRowHook = void (*)(int step, int row0, int row1, int col0, int count);
+// What the pass hands on as rows of a step are done: called on a worker
+// thread for rows [row0, row1] of step s (0 = the pass's first step),
+// columns [col0, col0 + count), once plane holds step s there and before any
+// later step reads those cells, so the hook may read them and change them;
+// every cell of every step is handed on by exactly one call.
+using FusedRowHook = void (*)(int step, float* plane, int row0, int row1, int col0, int count);
 
 // Advances the field steps times (1 to kMaxFusedSteps), toggling the parity
 // before each step as a step of the main loop does. The planes end as after

@@ -95,7 +95,7 @@ TEST(FusedSteps, EndBitForBitAsTheStepsSweptOneByOne) {
 std::atomic<long> hookCells[kMaxFusedSteps];  // per step, cells handed out
 std::atomic<int> hookEmptyCalls{0};
 
-void countCells(int step, int row0, int row1, int, int count) {
+void countCells(int step, float*, int row0, int row1, int, int count) {
   hookCells[step] += static_cast<long>(row1 - row0 + 1) * count;
   if (row0 > row1 || count <= 0) ++hookEmptyCalls;
 }

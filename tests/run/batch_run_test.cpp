@@ -36,6 +36,7 @@
 #include "files/project_settings.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "run/fused_steps.h"
 #include "run/provenance.h"
 #include "scene/medium.h"
 #include "scene/objects.h"
@@ -114,9 +115,14 @@ double meanPeriod(const std::vector<std::string>& csv, size_t column, long fromS
 
 TEST_F(BatchRunTest, RunMatchesTheWindowLoopBitForBit) {
   // The window: started, the load command picks the scene from its list,
-  // then the loop runs with no input at all.
+  // then the loop runs with no input at all. four_corners runs several
+  // steps to a pass in kelp-run from its first steps on.
   const std::vector<std::string> listed = listedNames("datas/saves/*.sv1", 9);
-  for (const std::string scene : {"intro", "doppler"}) {
+  const struct {
+    std::string scene;
+    int steps;
+  } runs[] = {{"intro", 240}, {"doppler", 240}, {"four_corners", 44}};
+  for (const auto& [scene, steps] : runs) {
     SCOPED_TRACE(scene);
     const long index = std::find(listed.begin(), listed.end(), scene) - listed.begin();
     ASSERT_LT(index, long(listed.size()));
@@ -131,12 +137,16 @@ TEST_F(BatchRunTest, RunMatchesTheWindowLoopBitForBit) {
     mainLoopPass();
     ASSERT_EQ(loop.stepCount, 0);  // the load restarted the run
     headlessReset();
-    for (int i = 0; i < 240; ++i) mainLoopPass();
+    for (int i = 0; i < steps; ++i) mainLoopPass();
     const auto window = fieldHashes();
     const ActiveRegion windowRegion = activeRegion;
 
-    ASSERT_EQ(run({scene, "--steps", "240"}), 0);
-    EXPECT_EQ(loop.stepCount, 240);
+    const long passes = runFusedPasses;
+    ASSERT_EQ(run({scene, "--steps", std::to_string(steps)}), 0);
+    if (scene == "four_corners") {
+      EXPECT_GT(runFusedPasses, passes);
+    }
+    EXPECT_EQ(loop.stepCount, steps);
     EXPECT_EQ(fieldHashes(), window);
     EXPECT_EQ(activeRegion.colMin, windowRegion.colMin);
     EXPECT_EQ(activeRegion.rowMax, windowRegion.rowMax);
@@ -311,6 +321,44 @@ TEST_F(BatchRunTest, AutomaticCapturesLandOnTheStepsOfTheWindows) {
   loop.lastCaptureStep = 0;  // kelp-run is a process of its own
   ASSERT_EQ(run({"intro", "--steps", "3", "--capture-every", "2", "--out", "batch"}), 0);
   EXPECT_EQ(filesEndingIn("batch", ".BMP"), window);
+}
+
+// The bytes of a file.
+std::string bytesOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(BatchRunTest, StepsFusedToAPassGiveTheOutputsOfOneStepAPass) {
+  // Probes on a source's patch, where its writes land between the fused
+  // steps, on the wave's way and on the grid's outer frame, which the sweep
+  // never reaches; captures cut the passes; the region grows for the first
+  // steps, then covers the grid; a hard source (an offset) among them.
+  struct Outputs {
+    std::pair<uint64_t, uint64_t> field;
+    std::string csv, capture;
+    ActiveRegion region;
+  };
+  auto runWith = [&](int perPass, const std::string& out) {
+    runStepsPerPass = perPass;
+    const long passes = runFusedPasses;
+    loop.lastCaptureStep = 0;
+    EXPECT_EQ(run({"four_corners", "--steps", "61", "--set", "2.Offset=0.25", "--probe", "-4820,-3284", "--probe",
+                   "4821,-3284", "--probe", "-4770,-3250", "--probe", "-5119,-3583", "--probe-out", "p.csv",
+                   "--capture-every", "29", "--out", out}),
+              0);
+    runStepsPerPass = kMaxFusedSteps;
+    EXPECT_EQ(runFusedPasses > passes, perPass > 1);
+    return Outputs{fieldHashes(), bytesOf(out + "/p.csv"), bytesOf(out + "/" + filesEndingIn(out, ".BMP").at(1)),
+                   activeRegion};
+  };
+  const Outputs one = runWith(1, "one"), fused = runWith(kMaxFusedSteps, "fused");
+  EXPECT_EQ(fused.field, one.field);
+  EXPECT_EQ(fused.csv, one.csv);
+  EXPECT_EQ(fused.capture, one.capture);
+  EXPECT_EQ(fused.region.colMin, one.region.colMin);
+  EXPECT_EQ(fused.region.rowMax, one.region.rowMax);
+  EXPECT_EQ(linesOf("fused/p.csv").size(), 62u);  // the header and a row a step
 }
 
 TEST_F(BatchRunTest, ATakenMovieNameIsReportedWithTheNameUsedInstead) {
