@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "bench.h"
@@ -14,6 +16,8 @@
 #include "engine/field.h"
 #include "engine/fused.h"
 #include "engine/tiles.h"
+#include "run/fused_steps.h"
+#include "run/run_batch.h"
 
 namespace kelp {
 namespace {
@@ -44,7 +48,53 @@ double timeOneBand(void (*oneBand)()) {
   return clockNow() - t0;
 }
 
+// Seconds per step of kelp-run on four_corners, steps steps with threads
+// threads and at most perPass steps to a pass, its outputs in folder.
+double timeRun(int threads, int perPass, int steps, const std::string& folder) {
+  runStepsPerPass = perPass;
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);  // a fresh folder: run.json is never taken
+  const std::filesystem::path kept = std::filesystem::current_path();
+  runBatch({"--quiet", "--threads", std::to_string(threads), "four_corners", "--steps", std::to_string(steps), "--out",
+            folder});
+  std::filesystem::current_path(kept);
+  runStepsPerPass = kMaxFusedSteps;
+  return lastRunStepSeconds / steps;
+}
+
 }  // namespace
+
+void benchFusedRun(int rounds, int allThreads, void (*oneBand)()) {
+  const int counts[2] = {allThreads, 2};
+  constexpr int kSteps = 160;
+  const std::string folder = (std::filesystem::temp_directory_path() / "kelp_bench_run").string();
+  std::printf("\nfour_corners in kelp-run, %d steps from the start, seconds per step: one step a pass, up to %d fused, "
+              "and the one-band step of the same field\n", kSteps, kMaxFusedSteps);
+  std::printf("%-8s %12s %12s %12s %16s %16s %16s\n", "threads", "one band s", "run 1/pass s", "run fused s",
+              "run 1/run fused", "one band/fused", "(spread)");
+  for (int t : counts) {
+    std::vector<double> one, plain, fused, gain, ratio;
+    long fusedSteps = 0;
+    for (int round = 0; round < rounds; ++round) {
+      plain.push_back(timeRun(t, 1, kSteps, folder));
+      const long before = runFusedStepsDone;
+      fused.push_back(timeRun(t, kMaxFusedSteps, kSteps, folder));
+      fusedSteps = runFusedStepsDone - before;
+      startWorkers(t);  // the run's field, now covering the grid
+      timeOneBand(oneBand);
+      one.push_back(timeOneBand(oneBand));
+      gain.push_back(plain.back() / fused.back());
+      ratio.push_back(one.back() / fused.back());
+    }
+    std::printf("%-8d %12.4f %12.4f %12.4f %16.3f %16.3f  %6.3f-%6.3f\n", t, middle(one), middle(plain), middle(fused),
+                middle(gain), middle(ratio), *std::min_element(ratio.begin(), ratio.end()),
+                *std::max_element(ratio.begin(), ratio.end()));
+    std::printf("(%ld of the %d steps swept in fused passes)\n", fusedSteps, kSteps);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  startWorkers(0);
+}
 
 void benchFused(int rounds, int allThreads, void (*oneBand)()) {
   const int counts[2] = {allThreads, 2};

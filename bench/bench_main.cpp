@@ -10,7 +10,9 @@
 // surfaces ("kelp_bench N rebuild" times the rebuild alone, "kelp_bench N
 // table" the full table alone with each thread count, "kelp_bench N step"
 // the plain-medium step alone, with both kinds of border, "kelp_bench N
-// fused" passes of several steps against the one-band step). "kelp_bench 1
+// fused" passes of several steps against the one-band step, then kelp-run
+// on four_corners with one step a pass and fused, "kelp_bench N fusedrun"
+// the latter alone). "kelp_bench 1
 // echo" measures the echo of both kinds of border instead.
 #include <algorithm>
 #include <chrono>
@@ -242,6 +244,12 @@ int main(int argc, char** argv) {
   // "kelp_bench N fused" times several steps per pass against the one-band step.
   if (argc > 2 && std::string(argv[2]) == "fused") {
     benchFused(rounds, cores, oneBandStep);
+    benchFusedRun(rounds, cores, oneBandStep);
+    return 0;
+  }
+  // "kelp_bench N fusedrun" times kelp-run alone, one step a pass and fused.
+  if (argc > 2 && std::string(argv[2]) == "fusedrun") {
+    benchFusedRun(rounds, cores, oneBandStep);
     return 0;
   }
   // "kelp_bench 1 echo" measures the echo of both kinds of border.

@@ -65,6 +65,7 @@ struct alignas(64) BandDone {
   std::atomic<int> done;
 };
 BandDone bandDone[kMaxBands];
+BandDone seamClaimed[kMaxBands];  // seam b, between bands b - 1 and b, is taken
 
 // What the pass covers; set by the main thread before the workers run.
 float* stepPlane[kMaxFusedSteps + 1];  // step s reads stepPlane[s] and writes stepPlane[s + 1]
@@ -76,7 +77,6 @@ int stripCount = 0;
 std::vector<int> stripEdge;            // first column of strip j at step 0; stripEdge[stripCount] ends the region
 int ringStride = 0;                    // doubles per ring row
 std::atomic<int> nextBand{0};          // the next band not yet claimed
-std::atomic<int> nextSeam{0};          // the next seam not yet claimed
 SweepKernels passKernels;
 FusedRowHook passHook = nullptr;
 
@@ -217,7 +217,10 @@ void sweepStrip(const Rows& rows, int j) {
       const int first = q.next;
       while (q.next <= limit) {
         const int r = q.next;
-        const int n = r + 1 <= limit && r / kTileRows == (r + 1) / kTileRows ? 2 : 1;
+        const bool pairable = r + 1 < q.bottom && r / kTileRows == (r + 1) / kTileRows;
+        // A row that could pair with the next waits for it: pairs of rows take the faster kernels.
+        if (pairable && r == limit) break;
+        const int n = pairable && r + 1 <= limit ? 2 : 1;
         double* ringRows[kRingRows];
         for (int i = 0; i < kRingRows; ++i) ringRows[i] = q.slotOf(r - 2 + i);
         // The kernels convert the strip's own cells of the rows below; their margins are converted here.
@@ -228,7 +231,7 @@ void sweepStrip(const Rows& rows, int j) {
         updateRows(ringRows, r, n, q.c0, q.count, cur, dst);
         q.next += n;
       }
-      if (passHook) passHook(s, dst, first, q.next - 1, q.c0, q.count);
+      if (passHook && q.next > first) passHook(s, dst, first, q.next - 1, q.c0, q.count);
     }
   }
 }
@@ -241,20 +244,27 @@ void sweepRows(const Rows& rows) {
 // Claims and sweeps bands until none is left, then the seams, each once the
 // bands on both its sides are done; every thread of the pool runs it. Every
 // band is claimed before any seam, so a seam waits only for bands that
-// threads are sweeping.
+// threads are sweeping, and a thread takes any seam that is ready.
 void claimPieces(int, int) {
   for (int b; (b = nextBand.fetch_add(1, std::memory_order_relaxed)) < bandCount;) {
     sweepRows(bandRows(b));
     bandDone[b].done.store(1, std::memory_order_release);
   }
-  for (int b; (b = nextSeam.fetch_add(1, std::memory_order_relaxed) + 1) < bandCount;) {
-    while (bandDone[b - 1].done.load(std::memory_order_acquire) == 0 ||
-           bandDone[b].done.load(std::memory_order_acquire) == 0) {
-#if defined(__x86_64__) || defined(__i386__)
-      _mm_pause();
-#endif
+  // Then any seam whose two bands are done, so that no thread waits while another seam is ready.
+  for (;;) {
+    bool left = false;
+    for (int b = 1; b < bandCount; ++b) {
+      if (seamClaimed[b].done.load(std::memory_order_relaxed) != 0) continue;
+      left = true;
+      if (bandDone[b - 1].done.load(std::memory_order_acquire) == 0 ||
+          bandDone[b].done.load(std::memory_order_acquire) == 0)
+        continue;
+      if (seamClaimed[b].done.exchange(1, std::memory_order_relaxed) == 0) sweepRows(seamRows(b));
     }
-    sweepRows(seamRows(b));
+    if (!left) return;
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
   }
 }
 
@@ -310,9 +320,11 @@ void advanceFieldSteps(int steps, FusedRowHook hook) {
   int wide = 0;
   for (int j = 0; j < stripCount; ++j) wide = std::max(wide, stripEdge[j + 1] - stripEdge[j]);
   ringStride = (wide + kSkew * steps + 16 + 7) / 8 * 8;  // the last strip widens by the skew
-  for (int b = 0; b < bandCount; ++b) bandDone[b].done.store(0, std::memory_order_relaxed);
+  for (int b = 0; b < bandCount; ++b) {
+    bandDone[b].done.store(0, std::memory_order_relaxed);
+    seamClaimed[b].done.store(0, std::memory_order_relaxed);
+  }
   nextBand.store(0, std::memory_order_relaxed);
-  nextSeam.store(0, std::memory_order_relaxed);
   lastStripCount = stripCount;
   lastBandCount = bandCount;
   runOnWorkers(claimPieces, 0, threads);

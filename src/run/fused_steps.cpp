@@ -21,6 +21,7 @@ namespace kelp {
 
 int runStepsPerPass = kMaxFusedSteps;
 long runFusedPasses = 0;
+long runFusedStepsDone = 0;
 
 namespace {
 
@@ -71,41 +72,53 @@ void restoreState(const StepState& s) {
   if (!s.triggers.empty()) std::memcpy(triggerState[1], s.triggers.data(), s.triggers.size() * sizeof(float));
 }
 
-// Whether every cell of both planes in an inclusive rectangle (clamped to
-// the grid) holds the floor that resets write.
-bool atFloor(int r0, int r1, int c0, int c1) {
+// The nearest distance from a row (horizontal) or a column of the grid,
+// within reach cells of it, at which either plane holds a cell off the
+// floor that resets write, in the inclusive rectangle [r0, r1] x [c0, c1]
+// (clamped to the grid); reach + 1 when every cell there is at the floor.
+int nearestOffFloor(bool horizontal, int line, int reach, int r0, int r1, int c0, int c1) {
   r0 = std::max(r0, 0), r1 = std::min(r1, kGridRows - 1);
   c0 = std::max(c0, 0), c1 = std::min(c1, kGridCols - 1);
-  for (const float* plane : {fieldA, fieldB})
-    for (int r = r0; r <= r1; ++r) {
+  int nearest = reach + 1;
+  for (int r = r0; r <= r1; ++r) {
+    if (horizontal && std::abs(r - line) >= nearest) continue;
+    for (const float* plane : {fieldA, fieldB}) {
       const float* p = plane + cellIndex(r, 0);
-      bool off = false;
-      for (int c = c0; c <= c1; ++c) off |= p[c] != kFieldFloor;
-      if (off) return false;
+      if (horizontal) {
+        bool off = false;
+        for (int c = c0; c <= c1; ++c) off |= p[c] != kFieldFloor;
+        if (off) nearest = std::abs(r - line);
+      } else {
+        for (int c = c0; c <= c1; ++c)
+          if (p[c] != kFieldFloor) nearest = std::min(nearest, std::abs(c - line));
+      }
     }
-  return true;
+  }
+  return nearest;
 }
 
-// Whether the region's growth changes nothing after any of the next steps:
-// a side already at the grid's edge cannot move, and the others move only
-// when the field leaves the floor on a line 32 cells inside them. A cell
-// and its old value at the floor, with every cell the rule reads, stay
-// there, so a line stays at the floor for as many steps as the field is
-// at the floor within twice that many cells of it (the rule's reach is two
-// cells a step) and no source writes that near.
-bool growthStill(int steps) {
+// The most steps, up to steps, after none of which the region's growth
+// changes anything: a side already at the grid's edge cannot move, and the
+// others move only when the field leaves the floor on a line 32 cells
+// inside them. A cell and its old value at the floor, with every cell the
+// rule reads, stay there, so a line stays at the floor for as many steps
+// as the field is at the floor within twice that many cells of it (the
+// rule's reach is two cells a step).
+int stepsGrowthStill(int steps) {
   const ActiveRegion& g = activeRegion;
   const int a0 = g.colMin + 32, a1 = g.colMax - 32, b0 = g.rowMin + 32, b1 = g.rowMax - 32;
   const int d = 2 * steps;
+  int nearest = d + 1;
   if (a0 <= a1) {
-    if (g.rowMin != kRegionRowLow && !atFloor(b0 - d, b0 + d, a0 - d, a1 + d)) return false;
-    if (g.rowMax != kRegionRowHigh && !atFloor(b1 - d, b1 + d, a0 - d, a1 + d)) return false;
+    if (g.rowMin != kRegionRowLow) nearest = std::min(nearest, nearestOffFloor(true, b0, d, b0 - d, b0 + d, a0 - d, a1 + d));
+    if (g.rowMax != kRegionRowHigh) nearest = std::min(nearest, nearestOffFloor(true, b1, d, b1 - d, b1 + d, a0 - d, a1 + d));
   }
   if (b0 <= b1) {
-    if (g.colMin != kRegionColLow && !atFloor(b0 - d, b1 + d, a0 - d, a0 + d)) return false;
-    if (g.colMax != kRegionColHigh && !atFloor(b0 - d, b1 + d, a1 - d, a1 + d)) return false;
+    if (g.colMin != kRegionColLow) nearest = std::min(nearest, nearestOffFloor(false, a0, d, b0 - d, b1 + d, a0 - d, a0 + d));
+    if (g.colMax != kRegionColHigh) nearest = std::min(nearest, nearestOffFloor(false, a1, d, b0 - d, b1 + d, a1 - d, a1 + d));
   }
-  return true;
+  // The field off the floor nearest cells away reaches the line after (nearest + 1) / 2 steps.
+  return std::min(steps, (nearest - 1) / 2);
 }
 
 // Whether a source's write lies within d cells of a line the growth looks at, on a side that can move.
@@ -133,7 +146,8 @@ int advanceStepsFused(int steps, const std::vector<ProbeCell>& probes, std::vect
   const ActiveRegion& g = activeRegion;
   const ActiveRegion start = g;
   const int startParity = sweep.parity;
-  if (!growthStill(steps)) return 0;
+  steps = stepsGrowthStill(steps);
+  if (steps < 2) return 0;
   reads.assign(static_cast<size_t>(steps), FusedStepReads{});
   SourceWriteLog log;
   int fused = 0;
@@ -194,6 +208,7 @@ int advanceStepsFused(int steps, const std::vector<ProbeCell>& probes, std::vect
   sweep.parity = startParity;  // the pass turns the planes itself, once a step
   advanceFieldSteps(fused, readAndWrite);
   ++runFusedPasses;
+  runFusedStepsDone += fused;
   loop.stepCount = after.stepCount, loop.simTime = after.simTime, loop.dopplerShift = after.dopplerShift;
   for (int i = 0; i < fused; ++i) stepWrites[i].clear(), stepProbes[i].clear();
   return fused;

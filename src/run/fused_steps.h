@@ -17,8 +17,10 @@ namespace kelp {
 
 // Steps the runner fuses into one pass at most; 1 sweeps every step alone (for the tests).
 extern int runStepsPerPass;
-// Passes of more than one step the runner has made since start (for the tests).
+// Passes of more than one step the runner has made since start, and the
+// steps they made (for the tests and the benchmark).
 extern long runFusedPasses;
+extern long runFusedStepsDone;
 
 // What one step of a fused pass leaves for the runner's outputs.
 struct FusedStepReads {

@@ -49,6 +49,7 @@
 namespace kelp {
 
 volatile std::sig_atomic_t runStopSignal = 0;
+double lastRunStepSeconds = 0.0;
 
 namespace {
 
@@ -353,6 +354,7 @@ std::string runSteps(BatchRun& run) {
     }
     const Clock::time_point now = Clock::now();
     run.seconds = std::chrono::duration<double>(now - start).count();
+    lastRunStepSeconds = run.seconds;
     if (progress && now - shown >= std::chrono::milliseconds(500)) {
       showProgress(run);
       shown = now;

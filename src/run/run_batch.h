@@ -11,6 +11,7 @@
 namespace kelp {
 
 extern volatile std::sig_atomic_t runStopSignal;  // signal that asked the run to stop; 0 = none
+extern double lastRunStepSeconds;                  // time the last run spent stepping (for the benchmark)
 
 // Runs a command line (without the program's name) and returns the exit
 // status: 0 done, 2 a command line that is not well formed, 1 any other
