@@ -342,6 +342,10 @@ TEST_F(BatchRunTest, StepsFusedToAPassGiveTheOutputsOfOneStepAPass) {
   auto runWith = [&](int perPass, const std::string& out) {
     runStepsPerPass = perPass;
     const long passes = runFusedPasses;
+    // As a new process: the planes zero (the grid's outer two rows and columns too, which no reset writes), parity 0.
+    std::fill_n(fieldA, kPlaneCells, 0.0f);
+    std::fill_n(fieldB, kPlaneCells, 0.0f);
+    sweep.parity = 0;
     loop.lastCaptureStep = 0;
     EXPECT_EQ(run({"four_corners", "--steps", "61", "--set", "2.Offset=0.25", "--probe", "-4820,-3284", "--probe",
                    "4821,-3284", "--probe", "-4770,-3250", "--probe", "-5119,-3583", "--probe-out", "p.csv",
