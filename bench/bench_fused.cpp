@@ -52,6 +52,7 @@ double timeOneBand(void (*oneBand)()) {
 // threads and at most perPass steps to a pass, its outputs in folder.
 double timeRun(int threads, int perPass, int steps, const std::string& folder) {
   runStepsPerPass = perPass;
+  runFuseFromThreads = 1;  // fused with any number of threads, to compare
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);  // a fresh folder: run.json is never taken
   const std::filesystem::path kept = std::filesystem::current_path();
@@ -59,6 +60,7 @@ double timeRun(int threads, int perPass, int steps, const std::string& folder) {
             folder});
   std::filesystem::current_path(kept);
   runStepsPerPass = kMaxFusedSteps;
+  runFuseFromThreads = 8;
   return lastRunStepSeconds / steps;
 }
 
@@ -66,7 +68,8 @@ double timeRun(int threads, int perPass, int steps, const std::string& folder) {
 
 void benchFusedRun(int rounds, int allThreads, void (*oneBand)()) {
   const int counts[2] = {allThreads, 2};
-  constexpr int kSteps = 160;
+  // KELP_BENCH_RUN_STEPS sets the run's length (160 by default).
+  const int kSteps = std::getenv("KELP_BENCH_RUN_STEPS") ? std::max(1, std::atoi(std::getenv("KELP_BENCH_RUN_STEPS"))) : 160;
   const std::string folder = (std::filesystem::temp_directory_path() / "kelp_bench_run").string();
   std::printf("\nfour_corners in kelp-run, %d steps from the start, seconds per step: one step a pass, up to %d fused, "
               "and the one-band step of the same field\n", kSteps, kMaxFusedSteps);

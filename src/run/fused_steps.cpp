@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "core/loop.h"
+#include "core/workers.h"
 #include "engine/field.h"
 #include "engine/region.h"
 #include "scene/scene.h"
@@ -20,6 +21,7 @@
 namespace kelp {
 
 int runStepsPerPass = kMaxFusedSteps;
+int runFuseFromThreads = 8;
 long runFusedPasses = 0;
 long runFusedStepsDone = 0;
 
@@ -142,7 +144,9 @@ void startStep() {
 
 int advanceStepsFused(int steps, const std::vector<ProbeCell>& probes, std::vector<FusedStepReads>& reads) {
   steps = std::min(steps, std::min(runStepsPerPass, kMaxFusedSteps));
-  if (steps < 2 || !canFuseSteps() || scene.observerEnabled == 1 || boundsMode == 1) return 0;
+  if (steps < 2 || workerCount() < runFuseFromThreads || !canFuseSteps() || scene.observerEnabled == 1 ||
+      boundsMode == 1)
+    return 0;
   const ActiveRegion& g = activeRegion;
   const ActiveRegion start = g;
   const int startParity = sweep.parity;

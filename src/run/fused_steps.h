@@ -17,6 +17,10 @@ namespace kelp {
 
 // Steps the runner fuses into one pass at most; 1 sweeps every step alone (for the tests).
 extern int runStepsPerPass;
+// Fewest threads with which the runner fuses steps: with few threads the
+// step is bound by the cores, not by the memory, and a fused pass gains
+// nothing (8; the tests and the benchmark lower it).
+extern int runFuseFromThreads;
 // Passes of more than one step the runner has made since start, and the
 // steps they made (for the tests and the benchmark).
 extern long runFusedPasses;
