@@ -212,6 +212,43 @@ void buildDemoMedium() {
   rebuildDamping();
 }
 
+// Times the matched layer's own step alone, over the frame's cells of the
+// top and bottom strips and of the sides, with each thread count, and prints
+// nanoseconds per cell per thread ("kelp_bench N layer").
+void benchLayer(int rounds, const int counts[3]) {
+  applyAbsorbingBorder(kBorderPml, 1.0f);
+  const int c0 = activeRegion.colMin, n = ((activeRegion.colMax - c0) / 4 + 1) * 4;
+  struct Part {
+    const char* name;
+    int row0, row1;
+  };
+  const Part parts[2] = {{"top and bottom strips", activeRegion.rowMin, kInnerRowMin},
+                         {"sides", kInnerRowMin, kInnerRowMax + 1}};
+  std::printf("\nthe matched layer's own step, ns per cell per thread (median of %d rounds)\n", rounds);
+  std::printf("%-8s %24s %12s\n", "threads", parts[0].name, parts[1].name);
+  for (int k = 0; k < 3; ++k) {
+    startWorkers(counts[k]);
+    std::printf("%-8d", counts[k]);
+    for (const Part& part : parts) {
+      const long rows = part.row1 - part.row0;
+      // The top strip's cells and the bottom's are as many; the top's are timed twice.
+      const long cells = part.row0 < kInnerRowMin ? 2 * rows * (n - 0) : rows * (n - (kInnerColMax + 1 - kInnerColMin));
+      std::vector<double> t;
+      for (int round = 0; round < rounds + 1; ++round) {
+        sweep.parity ^= 1;
+        const double t0 = now();
+        sweepLayer(currentPlane(), destinationPlane(), part.row0, part.row1 - part.row0, c0, n);
+        if (part.row0 < kInnerRowMin) sweepLayer(currentPlane(), destinationPlane(), part.row0, part.row1 - part.row0, c0, n);
+        if (round > 0) t.push_back(now() - t0);
+      }
+      std::printf(" %24.2f", median(t) * 1e9 * counts[k] / static_cast<double>(cells));
+    }
+    std::printf("\n");
+  }
+  startWorkers(0);
+  applyAbsorbingBorder(kBorderRamp, 1.0f);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -236,6 +273,11 @@ int main(int argc, char** argv) {
   // "kelp_bench N rebuild" times the medium rebuild alone.
   if (argc > 2 && (std::string(argv[2]) == "rebuild" || std::string(argv[2]) == "table")) {
     benchRebuild(rounds, counts, std::string(argv[2]) == "table");
+    return 0;
+  }
+  // "kelp_bench N layer" times the matched layer's own step alone.
+  if (argc > 2 && std::string(argv[2]) == "layer") {
+    benchLayer(rounds, counts);
     return 0;
   }
   // "kelp_bench 1 echo" measures the echo of both kinds of border.

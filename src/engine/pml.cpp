@@ -20,9 +20,14 @@
 #include "engine/pml.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "core/workers.h"
 #include "engine/field.h"
@@ -106,13 +111,13 @@ struct AxisX {
   const double *halfB, *halfA, *cellB, *cellA;
 };
 
-// The rows' axis memory of one row, indexed by column: the half cells above
-// and below the row, the row's own z2 and its decays.
+// The rows' axis memory of one row, indexed by column: the new half cells
+// above and below the row (as the piece's ring holds them), the row's own
+// z2 and its decays.
 struct AxisY {
-  const float *z1oldUp2, *z1oldUp, *z1oldDown, *z1oldDown2;
-  float* z1newDown;
+  const float *up2, *up, *down, *down2;
   float* z2;
-  double up2B, up2A, upB, upA, downB, downA, down2B, down2A, cellB, cellA;
+  double cellB, cellA;
 };
 
 // The difference of the half cells' memory at a cell, from the plain
@@ -121,6 +126,17 @@ struct AxisY {
 // own operator, [−1 16 −30 16 −1], so the stretched operator is the rule's
 // with each difference divided by its s.
 inline double spread(double before, double d, double after) { return (14.0 * d - before - after) / 12.0; }
+
+// Works out the new memory of one half row of the rows' axis, between rows
+// h and h + 1, over columns [a, b): into out, and into the new copy when
+// store is given. Every piece that needs a half row works it out from the
+// old copy with the same bits, so only its owner stores it.
+[[gnu::always_inline]] inline void halfRowBody(const float* above, const float* below, const float* z1old, float* out,
+                                               float* store, double hb, double ha, int a, int b) {
+#pragma GCC ivdep
+  for (int c = a; c < b; ++c) out[c] = static_cast<float>(hb * z1old[c] + ha * 12.0 * (double(below[c]) - above[c]));
+  if (store) std::memcpy(store + a, out + a, sizeof(float) * static_cast<size_t>(b - a));
+}
 
 // Steps cells [a, b) of a row, with the columns' axis terms where X and the
 // rows' where Y. Each cell reads and writes only its own memory and new
@@ -150,16 +166,8 @@ template <bool X, bool Y>
       corr += dz + z2;
     }
     if (Y) {
-      const double up2 = ay.up2B * ay.z1oldUp2[c] + ay.up2A * 12.0 * (n - double(q.nn[c]));
-      const double up = ay.upB * ay.z1oldUp[c] + ay.upA * 12.0 * (cc - n);
-      const double down = ay.downB * ay.z1oldDown[c] + ay.downA * 12.0 * (s - cc);
-      const double down2 = ay.down2B * ay.z1oldDown2[c] + ay.down2A * 12.0 * (double(q.ss[c]) - s);
-      // Rounded as the copy written below, so that every row reads the same half cells.
-      const float downStored = static_cast<float>(down);
-      ay.z1newDown[c] = downStored;
-      const double dz = spread(double(static_cast<float>(up)) - static_cast<float>(up2),
-                               double(downStored) - static_cast<float>(up),
-                               double(static_cast<float>(down2)) - downStored);
+      const double up2 = ay.up2[c], up = ay.up[c], down = ay.down[c], down2 = ay.down2[c];
+      const double dz = spread(up - up2, down - up, down2 - down);
       const double ly = 16.0 * (n + s) - 30.0 * cc - q.nn[c] - q.ss[c];
       const double z2 = ay.cellB * ay.z2[c] + ay.cellA * (ly - dz);
       ay.z2[c] = static_cast<float>(z2);
@@ -171,12 +179,128 @@ template <bool X, bool Y>
   }
 }
 
+// The loops in each instruction set, chosen once for the processor.
 #if defined(__x86_64__) || defined(__i386__)
-// The same loops in AVX2 with FMA, where the processor has them.
+#define KELP_LAYER_AVX2 __attribute__((target("avx2,fma")))
+#define KELP_LAYER_AVX512 __attribute__((target("avx512f,avx512vl,avx2,fma,prefer-vector-width=512")))
+// Eight cells of a row as doubles, the lanes past the mask zero.
+// Masked loads and stores only for the last cells of a segment: a masked
+// store costs far more than a plain one on some processors.
+template <bool Masked>
+KELP_LAYER_AVX512 inline __m512d load8(const float* p, __mmask8 m) {
+  if (Masked) return _mm512_maskz_cvtps_pd(m, _mm256_maskz_loadu_ps(m, p));
+  return _mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(p));
+}
+template <bool Masked>
+KELP_LAYER_AVX512 inline __m512d loadDoubles8(const double* p, __mmask8 m) {
+  if (Masked) return _mm512_maskz_loadu_pd(m, p);
+  return _mm512_loadu_pd(p);
+}
+template <bool Masked>
+KELP_LAYER_AVX512 inline void storeFloats8(float* p, __m256 f, __mmask8 m) {
+  if (Masked) _mm256_mask_storeu_ps(p, m, f);
+  else _mm256_storeu_ps(p, f);
+}
+template <bool Masked>
+KELP_LAYER_AVX512 inline void store8(float* p, __m512d v, __mmask8 m) {
+  storeFloats8<Masked>(p, _mm512_maskz_cvtpd_ps(0xFF, v), m);
+}
+// (14·d − before − after)/12, as spread() does it.
+KELP_LAYER_AVX512 inline __m512d spread8(__m512d before, __m512d d, __m512d after) {
+  const __m512d t = _mm512_sub_pd(_mm512_sub_pd(_mm512_mul_pd(_mm512_set1_pd(14.0), d), before), after);
+  return _mm512_div_pd(t, _mm512_set1_pd(12.0));
+}
+
+// The loops of stepCellsBody in AVX-512, eight cells to a register, the
+// last few under a mask: every operation the same double operation in the
+// same order, so the bits are those of the other loops.
+struct Constants8 {
+  __m512d twelve, sixteen, thirty, minusSixty, zero, cellBy, cellAy;
+  __m256 limit, minusLimit;
+};
+
+// The columns' axis half cells j .. j + 7 (those under the mask).
+template <bool Masked>
+KELP_LAYER_AVX512 inline void halfCells8(const RowPlanes& q, const AxisX& ax, const Constants8& k, int j, __mmask8 m) {
+  const __m512d diff = _mm512_sub_pd(load8<Masked>(q.m + j + 1, m), load8<Masked>(q.m + j, m));
+  const __m512d z = _mm512_add_pd(_mm512_mul_pd(loadDoubles8<Masked>(ax.halfB + j, m), load8<Masked>(ax.z1old + j, m)),
+                                  _mm512_mul_pd(_mm512_mul_pd(loadDoubles8<Masked>(ax.halfA + j, m), k.twelve), diff));
+  store8<Masked>(ax.z1new + j, z, m);
+}
+
+// Cells c .. c + 7 (those under the mask).
+template <bool X, bool Y, bool Masked>
+KELP_LAYER_AVX512 inline void cells8(const RowPlanes& q, const AxisX& ax, const AxisY& ay, const Constants8& k, int c,
+                                     __mmask8 m) {
+  const __m512d cc = load8<Masked>(q.m + c, m), w = load8<Masked>(q.m + c - 1, m), e = load8<Masked>(q.m + c + 1, m);
+  const __m512d n = load8<Masked>(q.n + c, m), s = load8<Masked>(q.s + c, m);
+  const __m512d nn = load8<Masked>(q.nn + c, m), ss = load8<Masked>(q.ss + c, m);
+  const __m512d ww = load8<Masked>(q.m + c - 2, m), ee = load8<Masked>(q.m + c + 2, m);
+  __m512d l = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(n, w), e), s);
+  l = _mm512_add_pd(_mm512_mul_pd(k.sixteen, l), _mm512_mul_pd(k.minusSixty, cc));
+  l = _mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(l, nn), ww), ee), ss);
+  __m512d corr = k.zero;
+  if (X) {
+    const __m512d z0 = load8<Masked>(ax.z1new + c - 2, m), z1 = load8<Masked>(ax.z1new + c - 1, m);
+    const __m512d z2n = load8<Masked>(ax.z1new + c, m), z3 = load8<Masked>(ax.z1new + c + 1, m);
+    const __m512d dz = spread8(_mm512_sub_pd(z1, z0), _mm512_sub_pd(z2n, z1), _mm512_sub_pd(z3, z2n));
+    __m512d lx = _mm512_sub_pd(_mm512_mul_pd(k.sixteen, _mm512_add_pd(w, e)), _mm512_mul_pd(k.thirty, cc));
+    lx = _mm512_sub_pd(_mm512_sub_pd(lx, ww), ee);
+    const __m512d z2 = _mm512_add_pd(_mm512_mul_pd(loadDoubles8<Masked>(ax.cellB + c, m), load8<Masked>(ax.z2 + c, m)),
+                                     _mm512_mul_pd(loadDoubles8<Masked>(ax.cellA + c, m), _mm512_sub_pd(lx, dz)));
+    store8<Masked>(ax.z2 + c, z2, m);
+    corr = _mm512_add_pd(corr, _mm512_add_pd(dz, z2));
+  }
+  if (Y) {
+    const __m512d up2 = load8<Masked>(ay.up2 + c, m), up = load8<Masked>(ay.up + c, m);
+    const __m512d down = load8<Masked>(ay.down + c, m), down2 = load8<Masked>(ay.down2 + c, m);
+    const __m512d dz = spread8(_mm512_sub_pd(up, up2), _mm512_sub_pd(down, up), _mm512_sub_pd(down2, down));
+    __m512d ly = _mm512_sub_pd(_mm512_mul_pd(k.sixteen, _mm512_add_pd(n, s)), _mm512_mul_pd(k.thirty, cc));
+    ly = _mm512_sub_pd(_mm512_sub_pd(ly, nn), ss);
+    const __m512d z2 = _mm512_add_pd(_mm512_mul_pd(k.cellBy, load8<Masked>(ay.z2 + c, m)),
+                                     _mm512_mul_pd(k.cellAy, _mm512_sub_pd(ly, dz)));
+    store8<Masked>(ay.z2 + c, z2, m);
+    corr = _mm512_add_pd(corr, _mm512_add_pd(dz, z2));
+  }
+  __m512d v = _mm512_sub_pd(_mm512_mul_pd(load8<Masked>(q.k + c, m), _mm512_sub_pd(l, corr)), load8<Masked>(q.dst + c, m));
+  v = _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(v, cc), load8<Masked>(q.d + c, m)), cc);
+  // Held within the field's limit as the other loops hold it: a value that is not a number becomes the lower limit.
+  __m256 f = _mm512_maskz_cvtpd_ps(0xFF, v);
+  f = _mm256_min_ps(_mm256_max_ps(f, k.minusLimit), k.limit);
+  storeFloats8<Masked>(q.dst + c, f, m);
+}
+
 template <bool X, bool Y>
-__attribute__((target("avx2,fma"))) void stepCellsAvx2(const RowPlanes& q, const AxisX& ax, const AxisY& ay, int a,
-                                                        int b) {
+KELP_LAYER_AVX512 void stepCellsAvx512(const RowPlanes& rows, const AxisX& axx, const AxisY& axy, int a, int b) {
+  const RowPlanes q = rows;  // local copies: the stores cannot alias them
+  const AxisX ax = axx;
+  const AxisY ay = axy;
+  Constants8 k;
+  k.twelve = _mm512_set1_pd(12.0), k.sixteen = _mm512_set1_pd(16.0), k.thirty = _mm512_set1_pd(30.0);
+  k.minusSixty = _mm512_set1_pd(-60.0), k.zero = _mm512_setzero_pd();
+  k.cellBy = _mm512_set1_pd(ay.cellB), k.cellAy = _mm512_set1_pd(ay.cellA);
+  k.limit = _mm256_set1_ps(static_cast<float>(kFieldLimit)), k.minusLimit = _mm256_set1_ps(-static_cast<float>(kFieldLimit));
+  if (X) {
+    int j = a - 2;
+    for (; j + 8 <= b + 1; j += 8) halfCells8<false>(q, ax, k, j, 0xFF);
+    if (j < b + 1) halfCells8<true>(q, ax, k, j, static_cast<__mmask8>((1u << (b + 1 - j)) - 1));
+  }
+  int c = a;
+  for (; c + 8 <= b; c += 8) cells8<X, Y, false>(q, ax, ay, k, c, 0xFF);
+  if (c < b) cells8<X, Y, true>(q, ax, ay, k, c, static_cast<__mmask8>((1u << (b - c)) - 1));
+}
+
+template <bool X, bool Y>
+KELP_LAYER_AVX2 void stepCellsAvx2(const RowPlanes& q, const AxisX& ax, const AxisY& ay, int a, int b) {
   stepCellsBody<X, Y>(q, ax, ay, a, b);
+}
+KELP_LAYER_AVX512 void halfRowAvx512(const float* above, const float* below, const float* z1old, float* out,
+                                     float* store, double hb, double ha, int a, int b) {
+  halfRowBody(above, below, z1old, out, store, hb, ha, a, b);
+}
+KELP_LAYER_AVX2 void halfRowAvx2(const float* above, const float* below, const float* z1old, float* out, float* store,
+                                 double hb, double ha, int a, int b) {
+  halfRowBody(above, below, z1old, out, store, hb, ha, a, b);
 }
 #endif
 
@@ -184,17 +308,27 @@ template <bool X, bool Y>
 void stepCellsPortable(const RowPlanes& q, const AxisX& ax, const AxisY& ay, int a, int b) {
   stepCellsBody<X, Y>(q, ax, ay, a, b);
 }
+void halfRowPortable(const float* above, const float* below, const float* z1old, float* out, float* store, double hb,
+                     double ha, int a, int b) {
+  halfRowBody(above, below, z1old, out, store, hb, ha, a, b);
+}
 
-// Whether the layer's loops run in AVX2; chosen once.
-bool layerUsesAvx2() {
+enum LayerIsa { kIsaPortable, kIsaAvx2, kIsaAvx512 };
+
+// The instruction set the layer's loops use: the widest of the processor,
+// or narrower where a test asks the sweep for other kernels.
+LayerIsa layerIsa() {
 #if defined(__x86_64__) || defined(__i386__)
-  static const bool avx2 = [] {
+  static const LayerIsa widest = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return kIsaPortable;
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") ? kIsaAvx512 : kIsaAvx2;
   }();
-  return avx2;
+  if (sweep.sweepKernelChoice == kPortableKernels) return kIsaPortable;
+  if (sweep.sweepKernelChoice == kAvx2Kernels) return std::min(widest, kIsaAvx2);
+  return widest;
 #else
-  return false;
+  return kIsaPortable;
 #endif
 }
 
@@ -202,9 +336,19 @@ bool layerUsesAvx2() {
 template <bool X, bool Y>
 void stepCells(const RowPlanes& q, const AxisX& ax, const AxisY& ay, int a, int b) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (layerUsesAvx2()) return stepCellsAvx2<X, Y>(q, ax, ay, a, b);
+  if (layerIsa() == kIsaAvx512) return stepCellsAvx512<X, Y>(q, ax, ay, a, b);
+  if (layerIsa() == kIsaAvx2) return stepCellsAvx2<X, Y>(q, ax, ay, a, b);
 #endif
   stepCellsPortable<X, Y>(q, ax, ay, a, b);
+}
+
+void halfRow(const float* above, const float* below, const float* z1old, float* out, float* store, double hb,
+             double ha, int a, int b) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (layerIsa() == kIsaAvx512) return halfRowAvx512(above, below, z1old, out, store, hb, ha, a, b);
+  if (layerIsa() == kIsaAvx2) return halfRowAvx2(above, below, z1old, out, store, hb, ha, a, b);
+#endif
+  halfRowPortable(above, below, z1old, out, store, hb, ha, a, b);
 }
 
 // The columns' axis memory of row r on a side, shifted so that it is indexed by column.
@@ -217,31 +361,9 @@ AxisX axisX(int r, int side) {
                d.cellA - first};
 }
 
-// The rows' axis memory of row r, which lies in the strip of the given side.
-AxisY axisY(int r, int side) {
-  const int j = r - kStripFirst[1][side], cur = sweep.parity, next = 1 - sweep.parity;
-  const Decay& d = decay[1][side];
-  return AxisY{z1y.data() + z1yAt(cur, side, j - 2),
-               z1y.data() + z1yAt(cur, side, j - 1),
-               z1y.data() + z1yAt(cur, side, j),
-               z1y.data() + z1yAt(cur, side, j + 1),
-               z1y.data() + z1yAt(next, side, j),
-               z2y.data() + z2yAt(side, j),
-               d.halfB[j - 2],
-               d.halfA[j - 2],
-               d.halfB[j - 1],
-               d.halfA[j - 1],
-               d.halfB[j],
-               d.halfA[j],
-               d.halfB[j + 1],
-               d.halfA[j + 1],
-               d.cellB[j],
-               d.cellA[j]};
-}
-
-// Steps cells [a, b) of a row, splitting them where the columns' strips begin and end.
-void stepSegment(const RowPlanes& q, int r, bool y, int a, int b) {
-  const AxisY ay = y ? axisY(r, r < kInnerRowMin ? 0 : 1) : AxisY{};
+// Steps cells [a, b) of a row, splitting them where the columns' strips
+// begin and end; ay holds the rows' axis memory when y.
+void stepSegment(const RowPlanes& q, int r, bool y, const AxisY& ay, int a, int b) {
   const int cuts[5] = {a, std::clamp(kInnerColMin, a, b), std::clamp(kInnerColMax + 1, a, b),
                        std::clamp(kRegionColHigh + 1, a, b), b};
   for (int piece = 0; piece < 4; ++piece) {
@@ -257,28 +379,124 @@ void stepSegment(const RowPlanes& q, int r, bool y, int a, int b) {
   }
 }
 
-// The band being stepped; set before the workers run.
+// The band being stepped; set before the threads take its pieces.
 const float* layerCur = nullptr;
 float* layerDst = nullptr;
 int layerCol0 = 0, layerCount = 0;
 
-// Steps the frame's cells of rows [begin, end) of the band.
-void stepRows(int begin, int end) {
-  const int a = layerCol0, b = layerCol0 + layerCount;
-  for (int r = begin; r < end; ++r) {
-    const size_t at = cellIndex(r, 0);
-    const RowPlanes q{layerCur + at - 2 * kGridCols, layerCur + at - kGridCols, layerCur + at,
-                      layerCur + at + kGridCols,     layerCur + at + 2 * kGridCols, layerDst + at,
-                      indexMap + at,                 dampingMap + at};
-    const bool y = r < kInnerRowMin || r > kInnerRowMax;
-    if (y) {
-      stepSegment(q, r, true, a, b);
-    } else {
-      stepSegment(q, r, false, a, std::min(b, kInnerColMin));
-      stepSegment(q, r, false, std::max(a, kInnerColMax + 1), b);
-    }
+// What a row's cells read and write.
+RowPlanes rowPlanes(int r) {
+  const size_t at = cellIndex(r, 0);
+  return RowPlanes{layerCur + at - 2 * kGridCols, layerCur + at - kGridCols, layerCur + at,
+                   layerCur + at + kGridCols,     layerCur + at + 2 * kGridCols, layerDst + at,
+                   indexMap + at,                 dampingMap + at};
+}
+
+// A piece of the band's frame: rows [r0, r1) by columns [c0, c1). Pieces of
+// the top and bottom strips are blocks of whole rows' columns; the others
+// hold the left and right strips' cells of their rows.
+struct Piece {
+  int r0, r1, c0, c1;
+  bool acrossRows;  // in the top or bottom strip: the rows' axis terms apply
+};
+
+// Columns per piece of the top and bottom strips, and rows per piece of the sides.
+constexpr int kPieceColumns = 2048;
+constexpr int kPieceRows = 32;
+// Rows ahead of the one being stepped whose cells a side piece asks into the cache.
+constexpr int kSideAhead = 3;
+
+std::vector<Piece> pieces;
+int pieceCount = 0;
+std::atomic<int> nextPiece{0};
+
+// Asks the cache for what stepping row r of a strip reads from memory first:
+// the row two below it, its old values and maps, and its memory.
+void prefetchStripRow(int r, int side, int a, int b) {
+  const size_t at = cellIndex(r, 0);
+  const int j = r - kStripFirst[1][side];
+  const float* planes[6] = {layerCur + at + 2 * kGridCols, layerDst + at, indexMap + at, dampingMap + at,
+                            z1y.data() + z1yAt(sweep.parity, side, j + 1), z2y.data() + z2yAt(side, j)};
+  for (const float* plane : planes)
+    for (int c = a & ~15; c < b; c += 16) __builtin_prefetch(plane + c);
+}
+
+// Steps a piece of the top or bottom strip row by row, keeping the four half
+// rows of the rows' axis that a row reads in a ring: a row adds the half
+// row below the one below it, so each is worked out once per piece.
+void stepStripPiece(const Piece& p) {
+  static thread_local std::vector<float> ringStore(4 * static_cast<size_t>(kGridCols));
+  float* ring[4];
+  for (int i = 0; i < 4; ++i) ring[i] = ringStore.data() + static_cast<size_t>(i) * kGridCols;
+  auto slot = [&](int h) { return ring[(h + 4) & 3]; };
+  const int side = p.r0 < kInnerRowMin ? 0 : 1, first = kStripFirst[1][side];
+  const int cur = sweep.parity, next = 1 - sweep.parity;
+  const Decay& d = decay[1][side];
+  // Half row h lies between rows h and h + 1; this piece owns those of its rows.
+  auto half = [&](int h) {
+    const int j = h - first;
+    float* store = h >= p.r0 && h < p.r1 ? z1y.data() + z1yAt(next, side, j) : nullptr;
+    halfRow(layerCur + cellIndex(h, 0), layerCur + cellIndex(h + 1, 0), z1y.data() + z1yAt(cur, side, j), slot(h),
+            store, d.halfB[j], d.halfA[j], p.c0, p.c1);
+  };
+  for (int h = p.r0 - 2; h <= p.r0; ++h) half(h);
+  for (int r = p.r0; r < p.r1; ++r) {
+    if (r + 1 < p.r1) prefetchStripRow(r + 1, side, p.c0, p.c1);
+    half(r + 1);
+    const int j = r - first;
+    const AxisY ay{slot(r - 2), slot(r - 1), slot(r), slot(r + 1), z2y.data() + z2yAt(side, j), d.cellB[j], d.cellA[j]};
+    stepSegment(rowPlanes(r), r, true, ay, p.c0, p.c1);
   }
 }
+
+// Asks the cache for a row's cells of the frame's side strips.
+void prefetchSides(int r, int a, int b) {
+  const size_t at = cellIndex(r, 0);
+  const float* planes[4] = {layerCur + at + 2 * kGridCols, layerDst + at, indexMap + at, dampingMap + at};
+  const int spans[2][2] = {{a, std::min(b, kInnerColMin)}, {std::max(a, kInnerColMax + 1), b}};
+  for (const auto& span : spans)
+    for (int c = span[0]; c < span[1]; c += 16)
+      for (const float* plane : planes) __builtin_prefetch(plane + c);
+}
+
+// Steps a piece of the sides: the left and right strips' cells of its rows.
+void stepSidePiece(const Piece& p) {
+  const int a = p.c0, b = p.c1;
+  for (int r = p.r0; r < p.r1; ++r) {
+    if (r + kSideAhead < p.r1) prefetchSides(r + kSideAhead, a, b);
+    const RowPlanes q = rowPlanes(r);
+    stepSegment(q, r, false, AxisY{}, a, std::min(b, kInnerColMin));
+    stepSegment(q, r, false, AxisY{}, std::max(a, kInnerColMax + 1), b);
+  }
+}
+
+// Lays out the pieces of the band's frame cells.
+void layOutPieces(int row, int rows) {
+  pieces.clear();
+  const int a = layerCol0, b = layerCol0 + layerCount;
+  const int end = row + rows;
+  const int runs[2][2] = {{row, std::min(end, kInnerRowMin)}, {std::max(row, kInnerRowMax + 1), end}};
+  // The strips' pieces cut their rows only between the columns' strips, so
+  // that each row's cells of a columns' strip belong to one piece.
+  std::vector<int> cuts{a};
+  for (int c = kInnerColMin + kPieceColumns; c < kInnerColMax + 1 - kPieceColumns / 2; c += kPieceColumns)
+    if (c > a && c < b) cuts.push_back(c);
+  cuts.push_back(b);
+  for (const auto& run : runs)
+    for (int r = run[0]; r < run[1]; r += kPieceRows)
+      for (size_t i = 0; i + 1 < cuts.size(); ++i)
+        pieces.push_back(Piece{r, std::min(run[1], r + kPieceRows), cuts[i], cuts[i + 1], true});
+  const bool sides = a < kInnerColMin || b > kInnerColMax + 1;
+  const int s0 = std::max(row, kInnerRowMin), s1 = std::min(end, kInnerRowMax + 1);
+  if (sides)
+    for (int r = s0; r < s1; r += kPieceRows) pieces.push_back(Piece{r, std::min(s1, r + kPieceRows), a, b, false});
+  pieceCount = static_cast<int>(pieces.size());
+  nextPiece.store(0, std::memory_order_relaxed);
+}
+
+// Runs the pieces of a task's share: every thread of the pool claims pieces
+// until none is left.
+void stepPiecesShare(int, int) { stepLayerPieces(); }
 
 }  // namespace
 
@@ -296,14 +514,35 @@ void setBorderKind(int kind) {
 
 const char* borderKindName(int kind) { return kind == kBorderPml ? "pml" : "ramp"; }
 
-void sweepLayer(const float* cur, float* dst, int row, int rows, int col0, int count) {
+void prepareLayerBand(const float* cur, float* dst, int row, int rows, int col0, int count) {
+  pieceCount = 0;
+  nextPiece.store(0, std::memory_order_relaxed);
   if (count <= 0 || rows <= 0) return;
   const bool inside = row >= kInnerRowMin && row + rows - 1 <= kInnerRowMax && col0 >= kInnerColMin &&
                       col0 + count - 1 <= kInnerColMax;
   if (inside) return;
   ensureMemory();
   layerCur = cur, layerDst = dst, layerCol0 = col0, layerCount = count;
-  runOnWorkers(stepRows, row, row + rows);
+  layOutPieces(row, rows);
+}
+
+void stepLayerPieces() {
+  for (int p; (p = nextPiece.fetch_add(1, std::memory_order_relaxed)) < pieceCount;) {
+    const Piece& piece = pieces[static_cast<size_t>(p)];
+    if (piece.acrossRows) stepStripPiece(piece);
+    else stepSidePiece(piece);
+  }
+}
+
+void finishLayerBand() {
+  if (nextPiece.load(std::memory_order_relaxed) >= pieceCount) return;
+  runOnWorkers(stepPiecesShare, 0, std::min(workerCount(), pieceCount));
+  pieceCount = 0;
+}
+
+void sweepLayer(const float* cur, float* dst, int row, int rows, int col0, int count) {
+  prepareLayerBand(cur, dst, row, rows, col0, count);
+  finishLayerBand();
 }
 
 void clearLayerMemory(int rowMin, int rowMax, int colMin, int colMax) {

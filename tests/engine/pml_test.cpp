@@ -13,6 +13,7 @@
 #include "engine/field.h"
 #include "engine/reflection.h"
 #include "engine/region.h"
+#include "engine/tiles.h"
 #include "scene/resets.h"
 
 namespace kelp {
@@ -91,6 +92,35 @@ TEST(MatchedLayer, ResultDoesNotDependOnTheNumberOfThreads) {
   startWorkers(0);
   EXPECT_EQ(one, all);
   EXPECT_EQ(one, three);
+}
+
+TEST(MatchedLayer, LoopsGiveTheSameBitsInEveryInstructionSet) {
+  // Waves in the top strip, a corner and both sides, a patch of its own
+  // medium in the strip, and a value far past the field's limit and one that
+  // is not a number, which the loops hold at the limit alike.
+  auto run = [](int kernels) {
+    freshBorder(kBorderPml);
+    bump(100, 160, 1.0f);
+    bump(60, 60, 1.0f);
+    bump(250, 61, -1.0f);
+    bump(200, 10180, -1.0f);
+    for (int r = 20; r < 60; ++r)
+      for (int c = 3001; c < 3117; ++c) {
+        indexMap[cellIndex(r, c)] = 1.0f / 60;
+        dampingMap[cellIndex(r, c)] = 0.98f;
+      }
+    markMapsChanged(20, 59, 3001, 3116);
+    currentPlane()[cellIndex(50, 7000)] = 3e38f;
+    currentPlane()[cellIndex(60, 8003)] = std::nanf("");
+    activeRegion = ActiveRegion{kRegionColLow, kRegionColHigh, kRegionRowLow, 300};
+    sweep.sweepKernelChoice = kernels;
+    steps(50);
+    sweep.sweepKernelChoice = kFastestKernels;
+    return hashPlane(fieldA, 0, 400, 0, 10239) ^ (hashPlane(fieldB, 0, 400, 0, 10239) << 1);
+  };
+  const uint64_t fastest = run(kFastestKernels);
+  EXPECT_EQ(run(kAvx2Kernels), fastest);
+  EXPECT_EQ(run(kPortableKernels), fastest);
 }
 
 TEST(MatchedLayer, ClearedFieldLeavesNoMemoryBehind) {
