@@ -32,6 +32,7 @@
 #include "core/workers.h"
 #include "engine/field.h"
 #include "engine/region.h"
+#include "engine/tiles.h"
 
 namespace kelp {
 
@@ -86,6 +87,47 @@ void buildDecay() {
       }
 }
 
+// The blocks of columns whose maps the layer summarises per row: the left
+// strip, four blocks between the strips (the top and bottom strips' pieces
+// are cut here too) and the right strip. A summary covers the cells inside
+// the frozen ring.
+constexpr int kBlocks = 7;
+constexpr int kBlockCuts[kBlocks + 1] = {0, kInnerColMin, 2178, 4226, 6274, 8322, kInnerColMax + 1, kGridCols};
+
+// Whether one row's cells of a block have plain maps (D = 1, one K), as of
+// the tile summaries counted by stamp.
+struct BlockSummary {
+  long stamp = -1;
+  float k = 0.0f;
+  bool plain = false;
+};
+std::vector<BlockSummary> summaries;  // [row][block]
+
+// The block of columns that holds column c.
+int blockOf(int c) {
+  int blk = 0;
+  while (c >= kBlockCuts[blk + 1]) ++blk;
+  return blk;
+}
+
+// Whether a row's cells of a block have plain maps; summarised again after
+// any change of the maps (each writer marks what it changed, and the tiles
+// are summarised again before the band). A row's blocks belong to one piece
+// of a band, so one thread reads and writes each summary.
+bool rowBlockPlain(int r, int blk, float& k) {
+  BlockSummary& sum = summaries[static_cast<size_t>(r) * kBlocks + static_cast<size_t>(blk)];
+  if (sum.stamp != tilesSummarised) {
+    const int c0 = std::max(kBlockCuts[blk], kRegionColLow), c1 = std::min(kBlockCuts[blk + 1], kRegionColHigh + 1);
+    const float* kk = indexMap + cellIndex(r, 0);
+    const float* dd = dampingMap + cellIndex(r, 0);
+    bool plain = true;
+    for (int c = c0; c < c1; ++c) plain &= dd[c] == 1.0f && kk[c] == kk[c0];
+    sum.stamp = tilesSummarised, sum.k = kk[c0], sum.plain = plain;
+  }
+  k = sum.k;
+  return sum.plain && sweepFastPath;
+}
+
 // Allocates the memory strips, empty, on first use.
 void ensureMemory() {
   if (!z2x.empty()) return;
@@ -94,6 +136,7 @@ void ensureMemory() {
   z2x.assign(static_cast<size_t>(kGridRows) * 2 * kDeep, 0.0f);
   z1y.assign(2 * static_cast<size_t>(2) * kDeep * kGridCols, 0.0f);
   z2y.assign(static_cast<size_t>(2) * kDeep * kGridCols, 0.0f);
+  summaries.assign(static_cast<size_t>(kGridRows) * kBlocks, BlockSummary{});
 }
 
 // What one row's cells read and write, each row pointer at column 0.
@@ -101,6 +144,7 @@ struct RowPlanes {
   const float *nn, *n, *m, *s, *ss;  // current plane, rows r − 2 .. r + 2
   float* dst;
   const float *k, *d;
+  double plainK;  // the one K of cells whose maps are plain (D = 1, one K): there the maps are not read
 };
 
 // The columns' axis memory of one row on one side, indexed by column.
@@ -141,7 +185,7 @@ inline double spread(double before, double d, double after) { return (14.0 * d -
 // Steps cells [a, b) of a row, with the columns' axis terms where X and the
 // rows' where Y. Each cell reads and writes only its own memory and new
 // value, so the loops carry nothing from one cell to the next.
-template <bool X, bool Y>
+template <bool X, bool Y, bool P>
 [[gnu::always_inline]] inline void stepCellsBody(const RowPlanes& q, const AxisX& ax, const AxisY& ay, int a, int b) {
   if (X)
 #pragma GCC ivdep
@@ -173,7 +217,9 @@ template <bool X, bool Y>
       ay.z2[c] = static_cast<float>(z2);
       corr += dz + z2;
     }
-    float v = static_cast<float>(((double(q.k[c]) * (l - corr) - q.dst[c]) + cc) * double(q.d[c]) + cc);
+    // With D = 1 the multiplication is exact and is left out.
+    float v = P ? static_cast<float>(((q.plainK * (l - corr) - q.dst[c]) + cc) + cc)
+                : static_cast<float>(((double(q.k[c]) * (l - corr) - q.dst[c]) + cc) * double(q.d[c]) + cc);
     v = v > -limit ? v : -limit;  // held within the field's limit, as the kernels hold it
     q.dst[c] = v < limit ? v : limit;
   }
@@ -184,8 +230,8 @@ template <bool X, bool Y>
 #define KELP_LAYER_AVX2 __attribute__((target("avx2,fma")))
 #define KELP_LAYER_AVX512 __attribute__((target("avx512f,avx512vl,avx2,fma,prefer-vector-width=512")))
 // Eight cells of a row as doubles, the lanes past the mask zero.
-// Masked loads and stores only for the last cells of a segment: a masked
-// store costs far more than a plain one on some processors.
+// Masked loads only for the last cells of a segment, which are stored one
+// by one: a masked store costs far more than a plain one on some processors.
 template <bool Masked>
 KELP_LAYER_AVX512 inline __m512d load8(const float* p, __mmask8 m) {
   if (Masked) return _mm512_maskz_cvtps_pd(m, _mm256_maskz_loadu_ps(m, p));
@@ -198,8 +244,13 @@ KELP_LAYER_AVX512 inline __m512d loadDoubles8(const double* p, __mmask8 m) {
 }
 template <bool Masked>
 KELP_LAYER_AVX512 inline void storeFloats8(float* p, __m256 f, __mmask8 m) {
-  if (Masked) _mm256_mask_storeu_ps(p, m, f);
-  else _mm256_storeu_ps(p, f);
+  if (Masked) {
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, f);
+    std::memcpy(p, lanes, sizeof(float) * static_cast<size_t>(__builtin_popcount(m)));
+  } else {
+    _mm256_storeu_ps(p, f);
+  }
 }
 template <bool Masked>
 KELP_LAYER_AVX512 inline void store8(float* p, __m512d v, __mmask8 m) {
@@ -229,7 +280,7 @@ KELP_LAYER_AVX512 inline void halfCells8(const RowPlanes& q, const AxisX& ax, co
 }
 
 // Cells c .. c + 7 (those under the mask).
-template <bool X, bool Y, bool Masked>
+template <bool X, bool Y, bool P, bool Masked>
 KELP_LAYER_AVX512 inline void cells8(const RowPlanes& q, const AxisX& ax, const AxisY& ay, const Constants8& k, int c,
                                      __mmask8 m) {
   const __m512d cc = load8<Masked>(q.m + c, m), w = load8<Masked>(q.m + c - 1, m), e = load8<Masked>(q.m + c + 1, m);
@@ -262,15 +313,16 @@ KELP_LAYER_AVX512 inline void cells8(const RowPlanes& q, const AxisX& ax, const 
     store8<Masked>(ay.z2 + c, z2, m);
     corr = _mm512_add_pd(corr, _mm512_add_pd(dz, z2));
   }
-  __m512d v = _mm512_sub_pd(_mm512_mul_pd(load8<Masked>(q.k + c, m), _mm512_sub_pd(l, corr)), load8<Masked>(q.dst + c, m));
-  v = _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(v, cc), load8<Masked>(q.d + c, m)), cc);
+  const __m512d kk = P ? _mm512_set1_pd(q.plainK) : load8<Masked>(q.k + c, m);
+  __m512d v = _mm512_add_pd(_mm512_sub_pd(_mm512_mul_pd(kk, _mm512_sub_pd(l, corr)), load8<Masked>(q.dst + c, m)), cc);
+  v = _mm512_add_pd(P ? v : _mm512_mul_pd(v, load8<Masked>(q.d + c, m)), cc);
   // Held within the field's limit as the other loops hold it: a value that is not a number becomes the lower limit.
   __m256 f = _mm512_maskz_cvtpd_ps(0xFF, v);
   f = _mm256_min_ps(_mm256_max_ps(f, k.minusLimit), k.limit);
   storeFloats8<Masked>(q.dst + c, f, m);
 }
 
-template <bool X, bool Y>
+template <bool X, bool Y, bool P>
 KELP_LAYER_AVX512 void stepCellsAvx512(const RowPlanes& rows, const AxisX& axx, const AxisY& axy, int a, int b) {
   const RowPlanes q = rows;  // local copies: the stores cannot alias them
   const AxisX ax = axx;
@@ -286,13 +338,13 @@ KELP_LAYER_AVX512 void stepCellsAvx512(const RowPlanes& rows, const AxisX& axx, 
     if (j < b + 1) halfCells8<true>(q, ax, k, j, static_cast<__mmask8>((1u << (b + 1 - j)) - 1));
   }
   int c = a;
-  for (; c + 8 <= b; c += 8) cells8<X, Y, false>(q, ax, ay, k, c, 0xFF);
-  if (c < b) cells8<X, Y, true>(q, ax, ay, k, c, static_cast<__mmask8>((1u << (b - c)) - 1));
+  for (; c + 8 <= b; c += 8) cells8<X, Y, P, false>(q, ax, ay, k, c, 0xFF);
+  if (c < b) cells8<X, Y, P, true>(q, ax, ay, k, c, static_cast<__mmask8>((1u << (b - c)) - 1));
 }
 
-template <bool X, bool Y>
+template <bool X, bool Y, bool P>
 KELP_LAYER_AVX2 void stepCellsAvx2(const RowPlanes& q, const AxisX& ax, const AxisY& ay, int a, int b) {
-  stepCellsBody<X, Y>(q, ax, ay, a, b);
+  stepCellsBody<X, Y, P>(q, ax, ay, a, b);
 }
 KELP_LAYER_AVX512 void halfRowAvx512(const float* above, const float* below, const float* z1old, float* out,
                                      float* store, double hb, double ha, int a, int b) {
@@ -304,9 +356,9 @@ KELP_LAYER_AVX2 void halfRowAvx2(const float* above, const float* below, const f
 }
 #endif
 
-template <bool X, bool Y>
+template <bool X, bool Y, bool P>
 void stepCellsPortable(const RowPlanes& q, const AxisX& ax, const AxisY& ay, int a, int b) {
-  stepCellsBody<X, Y>(q, ax, ay, a, b);
+  stepCellsBody<X, Y, P>(q, ax, ay, a, b);
 }
 void halfRowPortable(const float* above, const float* below, const float* z1old, float* out, float* store, double hb,
                      double ha, int a, int b) {
@@ -333,13 +385,20 @@ LayerIsa layerIsa() {
 }
 
 // Steps cells [a, b) of a row with this processor's loops.
-template <bool X, bool Y>
-void stepCells(const RowPlanes& q, const AxisX& ax, const AxisY& ay, int a, int b) {
+template <bool X, bool Y, bool P>
+void stepCellsWith(const RowPlanes& q, const AxisX& ax, const AxisY& ay, int a, int b) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (layerIsa() == kIsaAvx512) return stepCellsAvx512<X, Y>(q, ax, ay, a, b);
-  if (layerIsa() == kIsaAvx2) return stepCellsAvx2<X, Y>(q, ax, ay, a, b);
+  if (layerIsa() == kIsaAvx512) return stepCellsAvx512<X, Y, P>(q, ax, ay, a, b);
+  if (layerIsa() == kIsaAvx2) return stepCellsAvx2<X, Y, P>(q, ax, ay, a, b);
 #endif
-  stepCellsPortable<X, Y>(q, ax, ay, a, b);
+  stepCellsPortable<X, Y, P>(q, ax, ay, a, b);
+}
+
+// The same, reading the maps only where they are not plain.
+template <bool X, bool Y>
+void stepCells(const RowPlanes& q, const AxisX& ax, const AxisY& ay, int a, int b, bool plain) {
+  if (plain) stepCellsWith<X, Y, true>(q, ax, ay, a, b);
+  else stepCellsWith<X, Y, false>(q, ax, ay, a, b);
 }
 
 void halfRow(const float* above, const float* below, const float* z1old, float* out, float* store, double hb,
@@ -363,7 +422,7 @@ AxisX axisX(int r, int side) {
 
 // Steps cells [a, b) of a row, splitting them where the columns' strips
 // begin and end; ay holds the rows' axis memory when y.
-void stepSegment(const RowPlanes& q, int r, bool y, const AxisY& ay, int a, int b) {
+void stepSegment(RowPlanes q, int r, bool y, const AxisY& ay, int a, int b) {
   const int cuts[5] = {a, std::clamp(kInnerColMin, a, b), std::clamp(kInnerColMax + 1, a, b),
                        std::clamp(kRegionColHigh + 1, a, b), b};
   for (int piece = 0; piece < 4; ++piece) {
@@ -371,11 +430,14 @@ void stepSegment(const RowPlanes& q, int r, bool y, const AxisY& ay, int a, int 
     if (p0 >= p1) continue;
     const bool x = piece == 0 || piece == 2;
     const AxisX ax = x ? axisX(r, piece == 0 ? 0 : 1) : AxisX{};
-    if (piece == 3) stepCells<false, false>(q, ax, ay, p0, p1);  // the sweep's overhang past the frozen ring
-    else if (x && y) stepCells<true, true>(q, ax, ay, p0, p1);
-    else if (x) stepCells<true, false>(q, ax, ay, p0, p1);
-    else if (y) stepCells<false, true>(q, ax, ay, p0, p1);
-    else stepCells<false, false>(q, ax, ay, p0, p1);
+    float k = 0.0f;
+    const bool plain = piece != 3 && rowBlockPlain(r, blockOf(p0), k);
+    q.plainK = k;
+    if (piece == 3) stepCellsPortable<false, false, false>(q, ax, ay, p0, p1);  // the sweep's overhang past the frozen ring, two cells
+    else if (x && y) stepCells<true, true>(q, ax, ay, p0, p1, plain);
+    else if (x) stepCells<true, false>(q, ax, ay, p0, p1, plain);
+    else if (y) stepCells<false, true>(q, ax, ay, p0, p1, plain);
+    else stepCells<false, false>(q, ax, ay, p0, p1, plain);
   }
 }
 
@@ -389,7 +451,7 @@ RowPlanes rowPlanes(int r) {
   const size_t at = cellIndex(r, 0);
   return RowPlanes{layerCur + at - 2 * kGridCols, layerCur + at - kGridCols, layerCur + at,
                    layerCur + at + kGridCols,     layerCur + at + 2 * kGridCols, layerDst + at,
-                   indexMap + at,                 dampingMap + at};
+                   indexMap + at,                 dampingMap + at,                0.0};
 }
 
 // A piece of the band's frame: rows [r0, r1) by columns [c0, c1). Pieces of
@@ -400,8 +462,7 @@ struct Piece {
   bool acrossRows;  // in the top or bottom strip: the rows' axis terms apply
 };
 
-// Columns per piece of the top and bottom strips, and rows per piece of the sides.
-constexpr int kPieceColumns = 2048;
+// Rows per piece; the top and bottom strips' pieces are cut across at the blocks' edges.
 constexpr int kPieceRows = 32;
 // Rows ahead of the one being stepped whose cells a side piece asks into the cache.
 constexpr int kSideAhead = 3;
@@ -479,8 +540,8 @@ void layOutPieces(int row, int rows) {
   // The strips' pieces cut their rows only between the columns' strips, so
   // that each row's cells of a columns' strip belong to one piece.
   std::vector<int> cuts{a};
-  for (int c = kInnerColMin + kPieceColumns; c < kInnerColMax + 1 - kPieceColumns / 2; c += kPieceColumns)
-    if (c > a && c < b) cuts.push_back(c);
+  for (int blk = 2; blk < kBlocks - 1; ++blk)
+    if (kBlockCuts[blk] > a && kBlockCuts[blk] < b) cuts.push_back(kBlockCuts[blk]);
   cuts.push_back(b);
   for (const auto& run : runs)
     for (int r = run[0]; r < run[1]; r += kPieceRows)
@@ -522,6 +583,7 @@ void prepareLayerBand(const float* cur, float* dst, int row, int rows, int col0,
                       col0 + count - 1 <= kInnerColMax;
   if (inside) return;
   ensureMemory();
+  if (mapsStale()) refreshStaleTiles();  // the summaries of the maps follow the tiles'
   layerCur = cur, layerDst = dst, layerCol0 = col0, layerCount = count;
   layOutPieces(row, rows);
 }

@@ -94,33 +94,38 @@ TEST(MatchedLayer, ResultDoesNotDependOnTheNumberOfThreads) {
   EXPECT_EQ(one, three);
 }
 
-TEST(MatchedLayer, LoopsGiveTheSameBitsInEveryInstructionSet) {
-  // Waves in the top strip, a corner and both sides, a patch of its own
-  // medium in the strip, and a value far past the field's limit and one that
-  // is not a number, which the loops hold at the limit alike.
-  auto run = [](int kernels) {
+TEST(MatchedLayer, SameBitsInEveryInstructionSetAndWithTheMapsReadEverywhere) {
+  // Waves in the top strip, a corner and both sides, a value far past the
+  // field's limit and one that is not a number, which the loops hold at the
+  // limit alike, and halfway a patch of another medium laid into the strip
+  // and the left side: the layer reads the maps of those cells from then on.
+  auto run = [](int kernels, int fastPath) {
     freshBorder(kBorderPml);
     bump(100, 160, 1.0f);
     bump(60, 60, 1.0f);
     bump(250, 61, -1.0f);
     bump(200, 10180, -1.0f);
-    for (int r = 20; r < 60; ++r)
-      for (int c = 3001; c < 3117; ++c) {
-        indexMap[cellIndex(r, c)] = 1.0f / 60;
-        dampingMap[cellIndex(r, c)] = 0.98f;
-      }
-    markMapsChanged(20, 59, 3001, 3116);
     currentPlane()[cellIndex(50, 7000)] = 3e38f;
     currentPlane()[cellIndex(60, 8003)] = std::nanf("");
     activeRegion = ActiveRegion{kRegionColLow, kRegionColHigh, kRegionRowLow, 300};
     sweep.sweepKernelChoice = kernels;
-    steps(50);
+    sweepFastPath = fastPath;
+    steps(25);
+    for (int r = 20; r < 280; ++r)
+      for (int c = r < 130 ? 3001 : 40; c < (r < 130 ? 3117 : 90); ++c) {
+        indexMap[cellIndex(r, c)] = 1.0f / 60;
+        dampingMap[cellIndex(r, c)] = 0.98f;
+      }
+    markMapsChanged(20, 279, 40, 3116);
+    steps(25);
     sweep.sweepKernelChoice = kFastestKernels;
+    sweepFastPath = 1;
     return hashPlane(fieldA, 0, 400, 0, 10239) ^ (hashPlane(fieldB, 0, 400, 0, 10239) << 1);
   };
-  const uint64_t fastest = run(kFastestKernels);
-  EXPECT_EQ(run(kAvx2Kernels), fastest);
-  EXPECT_EQ(run(kPortableKernels), fastest);
+  const uint64_t fastest = run(kFastestKernels, 1);
+  EXPECT_EQ(run(kAvx2Kernels, 1), fastest);
+  EXPECT_EQ(run(kPortableKernels, 1), fastest);
+  EXPECT_EQ(run(kFastestKernels, 0), fastest);
 }
 
 TEST(MatchedLayer, ClearedFieldLeavesNoMemoryBehind) {
