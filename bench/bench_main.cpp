@@ -218,27 +218,28 @@ void buildDemoMedium() {
 void benchLayer(int rounds, const int counts[3]) {
   applyAbsorbingBorder(kBorderPml, 1.0f);
   const int c0 = activeRegion.colMin, n = ((activeRegion.colMax - c0) / 4 + 1) * 4;
+  // Rows [row0, row1) and, when given, [row2, row3) as well.
   struct Part {
     const char* name;
-    int row0, row1;
+    int row0, row1, row2, row3;
   };
-  const Part parts[2] = {{"top and bottom strips", activeRegion.rowMin, kInnerRowMin},
-                         {"sides", kInnerRowMin, kInnerRowMax + 1}};
+  const Part parts[2] = {
+      {"top and bottom strips", activeRegion.rowMin, kInnerRowMin, kInnerRowMax + 1, activeRegion.rowMax + 1},
+      {"sides", kInnerRowMin, kInnerRowMax + 1, 0, 0}};
   std::printf("\nthe matched layer's own step, ns per cell per thread (median of %d rounds)\n", rounds);
   std::printf("%-8s %24s %12s\n", "threads", parts[0].name, parts[1].name);
   for (int k = 0; k < 3; ++k) {
     startWorkers(counts[k]);
     std::printf("%-8d", counts[k]);
     for (const Part& part : parts) {
-      const long rows = part.row1 - part.row0;
-      // The top strip's cells and the bottom's are as many; the top's are timed twice.
-      const long cells = part.row0 < kInnerRowMin ? 2 * rows * (n - 0) : rows * (n - (kInnerColMax + 1 - kInnerColMin));
+      const long rows = (part.row1 - part.row0) + (part.row3 - part.row2);
+      const long cells = part.row2 < part.row3 ? rows * n : rows * (n - (kInnerColMax + 1 - kInnerColMin));
       std::vector<double> t;
       for (int round = 0; round < rounds + 1; ++round) {
         sweep.parity ^= 1;
         const double t0 = now();
         sweepLayer(currentPlane(), destinationPlane(), part.row0, part.row1 - part.row0, c0, n);
-        if (part.row0 < kInnerRowMin) sweepLayer(currentPlane(), destinationPlane(), part.row0, part.row1 - part.row0, c0, n);
+        if (part.row2 < part.row3) sweepLayer(currentPlane(), destinationPlane(), part.row2, part.row3 - part.row2, c0, n);
         if (round > 0) t.push_back(now() - t0);
       }
       std::printf(" %24.2f", median(t) * 1e9 * counts[k] / static_cast<double>(cells));

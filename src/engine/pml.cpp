@@ -12,11 +12,11 @@
 //
 // The memory lives in four strips, left and right for the columns' axis and
 // top and bottom for the rows', 132 cells deep each (the frame's 128 cells
-// and a margin); nothing of it exists inside the frame. z1 has two copies
-// that alternate with the field planes: a step reads the old one and writes
-// the new one, so the half cell between two rows may be worked out for both
-// rows, on different threads, with the same result and no order between them.
-// z2 belongs to one cell and is advanced in place.
+// and a margin); nothing of it exists inside the frame. Every memory value
+// is advanced in place, once a step: z2 and the columns' z1 by their own
+// row, the rows' z1 between two rows by the upper row, which the same thread
+// steps just before the lower one (a block of columns of a strip's rows of a
+// band is one piece of work, swept from the top).
 #include "engine/pml.h"
 
 #include <algorithm>
@@ -54,18 +54,14 @@ struct Decay {
 };
 Decay decay[2][2];
 
-// z1 of the columns' axis: [copy][row][side][strip cell]; z2: [row][side][strip cell].
-std::vector<float> z1x, z2x;
-// z1 of the rows' axis: [copy][side][strip cell][column]; z2: [side][strip cell][column].
+// The columns' axis memory, z1 and z2 side by side for each row: [row][side][z1, z2][strip cell].
+std::vector<float> zx;
+// z1 of the rows' axis: [side][strip cell][column]; z2: [side][strip cell][column].
 std::vector<float> z1y, z2y;
 
-inline size_t z1xAt(int copy, int row, int side) {
-  return ((static_cast<size_t>(copy) * kGridRows + row) * 2 + side) * kDeep;
-}
-inline size_t z2xAt(int row, int side) { return (static_cast<size_t>(row) * 2 + side) * kDeep; }
-inline size_t z1yAt(int copy, int side, int j) {
-  return ((static_cast<size_t>(copy) * 2 + side) * kDeep + j) * kGridCols;
-}
+inline size_t z1xAt(int row, int side) { return (static_cast<size_t>(row) * 2 + side) * 2 * kDeep; }
+inline size_t z2xAt(int row, int side) { return z1xAt(row, side) + kDeep; }
+inline size_t z1yAt(int side, int j) { return (static_cast<size_t>(side) * kDeep + j) * kGridCols; }
 inline size_t z2yAt(int side, int j) { return (static_cast<size_t>(side) * kDeep + j) * kGridCols; }
 
 // Depth below the inner edge of a position on an axis, 0 inside the frame's inner cells.
@@ -130,11 +126,10 @@ bool rowBlockPlain(int r, int blk, float& k) {
 
 // Allocates the memory strips, empty, on first use.
 void ensureMemory() {
-  if (!z2x.empty()) return;
+  if (!zx.empty()) return;
   buildDecay();
-  z1x.assign(2 * static_cast<size_t>(kGridRows) * 2 * kDeep, 0.0f);
-  z2x.assign(static_cast<size_t>(kGridRows) * 2 * kDeep, 0.0f);
-  z1y.assign(2 * static_cast<size_t>(2) * kDeep * kGridCols, 0.0f);
+  zx.assign(static_cast<size_t>(kGridRows) * 2 * 2 * kDeep, 0.0f);
+  z1y.assign(static_cast<size_t>(2) * kDeep * kGridCols, 0.0f);
   z2y.assign(static_cast<size_t>(2) * kDeep * kGridCols, 0.0f);
   summaries.assign(static_cast<size_t>(kGridRows) * kBlocks, BlockSummary{});
 }
@@ -169,7 +164,10 @@ struct AxisY {
 // Composed with the plain difference of the half cells it gives the rule's
 // own operator, [−1 16 −30 16 −1], so the stretched operator is the rule's
 // with each difference divided by its s.
-inline double spread(double before, double d, double after) { return (14.0 * d - before - after) / 12.0; }
+// (Multiplied by 1/12 rather than divided by 12: the difference to the
+// division is far below anything the layer's echo shows.)
+constexpr double kTwelfth = 1.0 / 12.0;
+inline double spread(double before, double d, double after) { return (14.0 * d - before - after) * kTwelfth; }
 
 // Works out the new memory of one half row of the rows' axis, between rows
 // h and h + 1, over columns [a, b): into out, and into the new copy when
@@ -256,10 +254,10 @@ template <bool Masked>
 KELP_LAYER_AVX512 inline void store8(float* p, __m512d v, __mmask8 m) {
   storeFloats8<Masked>(p, _mm512_maskz_cvtpd_ps(0xFF, v), m);
 }
-// (14·d − before − after)/12, as spread() does it.
+// (14·d − before − after)·(1/12), as spread() does it.
 KELP_LAYER_AVX512 inline __m512d spread8(__m512d before, __m512d d, __m512d after) {
   const __m512d t = _mm512_sub_pd(_mm512_sub_pd(_mm512_mul_pd(_mm512_set1_pd(14.0), d), before), after);
-  return _mm512_div_pd(t, _mm512_set1_pd(12.0));
+  return _mm512_mul_pd(t, _mm512_set1_pd(kTwelfth));
 }
 
 // The loops of stepCellsBody in AVX-512, eight cells to a register, the
@@ -412,11 +410,10 @@ void halfRow(const float* above, const float* below, const float* z1old, float* 
 
 // The columns' axis memory of row r on a side, shifted so that it is indexed by column.
 AxisX axisX(int r, int side) {
-  const int first = kStripFirst[0][side], cur = sweep.parity, next = 1 - sweep.parity;
+  const int first = kStripFirst[0][side];
   const Decay& d = decay[0][side];
-  return AxisX{z1x.data() + z1xAt(cur, r, side) - first, z1x.data() + z1xAt(next, r, side) - first,
-               z2x.data() + z2xAt(r, side) - first,      d.halfB - first,
-               d.halfA - first,                          d.cellB - first,
+  float* z1 = zx.data() + z1xAt(r, side) - first;
+  return AxisX{z1, z1, zx.data() + z2xAt(r, side) - first, d.halfB - first, d.halfA - first, d.cellB - first,
                d.cellA - first};
 }
 
@@ -460,10 +457,25 @@ RowPlanes rowPlanes(int r) {
 struct Piece {
   int r0, r1, c0, c1;
   bool acrossRows;  // in the top or bottom strip: the rows' axis terms apply
+  bool continues;   // the strip's rows continue those of the band above in the same step
 };
 
-// Rows per piece; the top and bottom strips' pieces are cut across at the blocks' edges.
+// Columns per piece of the top and bottom strips (the blocks' edges are cuts
+// too), and rows per piece of the sides.
+constexpr int kPieceColumns = 1024;
 constexpr int kPieceRows = 32;
+static_assert((kBlockCuts[2] - kInnerColMin) % kPieceColumns == 0 && (kBlockCuts[3] - kBlockCuts[2]) % kPieceColumns == 0);
+
+// Where each strip's rows of the last band ended, and in which step: a
+// band whose strip rows begin there finds the half rows above its first
+// already advanced. A new step begins when the planes change roles.
+struct StripEnd {
+  long step = -1;
+  int row = 0;
+};
+StripEnd stripEnd[2];
+long layerSteps = 0;
+int lastParity = -1, lastBandRow = 0;
 // Rows ahead of the one being stepped whose cells a side piece asks into the cache.
 constexpr int kSideAhead = 3;
 
@@ -477,7 +489,7 @@ void prefetchStripRow(int r, int side, int a, int b) {
   const size_t at = cellIndex(r, 0);
   const int j = r - kStripFirst[1][side];
   const float* planes[6] = {layerCur + at + 2 * kGridCols, layerDst + at, indexMap + at, dampingMap + at,
-                            z1y.data() + z1yAt(sweep.parity, side, j + 1), z2y.data() + z2yAt(side, j)};
+                            z1y.data() + z1yAt(side, j + 1), z2y.data() + z2yAt(side, j)};
   for (const float* plane : planes)
     for (int c = a & ~15; c < b; c += 16) __builtin_prefetch(plane + c);
 }
@@ -491,19 +503,28 @@ void stepStripPiece(const Piece& p) {
   for (int i = 0; i < 4; ++i) ring[i] = ringStore.data() + static_cast<size_t>(i) * kGridCols;
   auto slot = [&](int h) { return ring[(h + 4) & 3]; };
   const int side = p.r0 < kInnerRowMin ? 0 : 1, first = kStripFirst[1][side];
-  const int cur = sweep.parity, next = 1 - sweep.parity;
   const Decay& d = decay[1][side];
-  // Half row h lies between rows h and h + 1; this piece owns those of its rows.
-  auto half = [&](int h) {
+  // Half row h lies between rows h and h + 1; its memory is advanced in
+  // place, once a step, by the row above it (by the row below it for the
+  // step's first row). Half rows of rows the step does not reach are worked
+  // out afresh for each use and not kept.
+  auto half = [&](int h, bool keep) {
     const int j = h - first;
-    float* store = h >= p.r0 && h < p.r1 ? z1y.data() + z1yAt(next, side, j) : nullptr;
-    halfRow(layerCur + cellIndex(h, 0), layerCur + cellIndex(h + 1, 0), z1y.data() + z1yAt(cur, side, j), slot(h),
-            store, d.halfB[j], d.halfA[j], p.c0, p.c1);
+    float* z1 = z1y.data() + z1yAt(side, j);
+    halfRow(layerCur + cellIndex(h, 0), layerCur + cellIndex(h + 1, 0), z1, slot(h), keep ? z1 : nullptr, d.halfB[j],
+            d.halfA[j], p.c0, p.c1);
   };
-  for (int h = p.r0 - 2; h <= p.r0; ++h) half(h);
+  if (p.continues) {
+    // The band above advanced these already.
+    for (int h = p.r0 - 2; h <= p.r0; ++h)
+      std::memcpy(slot(h) + p.c0, z1y.data() + z1yAt(side, h - first) + p.c0,
+                  sizeof(float) * static_cast<size_t>(p.c1 - p.c0));
+  } else {
+    for (int h = p.r0 - 2; h <= p.r0; ++h) half(h, h == p.r0);
+  }
   for (int r = p.r0; r < p.r1; ++r) {
     if (r + 1 < p.r1) prefetchStripRow(r + 1, side, p.c0, p.c1);
-    half(r + 1);
+    half(r + 1, r + 1 <= activeRegion.rowMax);
     const int j = r - first;
     const AxisY ay{slot(r - 2), slot(r - 1), slot(r), slot(r + 1), z2y.data() + z2yAt(side, j), d.cellB[j], d.cellA[j]};
     stepSegment(rowPlanes(r), r, true, ay, p.c0, p.c1);
@@ -540,17 +561,22 @@ void layOutPieces(int row, int rows) {
   // The strips' pieces cut their rows only between the columns' strips, so
   // that each row's cells of a columns' strip belong to one piece.
   std::vector<int> cuts{a};
-  for (int blk = 2; blk < kBlocks - 1; ++blk)
-    if (kBlockCuts[blk] > a && kBlockCuts[blk] < b) cuts.push_back(kBlockCuts[blk]);
+  for (int c = kInnerColMin + kPieceColumns; c < kInnerColMax + 1; c += kPieceColumns)
+    if (c > a && c < b) cuts.push_back(c);
   cuts.push_back(b);
-  for (const auto& run : runs)
-    for (int r = run[0]; r < run[1]; r += kPieceRows)
-      for (size_t i = 0; i + 1 < cuts.size(); ++i)
-        pieces.push_back(Piece{r, std::min(run[1], r + kPieceRows), cuts[i], cuts[i + 1], true});
+  // A strip's rows of a band are all in one piece per block of columns: the
+  // rows' memory is advanced in place, row after row.
+  for (int side = 0; side < 2; ++side) {
+    const int r0 = runs[side][0], r1 = runs[side][1];
+    if (r0 >= r1) continue;
+    const bool continues = stripEnd[side].step == layerSteps && stripEnd[side].row == r0;
+    stripEnd[side] = StripEnd{layerSteps, r1};
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) pieces.push_back(Piece{r0, r1, cuts[i], cuts[i + 1], true, continues});
+  }
   const bool sides = a < kInnerColMin || b > kInnerColMax + 1;
   const int s0 = std::max(row, kInnerRowMin), s1 = std::min(end, kInnerRowMax + 1);
   if (sides)
-    for (int r = s0; r < s1; r += kPieceRows) pieces.push_back(Piece{r, std::min(s1, r + kPieceRows), a, b, false});
+    for (int r = s0; r < s1; r += kPieceRows) pieces.push_back(Piece{r, std::min(s1, r + kPieceRows), a, b, false, false});
   pieceCount = static_cast<int>(pieces.size());
   nextPiece.store(0, std::memory_order_relaxed);
 }
@@ -565,8 +591,7 @@ void setBorderKind(int kind) {
   kind = kind == kBorderPml ? kBorderPml : kBorderRamp;
   if (kind == kBorderPml && borderKind != kBorderPml) {
     ensureMemory();
-    std::fill(z1x.begin(), z1x.end(), 0.0f);
-    std::fill(z2x.begin(), z2x.end(), 0.0f);
+    std::fill(zx.begin(), zx.end(), 0.0f);
     std::fill(z1y.begin(), z1y.end(), 0.0f);
     std::fill(z2y.begin(), z2y.end(), 0.0f);
   }
@@ -578,6 +603,8 @@ const char* borderKindName(int kind) { return kind == kBorderPml ? "pml" : "ramp
 void prepareLayerBand(const float* cur, float* dst, int row, int rows, int col0, int count) {
   pieceCount = 0;
   nextPiece.store(0, std::memory_order_relaxed);
+  if (sweep.parity != lastParity || row < lastBandRow) ++layerSteps;
+  lastParity = sweep.parity, lastBandRow = row;
   if (count <= 0 || rows <= 0) return;
   const bool inside = row >= kInnerRowMin && row + rows - 1 <= kInnerRowMax && col0 >= kInnerColMin &&
                       col0 + count - 1 <= kInnerColMax;
@@ -608,7 +635,7 @@ void sweepLayer(const float* cur, float* dst, int row, int rows, int col0, int c
 }
 
 void clearLayerMemory(int rowMin, int rowMax, int colMin, int colMax) {
-  if (z2x.empty()) return;
+  if (zx.empty()) return;
   rowMin = std::max(rowMin, 0), rowMax = std::min(rowMax, kGridRows - 1);
   colMin = std::max(colMin, 0), colMax = std::min(colMax, kGridCols - 1);
   if (rowMin > rowMax || colMin > colMax) return;
@@ -617,13 +644,13 @@ void clearLayerMemory(int rowMin, int rowMax, int colMin, int colMax) {
     const int j0 = std::max(colMin - first, 0), j1 = std::min(colMax - first, kDeep - 1);
     if (j0 <= j1)
       for (int r = rowMin; r <= rowMax; ++r) {
-        for (int copy = 0; copy < 2; ++copy) std::fill_n(&z1x[z1xAt(copy, r, side) + j0], j1 - j0 + 1, 0.0f);
-        std::fill_n(&z2x[z2xAt(r, side) + j0], j1 - j0 + 1, 0.0f);
+        std::fill_n(&zx[z1xAt(r, side) + j0], j1 - j0 + 1, 0.0f);
+        std::fill_n(&zx[z2xAt(r, side) + j0], j1 - j0 + 1, 0.0f);
       }
     const int firstRow = kStripFirst[1][side];
     const int i0 = std::max(rowMin - firstRow, 0), i1 = std::min(rowMax - firstRow, kDeep - 1);
     for (int j = i0; j <= i1; ++j) {
-      for (int copy = 0; copy < 2; ++copy) std::fill_n(&z1y[z1yAt(copy, side, j) + colMin], colMax - colMin + 1, 0.0f);
+      std::fill_n(&z1y[z1yAt(side, j) + colMin], colMax - colMin + 1, 0.0f);
       std::fill_n(&z2y[z2yAt(side, j) + colMin], colMax - colMin + 1, 0.0f);
     }
   }
