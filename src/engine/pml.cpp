@@ -84,11 +84,13 @@ void buildDecay() {
 }
 
 // The blocks of columns whose maps the layer summarises per row: the left
-// strip, four blocks between the strips (the top and bottom strips' pieces
-// are cut here too) and the right strip. A summary covers the cells inside
-// the frozen ring.
-constexpr int kBlocks = 7;
-constexpr int kBlockCuts[kBlocks + 1] = {0, kInnerColMin, 2178, 4226, 6274, 8322, kInnerColMax + 1, kGridCols};
+// strip, blocks of 1024 columns between the strips (the last narrower) and
+// the right strip. The top and bottom strips' pieces are cut at the same
+// columns, so each row's summary of a block belongs to one piece. A summary
+// covers the cells inside the frozen ring.
+constexpr int kBlocks = 12;
+constexpr int kBlockCuts[kBlocks + 1] = {0,    kInnerColMin, 1154, 2178, 3202, 4226,  5250,
+                                         6274, 7298,         8322, 9346, kInnerColMax + 1, kGridCols};
 
 // Whether one row's cells of a block have plain maps (D = 1, one K), as of
 // the tile summaries counted by stamp.
@@ -154,9 +156,11 @@ struct AxisX {
 // above and below the row (as the piece's ring holds them), the row's own
 // z2 and its decays.
 struct AxisY {
-  const float *up2, *up, *down, *down2;
+  const float *up2, *up, *down;  // advanced this step already
+  const float* down2Old;         // the half row below the next row, before this step
+  float* down2New;               // where its new memory goes (the same place, or a scratch row)
   float* z2;
-  double cellB, cellA;
+  double halfB, halfA, cellB, cellA;  // the decays of down2 and of the row's own cells
 };
 
 // The difference of the half cells' memory at a cell, from the plain
@@ -170,14 +174,11 @@ constexpr double kTwelfth = 1.0 / 12.0;
 inline double spread(double before, double d, double after) { return (14.0 * d - before - after) * kTwelfth; }
 
 // Works out the new memory of one half row of the rows' axis, between rows
-// h and h + 1, over columns [a, b): into out, and into the new copy when
-// store is given. Every piece that needs a half row works it out from the
-// old copy with the same bits, so only its owner stores it.
+// h and h + 1, over columns [a, b) into out (which may be the old memory).
 [[gnu::always_inline]] inline void halfRowBody(const float* above, const float* below, const float* z1old, float* out,
-                                               float* store, double hb, double ha, int a, int b) {
+                                               double hb, double ha, int a, int b) {
 #pragma GCC ivdep
   for (int c = a; c < b; ++c) out[c] = static_cast<float>(hb * z1old[c] + ha * 12.0 * (double(below[c]) - above[c]));
-  if (store) std::memcpy(store + a, out + a, sizeof(float) * static_cast<size_t>(b - a));
 }
 
 // Steps cells [a, b) of a row, with the columns' axis terms where X and the
@@ -208,7 +209,9 @@ template <bool X, bool Y, bool P>
       corr += dz + z2;
     }
     if (Y) {
-      const double up2 = ay.up2[c], up = ay.up[c], down = ay.down[c], down2 = ay.down2[c];
+      const float down2New = static_cast<float>(ay.halfB * ay.down2Old[c] + ay.halfA * 12.0 * (double(q.ss[c]) - s));
+      ay.down2New[c] = down2New;
+      const double up2 = ay.up2[c], up = ay.up[c], down = ay.down[c], down2 = down2New;
       const double dz = spread(up - up2, down - up, down2 - down);
       const double ly = 16.0 * (n + s) - 30.0 * cc - q.nn[c] - q.ss[c];
       const double z2 = ay.cellB * ay.z2[c] + ay.cellA * (ly - dz);
@@ -264,7 +267,7 @@ KELP_LAYER_AVX512 inline __m512d spread8(__m512d before, __m512d d, __m512d afte
 // last few under a mask: every operation the same double operation in the
 // same order, so the bits are those of the other loops.
 struct Constants8 {
-  __m512d twelve, sixteen, thirty, minusSixty, zero, cellBy, cellAy;
+  __m512d twelve, sixteen, thirty, minusSixty, zero, cellBy, cellAy, halfBy, halfAy;
   __m256 limit, minusLimit;
 };
 
@@ -302,7 +305,12 @@ KELP_LAYER_AVX512 inline void cells8(const RowPlanes& q, const AxisX& ax, const 
   }
   if (Y) {
     const __m512d up2 = load8<Masked>(ay.up2 + c, m), up = load8<Masked>(ay.up + c, m);
-    const __m512d down = load8<Masked>(ay.down + c, m), down2 = load8<Masked>(ay.down2 + c, m);
+    const __m512d down = load8<Masked>(ay.down + c, m);
+    const __m512d z = _mm512_add_pd(_mm512_mul_pd(k.halfBy, load8<Masked>(ay.down2Old + c, m)),
+                                    _mm512_mul_pd(_mm512_mul_pd(k.halfAy, k.twelve), _mm512_sub_pd(ss, s)));
+    const __m256 rounded = _mm512_maskz_cvtpd_ps(0xFF, z);
+    storeFloats8<Masked>(ay.down2New + c, rounded, m);
+    const __m512d down2 = _mm512_maskz_cvtps_pd(0xFF, rounded);
     const __m512d dz = spread8(_mm512_sub_pd(up, up2), _mm512_sub_pd(down, up), _mm512_sub_pd(down2, down));
     __m512d ly = _mm512_sub_pd(_mm512_mul_pd(k.sixteen, _mm512_add_pd(n, s)), _mm512_mul_pd(k.thirty, cc));
     ly = _mm512_sub_pd(_mm512_sub_pd(ly, nn), ss);
@@ -329,6 +337,7 @@ KELP_LAYER_AVX512 void stepCellsAvx512(const RowPlanes& rows, const AxisX& axx, 
   k.twelve = _mm512_set1_pd(12.0), k.sixteen = _mm512_set1_pd(16.0), k.thirty = _mm512_set1_pd(30.0);
   k.minusSixty = _mm512_set1_pd(-60.0), k.zero = _mm512_setzero_pd();
   k.cellBy = _mm512_set1_pd(ay.cellB), k.cellAy = _mm512_set1_pd(ay.cellA);
+  k.halfBy = _mm512_set1_pd(ay.halfB), k.halfAy = _mm512_set1_pd(ay.halfA);
   k.limit = _mm256_set1_ps(static_cast<float>(kFieldLimit)), k.minusLimit = _mm256_set1_ps(-static_cast<float>(kFieldLimit));
   if (X) {
     int j = a - 2;
@@ -345,12 +354,12 @@ KELP_LAYER_AVX2 void stepCellsAvx2(const RowPlanes& q, const AxisX& ax, const Ax
   stepCellsBody<X, Y, P>(q, ax, ay, a, b);
 }
 KELP_LAYER_AVX512 void halfRowAvx512(const float* above, const float* below, const float* z1old, float* out,
-                                     float* store, double hb, double ha, int a, int b) {
-  halfRowBody(above, below, z1old, out, store, hb, ha, a, b);
+                                     double hb, double ha, int a, int b) {
+  halfRowBody(above, below, z1old, out, hb, ha, a, b);
 }
-KELP_LAYER_AVX2 void halfRowAvx2(const float* above, const float* below, const float* z1old, float* out, float* store,
-                                 double hb, double ha, int a, int b) {
-  halfRowBody(above, below, z1old, out, store, hb, ha, a, b);
+KELP_LAYER_AVX2 void halfRowAvx2(const float* above, const float* below, const float* z1old, float* out, double hb,
+                                 double ha, int a, int b) {
+  halfRowBody(above, below, z1old, out, hb, ha, a, b);
 }
 #endif
 
@@ -358,9 +367,9 @@ template <bool X, bool Y, bool P>
 void stepCellsPortable(const RowPlanes& q, const AxisX& ax, const AxisY& ay, int a, int b) {
   stepCellsBody<X, Y, P>(q, ax, ay, a, b);
 }
-void halfRowPortable(const float* above, const float* below, const float* z1old, float* out, float* store, double hb,
-                     double ha, int a, int b) {
-  halfRowBody(above, below, z1old, out, store, hb, ha, a, b);
+void halfRowPortable(const float* above, const float* below, const float* z1old, float* out, double hb, double ha,
+                     int a, int b) {
+  halfRowBody(above, below, z1old, out, hb, ha, a, b);
 }
 
 enum LayerIsa { kIsaPortable, kIsaAvx2, kIsaAvx512 };
@@ -399,13 +408,13 @@ void stepCells(const RowPlanes& q, const AxisX& ax, const AxisY& ay, int a, int 
   else stepCellsWith<X, Y, false>(q, ax, ay, a, b);
 }
 
-void halfRow(const float* above, const float* below, const float* z1old, float* out, float* store, double hb,
-             double ha, int a, int b) {
+void halfRow(const float* above, const float* below, const float* z1old, float* out, double hb, double ha, int a,
+             int b) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (layerIsa() == kIsaAvx512) return halfRowAvx512(above, below, z1old, out, store, hb, ha, a, b);
-  if (layerIsa() == kIsaAvx2) return halfRowAvx2(above, below, z1old, out, store, hb, ha, a, b);
+  if (layerIsa() == kIsaAvx512) return halfRowAvx512(above, below, z1old, out, hb, ha, a, b);
+  if (layerIsa() == kIsaAvx2) return halfRowAvx2(above, below, z1old, out, hb, ha, a, b);
 #endif
-  halfRowPortable(above, below, z1old, out, store, hb, ha, a, b);
+  halfRowPortable(above, below, z1old, out, hb, ha, a, b);
 }
 
 // The columns' axis memory of row r on a side, shifted so that it is indexed by column.
@@ -415,6 +424,13 @@ AxisX axisX(int r, int side) {
   float* z1 = zx.data() + z1xAt(r, side) - first;
   return AxisX{z1, z1, zx.data() + z2xAt(r, side) - first, d.halfB - first, d.halfA - first, d.cellB - first,
                d.cellA - first};
+}
+
+// Whether a row's cells of a block are known to have plain maps, without
+// summarising them again (for asking the cache only for what is read).
+bool knownPlain(int r, int blk) {
+  const BlockSummary& sum = summaries[static_cast<size_t>(r) * kBlocks + static_cast<size_t>(blk)];
+  return sum.stamp == tilesSummarised && sum.plain && sweepFastPath;
 }
 
 // Steps cells [a, b) of a row, splitting them where the columns' strips
@@ -460,11 +476,8 @@ struct Piece {
   bool continues;   // the strip's rows continue those of the band above in the same step
 };
 
-// Columns per piece of the top and bottom strips (the blocks' edges are cuts
-// too), and rows per piece of the sides.
-constexpr int kPieceColumns = 1024;
+// Rows per piece of the sides; the top and bottom strips' pieces are cut across at the blocks' edges.
 constexpr int kPieceRows = 32;
-static_assert((kBlockCuts[2] - kInnerColMin) % kPieceColumns == 0 && (kBlockCuts[3] - kBlockCuts[2]) % kPieceColumns == 0);
 
 // Where each strip's rows of the last band ended, and in which step: a
 // band whose strip rows begin there finds the half rows above its first
@@ -488,45 +501,52 @@ std::atomic<int> nextPiece{0};
 void prefetchStripRow(int r, int side, int a, int b) {
   const size_t at = cellIndex(r, 0);
   const int j = r - kStripFirst[1][side];
-  const float* planes[6] = {layerCur + at + 2 * kGridCols, layerDst + at, indexMap + at, dampingMap + at,
-                            z1y.data() + z1yAt(side, j + 1), z2y.data() + z2yAt(side, j)};
-  for (const float* plane : planes)
-    for (int c = a & ~15; c < b; c += 16) __builtin_prefetch(plane + c);
+  const float* planes[6] = {layerCur + at + 2 * kGridCols, layerDst + at, z1y.data() + z1yAt(side, j + 1),
+                            z2y.data() + z2yAt(side, j), indexMap + at, dampingMap + at};
+  const int count = knownPlain(r, blockOf(a)) && knownPlain(r, blockOf(b - 1)) ? 4 : 6;  // the maps only where read
+  for (int i = 0; i < count; ++i)
+    for (int c = a & ~15; c < b; c += 16) __builtin_prefetch(planes[i] + c);
 }
 
-// Steps a piece of the top or bottom strip row by row, keeping the four half
-// rows of the rows' axis that a row reads in a ring: a row adds the half
-// row below the one below it, so each is worked out once per piece.
+// Steps a piece of the top or bottom strip row by row. Each row advances
+// the half row below the one below it as it steps its cells, so the half
+// rows it reads above have been advanced already.
 void stepStripPiece(const Piece& p) {
-  static thread_local std::vector<float> ringStore(4 * static_cast<size_t>(kGridCols));
-  float* ring[4];
-  for (int i = 0; i < 4; ++i) ring[i] = ringStore.data() + static_cast<size_t>(i) * kGridCols;
-  auto slot = [&](int h) { return ring[(h + 4) & 3]; };
+  // Half rows of rows the step does not reach are worked out afresh for each
+  // use and not kept: those above the step's first row, and the one below its last.
+  static thread_local std::vector<float> scratchStore(3 * static_cast<size_t>(kGridCols));
+  float* scratch[3];
+  for (int i = 0; i < 3; ++i) scratch[i] = scratchStore.data() + static_cast<size_t>(i) * kGridCols;
   const int side = p.r0 < kInnerRowMin ? 0 : 1, first = kStripFirst[1][side];
   const Decay& d = decay[1][side];
-  // Half row h lies between rows h and h + 1; its memory is advanced in
-  // place, once a step, by the row above it (by the row below it for the
-  // step's first row). Half rows of rows the step does not reach are worked
-  // out afresh for each use and not kept.
-  auto half = [&](int h, bool keep) {
+  auto stored = [&](int h) { return z1y.data() + z1yAt(side, h - first); };
+  // Half row h lies between rows h and h + 1.
+  auto half = [&](int h, float* out) {
     const int j = h - first;
-    float* z1 = z1y.data() + z1yAt(side, j);
-    halfRow(layerCur + cellIndex(h, 0), layerCur + cellIndex(h + 1, 0), z1, slot(h), keep ? z1 : nullptr, d.halfB[j],
-            d.halfA[j], p.c0, p.c1);
+    halfRow(layerCur + cellIndex(h, 0), layerCur + cellIndex(h + 1, 0), stored(h), out, d.halfB[j], d.halfA[j], p.c0,
+            p.c1);
   };
-  if (p.continues) {
-    // The band above advanced these already.
-    for (int h = p.r0 - 2; h <= p.r0; ++h)
-      std::memcpy(slot(h) + p.c0, z1y.data() + z1yAt(side, h - first) + p.c0,
-                  sizeof(float) * static_cast<size_t>(p.c1 - p.c0));
-  } else {
-    for (int h = p.r0 - 2; h <= p.r0; ++h) half(h, h == p.r0);
+  // Without a band above in the same step, this piece advances the half row
+  // of its first row and works out the two above it.
+  if (!p.continues) {
+    half(p.r0 - 2, scratch[0]);
+    half(p.r0 - 1, scratch[1]);
+    half(p.r0, stored(p.r0));
   }
   for (int r = p.r0; r < p.r1; ++r) {
     if (r + 1 < p.r1) prefetchStripRow(r + 1, side, p.c0, p.c1);
-    half(r + 1, r + 1 <= activeRegion.rowMax);
     const int j = r - first;
-    const AxisY ay{slot(r - 2), slot(r - 1), slot(r), slot(r + 1), z2y.data() + z2yAt(side, j), d.cellB[j], d.cellA[j]};
+    const bool fresh = !p.continues;
+    const AxisY ay{fresh && r - 2 < p.r0 ? scratch[r - 2 - (p.r0 - 2)] : stored(r - 2),
+                   fresh && r - 1 < p.r0 ? scratch[1] : stored(r - 1),
+                   stored(r),
+                   stored(r + 1),
+                   r + 1 <= activeRegion.rowMax ? stored(r + 1) : scratch[2],
+                   z2y.data() + z2yAt(side, j),
+                   d.halfB[j + 1],
+                   d.halfA[j + 1],
+                   d.cellB[j],
+                   d.cellA[j]};
     stepSegment(rowPlanes(r), r, true, ay, p.c0, p.c1);
   }
 }
@@ -535,10 +555,12 @@ void stepStripPiece(const Piece& p) {
 void prefetchSides(int r, int a, int b) {
   const size_t at = cellIndex(r, 0);
   const float* planes[4] = {layerCur + at + 2 * kGridCols, layerDst + at, indexMap + at, dampingMap + at};
-  const int spans[2][2] = {{a, std::min(b, kInnerColMin)}, {std::max(a, kInnerColMax + 1), b}};
-  for (const auto& span : spans)
-    for (int c = span[0]; c < span[1]; c += 16)
-      for (const float* plane : planes) __builtin_prefetch(plane + c);
+  const int spans[2][3] = {{a, std::min(b, kInnerColMin), 0}, {std::max(a, kInnerColMax + 1), b, kBlocks - 1}};
+  for (const auto& span : spans) {
+    const int count = knownPlain(r, span[2]) ? 2 : 4;  // the maps only where read
+    for (int c = span[0] & ~15; c < span[1]; c += 16)
+      for (int i = 0; i < count; ++i) __builtin_prefetch(planes[i] + c);
+  }
 }
 
 // Steps a piece of the sides: the left and right strips' cells of its rows.
@@ -561,8 +583,8 @@ void layOutPieces(int row, int rows) {
   // The strips' pieces cut their rows only between the columns' strips, so
   // that each row's cells of a columns' strip belong to one piece.
   std::vector<int> cuts{a};
-  for (int c = kInnerColMin + kPieceColumns; c < kInnerColMax + 1; c += kPieceColumns)
-    if (c > a && c < b) cuts.push_back(c);
+  for (int blk = 2; blk < kBlocks - 1; ++blk)
+    if (kBlockCuts[blk] > a && kBlockCuts[blk] < b) cuts.push_back(kBlockCuts[blk]);
   cuts.push_back(b);
   // A strip's rows of a band are all in one piece per block of columns: the
   // rows' memory is advanced in place, row after row.
