@@ -142,6 +142,10 @@ struct RowPlanes {
   float* dst;
   const float *k, *d;
   double plainK;  // the one K of cells whose maps are plain (D = 1, one K): there the maps are not read
+  // What a later row reads from memory, indexed by column: the loops ask the
+  // cache for it a line at a time as they go, so it comes in while they work.
+  const float* ahead[6] = {};
+  int aheads = 0;
 };
 
 // The columns' axis memory of one row on one side, indexed by column.
@@ -191,8 +195,12 @@ template <bool X, bool Y, bool P>
     for (int j = a - 2; j < b + 1; ++j)
       ax.z1new[j] = static_cast<float>(ax.halfB[j] * ax.z1old[j] + ax.halfA[j] * 12.0 * (double(q.m[j + 1]) - q.m[j]));
   const float limit = static_cast<float>(kFieldLimit);
+  for (int c0 = a; c0 < b; c0 += 64) {
+    for (int i = 0; i < q.aheads; ++i)
+      for (int line = 0; line < 64; line += 16) __builtin_prefetch(q.ahead[i] + c0 + line);
+    const int c1 = std::min(b, c0 + 64);
 #pragma GCC ivdep
-  for (int c = a; c < b; ++c) {
+  for (int c = c0; c < c1; ++c) {
     const double cc = q.m[c], w = q.m[c - 1], e = q.m[c + 1], n = q.n[c], s = q.s[c];
     double l = 16.0 * (((n + w) + e) + s) + -60.0 * cc;
     l -= q.nn[c];
@@ -223,6 +231,7 @@ template <bool X, bool Y, bool P>
                 : static_cast<float>(((double(q.k[c]) * (l - corr) - q.dst[c]) + cc) * double(q.d[c]) + cc);
     v = v > -limit ? v : -limit;  // held within the field's limit, as the kernels hold it
     q.dst[c] = v < limit ? v : limit;
+  }
   }
 }
 
@@ -345,7 +354,11 @@ KELP_LAYER_AVX512 void stepCellsAvx512(const RowPlanes& rows, const AxisX& axx, 
     if (j < b + 1) halfCells8<true>(q, ax, k, j, static_cast<__mmask8>((1u << (b + 1 - j)) - 1));
   }
   int c = a;
-  for (; c + 8 <= b; c += 8) cells8<X, Y, P, false>(q, ax, ay, k, c, 0xFF);
+  for (; c + 8 <= b; c += 8) {
+    if (((c - a) & 15) == 0)
+      for (int i = 0; i < q.aheads; ++i) _mm_prefetch(reinterpret_cast<const char*>(q.ahead[i] + c), _MM_HINT_T0);
+    cells8<X, Y, P, false>(q, ax, ay, k, c, 0xFF);
+  }
   if (c < b) cells8<X, Y, P, true>(q, ax, ay, k, c, static_cast<__mmask8>((1u << (b - c)) - 1));
 }
 
@@ -490,22 +503,22 @@ StripEnd stripEnd[2];
 long layerSteps = 0;
 int lastParity = -1, lastBandRow = 0;
 // Rows ahead of the one being stepped whose cells a side piece asks into the cache.
-constexpr int kSideAhead = 3;
+constexpr int kSideAhead = 2;
 
 std::vector<Piece> pieces;
 int pieceCount = 0;
 std::atomic<int> nextPiece{0};
 
-// Asks the cache for what stepping row r of a strip reads from memory first:
-// the row two below it, its old values and maps, and its memory.
-void prefetchStripRow(int r, int side, int a, int b) {
+// Names what stepping row r of a strip reads from memory, for the loops of
+// the row above to ask the cache for: the row two below it, its old values,
+// its memory and its maps where they are read.
+void aheadOfStripRow(RowPlanes& q, int r, int side, int a, int b) {
   const size_t at = cellIndex(r, 0);
   const int j = r - kStripFirst[1][side];
   const float* planes[6] = {layerCur + at + 2 * kGridCols, layerDst + at, z1y.data() + z1yAt(side, j + 1),
                             z2y.data() + z2yAt(side, j), indexMap + at, dampingMap + at};
-  const int count = knownPlain(r, blockOf(a)) && knownPlain(r, blockOf(b - 1)) ? 4 : 6;  // the maps only where read
-  for (int i = 0; i < count; ++i)
-    for (int c = a & ~15; c < b; c += 16) __builtin_prefetch(planes[i] + c);
+  q.aheads = knownPlain(r, blockOf(a)) && knownPlain(r, blockOf(b - 1)) ? 4 : 6;
+  std::copy(planes, planes + q.aheads, q.ahead);
 }
 
 // Steps a piece of the top or bottom strip row by row. Each row advances
@@ -534,7 +547,6 @@ void stepStripPiece(const Piece& p) {
     half(p.r0, stored(p.r0));
   }
   for (int r = p.r0; r < p.r1; ++r) {
-    if (r + 1 < p.r1) prefetchStripRow(r + 1, side, p.c0, p.c1);
     const int j = r - first;
     const bool fresh = !p.continues;
     const AxisY ay{fresh && r - 2 < p.r0 ? scratch[r - 2 - (p.r0 - 2)] : stored(r - 2),
@@ -547,28 +559,27 @@ void stepStripPiece(const Piece& p) {
                    d.halfA[j + 1],
                    d.cellB[j],
                    d.cellA[j]};
-    stepSegment(rowPlanes(r), r, true, ay, p.c0, p.c1);
+    RowPlanes q = rowPlanes(r);
+    if (r + 1 < p.r1) aheadOfStripRow(q, r + 1, side, p.c0, p.c1);
+    stepSegment(q, r, true, ay, p.c0, p.c1);
   }
 }
 
-// Asks the cache for a row's cells of the frame's side strips.
-void prefetchSides(int r, int a, int b) {
+// Names what stepping row r of the sides reads from memory (the columns'
+// memory comes in order), for the loops of a row above to ask the cache for.
+void aheadOfSideRow(RowPlanes& q, int r) {
   const size_t at = cellIndex(r, 0);
   const float* planes[4] = {layerCur + at + 2 * kGridCols, layerDst + at, indexMap + at, dampingMap + at};
-  const int spans[2][3] = {{a, std::min(b, kInnerColMin), 0}, {std::max(a, kInnerColMax + 1), b, kBlocks - 1}};
-  for (const auto& span : spans) {
-    const int count = knownPlain(r, span[2]) ? 2 : 4;  // the maps only where read
-    for (int c = span[0] & ~15; c < span[1]; c += 16)
-      for (int i = 0; i < count; ++i) __builtin_prefetch(planes[i] + c);
-  }
+  q.aheads = knownPlain(r, 0) && knownPlain(r, kBlocks - 1) ? 2 : 4;
+  std::copy(planes, planes + q.aheads, q.ahead);
 }
 
 // Steps a piece of the sides: the left and right strips' cells of its rows.
 void stepSidePiece(const Piece& p) {
   const int a = p.c0, b = p.c1;
   for (int r = p.r0; r < p.r1; ++r) {
-    if (r + kSideAhead < p.r1) prefetchSides(r + kSideAhead, a, b);
-    const RowPlanes q = rowPlanes(r);
+    RowPlanes q = rowPlanes(r);
+    if (r + kSideAhead < p.r1) aheadOfSideRow(q, r + kSideAhead);
     stepSegment(q, r, false, AxisY{}, a, std::min(b, kInnerColMin));
     stepSegment(q, r, false, AxisY{}, std::max(a, kInnerColMax + 1), b);
   }
