@@ -2,8 +2,8 @@
 // them for huge pages; the workers that later fill the grid touch them first.
 // The sweep hands each band of rows between two polls to the worker pool;
 // every cell depends only on the current plane and its own old value, so
-// the split does not change a single bit of the result. Each strip of a
-// band keeps a ring of its rows converted to double; the kernels convert
+// the split does not change a single bit of the result. Each thread's range
+// of a band keeps a ring of its rows converted to double; the kernels convert
 // each row once, in the pass that first needs it. On tiles of plain medium
 // (damping 1, one index value) the update reads only the two field planes.
 #include "engine/field.h"
@@ -78,18 +78,9 @@ static float* bandDst = nullptr;
 static int bandCol0 = 0;
 static int bandCount = 0;
 
-// A band is swept in strips of columns. Each row of a strip is a stream
-// the processor has to pick up anew, so strips are as wide as they can be:
-// the whole band when every thread still gets a piece of at least
-// kTallPiece rows of it, else strips of kStripColumns, which give many
-// threads pieces tall enough that the four rows each converts before its
-// first stay a small share. Narrower strips cost more than they save.
-constexpr int kStripColumns = 2048;
-constexpr int kTallPiece = 128;
-
 constexpr int kRingRows = 6;                 // rows r-2 .. r+3 of the current plane
-constexpr int kRingStride = kGridCols + 16;  // doubles per ring row: room for a strip of the whole width
-constexpr int kRingLead = 4;                 // a strip's first cell sits this far into its ring row
+constexpr int kRingStride = kGridCols + 16;  // doubles per ring row: room for a row of the whole width
+constexpr int kRingLead = 4;                 // a range's first cell sits this far into its ring row
 
 
 // The kernels the sweep runs: this processor's fastest, chosen once, unless a test asks for others.
@@ -189,41 +180,36 @@ static void sweepRange(RowRange& range) {
   }
 }
 
-// The band as the workers share it: pieces of a block of rows by a strip of
-// columns, about one per thread, claimed from a counter and numbered strip
-// by strip, so that threads starting together are rows apart in the same
-// columns where they can be. A thread that finds no piece left takes the
+// The band as the workers share it: blocks of whole rows, one per thread,
+// claimed from a counter. A thread that finds no block left takes the
 // bottom half of the range with the most rows left, so the band ends within
-// a few rows of work on every thread, and the pieces can stay tall: each
-// costs four rows converted before its first.
+// a few rows of work on every thread. Blocks span the band's whole width:
+// each thread then streams the planes row after row, which the memory keeps
+// up with far better than the shorter rows of column strips, and it starts
+// its block once per band, converting four rows before its first.
 static int bandRow0 = 0;               // the band's first row
 static int bandRows = 0;               // rows in the band
-static int stripWidth = 0;             // columns per strip, a multiple of 4 (the last may be narrower)
-static int pieceBlocks = 1;            // blocks of rows
-static int pieceCount = 0;             // blocks times strips
-static std::atomic<int> nextPiece{0};  // the next piece not yet claimed
+static int blockCount = 0;             // blocks of rows
+static std::atomic<int> nextBlock{0};  // the next block not yet claimed
 // Fewest rows left in a range for another thread to take half of them: the
 // taker converts four rows before its first.
 constexpr int kMinRowsToShare = 4;
 
-// Sweeps piece p: block p % pieceBlocks of strip p / pieceBlocks.
-static void sweepPiece(int p) {
-  const int block = p % pieceBlocks, strip = p / pieceBlocks;
-  const int r0 = bandRow0 + static_cast<int>(static_cast<long>(bandRows) * block / pieceBlocks);
-  const int r1 = bandRow0 + static_cast<int>(static_cast<long>(bandRows) * (block + 1) / pieceBlocks);
-  const int c0 = bandCol0 + strip * stripWidth;
-  const int count = std::min(stripWidth, bandCount - strip * stripWidth);
+// Sweeps block b of the band.
+static void sweepBlock(int b) {
+  const int r0 = bandRow0 + static_cast<int>(static_cast<long>(bandRows) * b / blockCount);
+  const int r1 = bandRow0 + static_cast<int>(static_cast<long>(bandRows) * (b + 1) / blockCount);
   if (r0 >= r1) return;
   RowRange spare;
-  sweepRange(*publishRows(r0, r1, c0, count, spare));
+  sweepRange(*publishRows(r0, r1, bandCol0, bandCount, spare));
 }
 
-// Claims and sweeps pieces until none are left, then takes over rows of the
+// Claims and sweeps blocks until none are left, then takes over rows of the
 // others' ranges until none is worth sharing; every thread of the pool runs it.
-static void (*bandFirstWork)() = nullptr;  // work the threads take before their pieces, if any
-static void claimPieces(int, int) {
+static void (*bandFirstWork)() = nullptr;  // work the threads take before their blocks, if any
+static void claimBlocks(int, int) {
   if (bandFirstWork) bandFirstWork();
-  for (int p; (p = nextPiece.fetch_add(1, std::memory_order_relaxed)) < pieceCount;) sweepPiece(p);
+  for (int b; (b = nextBlock.fetch_add(1, std::memory_order_relaxed)) < blockCount;) sweepBlock(b);
   RowRange spare;
   while (RowRange* taken = takeHalfOfRows(kMinRowsToShare, spare)) sweepRange(*taken);
 }
@@ -234,28 +220,20 @@ constexpr long kParallelCells = 1L << 16;
 
 // Sweeps rows [row, row + rows) of the current band.
 static void sweepBand(int row, int rows) {
-  const bool wholeBand = workerCount() * kTallPiece <= rows;
-  const int strips = wholeBand ? std::min(1, bandCount) : (bandCount + kStripColumns - 1) / kStripColumns;
-  if (strips == 0 || rows <= 0) return;
-  stripWidth = ((bandCount + strips - 1) / strips + 3) / 4 * 4;
-  bandRow0 = row;
-  bandRows = rows;
+  if (bandCount <= 0 || rows <= 0) return;
   if (static_cast<long>(rows) * bandCount < kParallelCells || workerCount() == 1) {
-    for (int strip = 0; strip < strips; ++strip) {
-      RowRange all;
-      setRows(all, row, row + rows, bandCol0 + strip * stripWidth, std::min(stripWidth, bandCount - strip * stripWidth));
-      sweepRange(all);
-    }
+    RowRange all;
+    setRows(all, row, row + rows, bandCol0, bandCount);
+    sweepRange(all);
     return;
   }
-  // About one piece per thread, and at least two blocks of rows so that two
-  // threads start rows apart rather than side by side.
-  pieceBlocks = std::min(std::max(2, (workerCount() + strips - 1) / strips), rows);
-  pieceCount = pieceBlocks * strips;
+  bandRow0 = row;
+  bandRows = rows;
+  blockCount = std::min(workerCount(), rows);
   // Every split leaves at least two rows on each side, so this many ranges always suffice.
-  resetSharedRows(pieceCount + rows * strips / 2 + 1);
-  nextPiece.store(0, std::memory_order_relaxed);
-  runOnWorkers(claimPieces, 0, workerCount());
+  resetSharedRows(blockCount + rows / 2 + 1);
+  nextBlock.store(0, std::memory_order_relaxed);
+  runOnWorkers(claimBlocks, 0, workerCount());
 }
 
 // Sweeps a band when the border frame is a matched layer: the kernels take

@@ -342,22 +342,6 @@ static int otherAt(const Walk& w, int64_t k) {
   return static_cast<int>(n < 2 ? 2 : (n > w.nHi ? w.nHi : n));
 }
 
-// The row (or column) of the block plotted after k steps of m.
-static int coordinateAt(const Walk& w, bool rows, int64_t k) {
-  return rows != w.alongX ? static_cast<int>(w.m0 + w.sm * k) : otherAt(w, k);
-}
-
-// The first k in lo..hi where a condition that turns true once holds; hi + 1 if none.
-template <class Condition>
-static int64_t firstWhere(int64_t lo, int64_t hi, Condition holds) {
-  int64_t end = hi + 1;
-  while (lo < end) {
-    const int64_t mid = lo + (end - lo) / 2;
-    if (holds(mid)) end = mid; else lo = mid + 1;
-  }
-  return end;
-}
-
 // Plots the blocks of the walk's first part (steps ka..kb of m) and returns
 // the last block plotted; the state at step ka follows from its number.
 static void walkSteps(const Walk& w, int64_t ka, int64_t kb, int& m, int& n) {
@@ -403,20 +387,41 @@ static Walk walkBetween(int xa, int ya, int xb, int yb) {
   return w;
 }
 
+// The first k >= 0 after which n has moved at least t times; kNever if it never does.
+constexpr int64_t kNever = INT64_MAX;
+static int64_t firstWithMoves(const Walk& w, int64_t t) {
+  if (t <= 0) return 0;
+  if (w.minor == 0 || w.major == 0) return kNever;
+  // (e0 + k minor) / major >= t, floored, once e0 + k minor >= t major; e0 < major.
+  return (t * w.major - w.e0 + w.minor - 1) / w.minor;
+}
+
+// The first k >= 0 from which the row (or column) of the block has reached
+// a bound in the way it moves (at least it when it rises, at most it when
+// it falls); kNever if it never does.
+static int64_t firstReaching(const Walk& w, bool leading, int64_t bound) {
+  if (leading) return std::max<int64_t>(0, w.sm > 0 ? bound - w.m0 : w.m0 - bound);  // one cell a step
+  // n moves one cell a move, held to 2..nHi, from a start inside it.
+  if (w.sn > 0) return bound > w.nHi ? kNever : firstWithMoves(w, bound - w.n0);
+  return bound < 2 ? kNever : firstWithMoves(w, w.n0 - bound);
+}
+
 // Narrows the steps ka..kb of m to those whose blocks' rows (or columns)
-// lie in lo..hi; they move one way only, so the ends are found by halving.
+// lie in lo..hi; they move one way only, so the ends follow from the step
+// at which the coordinate reaches each bound.
 static void narrowSteps(const Walk& w, bool rows, int lo, int hi, int64_t& ka, int64_t& kb) {
   const bool leading = rows != w.alongX;
   const int64_t first = leading ? w.m0 : w.n0, last = first + (leading ? w.sm * w.major : w.sn * w.minor);
   if (std::min(first, last) >= lo && std::max(first, last) <= hi) return;  // all of them
-  auto at = [&](int64_t k) { return coordinateAt(w, rows, k); };
+  // The first of ka..kb from which a condition that turns true once holds; kb + 1 if none.
+  auto from = [&](int64_t k) { return k < ka ? ka : (k > kb ? kb + 1 : k); };
   int64_t a, b;
   if ((leading ? w.sm : w.sn) > 0) {
-    a = firstWhere(ka, kb, [&](int64_t k) { return at(k) >= lo; });
-    b = firstWhere(a, kb, [&](int64_t k) { return at(k) > hi; }) - 1;
+    a = from(firstReaching(w, leading, lo));
+    b = from(std::max(a, firstReaching(w, leading, static_cast<int64_t>(hi) + 1))) - 1;
   } else {
-    a = firstWhere(ka, kb, [&](int64_t k) { return at(k) <= hi; });
-    b = firstWhere(a, kb, [&](int64_t k) { return at(k) < lo; }) - 1;
+    a = from(firstReaching(w, leading, hi));
+    b = from(std::max(a, firstReaching(w, leading, static_cast<int64_t>(lo) - 1))) - 1;
   }
   ka = a, kb = b;
 }
