@@ -486,7 +486,7 @@ RowPlanes rowPlanes(int r) {
 struct Piece {
   int r0, r1, c0, c1;
   bool acrossRows;  // in the top or bottom strip: the rows' axis terms apply
-  bool continues;   // the strip's rows continue those of the band above in the same step
+  int runStart;     // the first row of the strip the step sweeps (in this band or one above)
 };
 
 // Rows per piece of the sides; the top and bottom strips' pieces are cut across at the blocks' edges.
@@ -497,7 +497,8 @@ constexpr int kPieceRows = 32;
 // already advanced. A new step begins when the planes change roles.
 struct StripEnd {
   long step = -1;
-  int row = 0;
+  int row = 0;    // the row after the last one swept
+  int start = 0;  // the first row the step swept
 };
 StripEnd stripEnd[2];
 long layerSteps = 0;
@@ -539,18 +540,17 @@ void stepStripPiece(const Piece& p) {
     halfRow(layerCur + cellIndex(h, 0), layerCur + cellIndex(h + 1, 0), stored(h), out, d.halfB[j], d.halfA[j], p.c0,
             p.c1);
   };
-  // Without a band above in the same step, this piece advances the half row
-  // of its first row and works out the two above it.
-  if (!p.continues) {
-    half(p.r0 - 2, scratch[0]);
-    half(p.r0 - 1, scratch[1]);
-    half(p.r0, stored(p.r0));
-  }
+  // Half rows above the step's first row of the strip are worked out afresh,
+  // from memory that is never kept; the one of that first row is advanced by
+  // its piece, and every later one by the row above it.
+  const int start = p.runStart;
+  for (int h = p.r0 - 2; h < p.r0; ++h)
+    if (h < start) half(h, scratch[h - (p.r0 - 2)]);
+  if (p.r0 == start) half(p.r0, stored(p.r0));
   for (int r = p.r0; r < p.r1; ++r) {
     const int j = r - first;
-    const bool fresh = !p.continues;
-    const AxisY ay{fresh && r - 2 < p.r0 ? scratch[r - 2 - (p.r0 - 2)] : stored(r - 2),
-                   fresh && r - 1 < p.r0 ? scratch[1] : stored(r - 1),
+    const AxisY ay{r - 2 < start ? scratch[r - p.r0] : stored(r - 2),
+                   r - 1 < start ? scratch[1] : stored(r - 1),
                    stored(r),
                    stored(r + 1),
                    r + 1 <= activeRegion.rowMax ? stored(r + 1) : scratch[2],
@@ -603,13 +603,14 @@ void layOutPieces(int row, int rows) {
     const int r0 = runs[side][0], r1 = runs[side][1];
     if (r0 >= r1) continue;
     const bool continues = stripEnd[side].step == layerSteps && stripEnd[side].row == r0;
-    stripEnd[side] = StripEnd{layerSteps, r1};
-    for (size_t i = 0; i + 1 < cuts.size(); ++i) pieces.push_back(Piece{r0, r1, cuts[i], cuts[i + 1], true, continues});
+    const int start = continues ? stripEnd[side].start : r0;
+    stripEnd[side] = StripEnd{layerSteps, r1, start};
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) pieces.push_back(Piece{r0, r1, cuts[i], cuts[i + 1], true, start});
   }
   const bool sides = a < kInnerColMin || b > kInnerColMax + 1;
   const int s0 = std::max(row, kInnerRowMin), s1 = std::min(end, kInnerRowMax + 1);
   if (sides)
-    for (int r = s0; r < s1; r += kPieceRows) pieces.push_back(Piece{r, std::min(s1, r + kPieceRows), a, b, false, false});
+    for (int r = s0; r < s1; r += kPieceRows) pieces.push_back(Piece{r, std::min(s1, r + kPieceRows), a, b, false, r});
   pieceCount = static_cast<int>(pieces.size());
   nextPiece.store(0, std::memory_order_relaxed);
 }
