@@ -212,6 +212,33 @@ void buildDemoMedium() {
   rebuildDamping();
 }
 
+// Times the full-grid step with each kind of border frame, the kinds taking
+// turns round by round (each after a step untimed, which summarises the
+// changed maps), and prints the median of the rounds' ratios: a change in
+// the machine's load then falls on both kinds alike.
+void benchBorderRatio(int rounds, const int counts[3]) {
+  std::printf("\nthe full-grid step with each kind of border, taking turns (median of %d rounds)\n", rounds);
+  for (int k = 0; k < 3; ++k) {
+    startWorkers(counts[k]);
+    std::vector<double> ramp, layer, ratio;
+    for (int round = 0; round < rounds; ++round) {
+      double t[2];
+      for (int kind : {kBorderRamp, kBorderPml}) {
+        applyAbsorbingBorder(kind, 1.0f);
+        timeStep(advanceField);
+        t[kind] = timeStep(advanceField);
+      }
+      ramp.push_back(t[kBorderRamp]), layer.push_back(t[kBorderPml]), ratio.push_back(t[kBorderPml] / t[kBorderRamp]);
+    }
+    std::printf("matched layer / ramp, %d threads: %.3f (%.3f-%.3f; step %.4f s with the ramp, %.4f s with the layer)"
+                "\n",
+                counts[k], median(ratio), *std::min_element(ratio.begin(), ratio.end()),
+                *std::max_element(ratio.begin(), ratio.end()), median(ramp), median(layer));
+  }
+  startWorkers(0);
+  applyAbsorbingBorder(kBorderRamp, 1.0f);
+}
+
 // Times the matched layer's own step alone, over the frame's cells of the
 // top and bottom strips and of the sides, with each thread count, and prints
 // nanoseconds per cell per thread ("kelp_bench N layer").
@@ -239,7 +266,8 @@ void benchLayer(int rounds, const int counts[3]) {
         sweep.parity ^= 1;
         const double t0 = now();
         sweepLayer(currentPlane(), destinationPlane(), part.row0, part.row1 - part.row0, c0, n);
-        if (part.row2 < part.row3) sweepLayer(currentPlane(), destinationPlane(), part.row2, part.row3 - part.row2, c0, n);
+        if (part.row2 < part.row3)
+          sweepLayer(currentPlane(), destinationPlane(), part.row2, part.row3 - part.row2, c0, n);
         if (round > 0) t.push_back(now() - t0);
       }
       std::printf(" %24.2f", median(t) * 1e9 * counts[k] / static_cast<double>(cells));
@@ -300,9 +328,7 @@ int main(int argc, char** argv) {
   SceneTimes layer = timeScene(rounds, counts, false);
   layer.reference = plain.reference;
   printScene("plain medium, the matched layer as border", layer, counts);
-  for (int k = 0; k < 3; ++k)
-    std::printf("matched layer / ramp, %d threads: %.3f\n", counts[k], layer.ours[k] / plain.ours[k]);
-  applyAbsorbingBorder(kBorderRamp, 1.0f);
+  benchBorderRatio(rounds, counts);
   if (stepOnly) return 0;
   sweepFastPath = 0;
   SceneTimes full = timeScene(rounds, counts, false);

@@ -200,38 +200,38 @@ template <bool X, bool Y, bool P>
       for (int line = 0; line < 64; line += 16) __builtin_prefetch(q.ahead[i] + c0 + line);
     const int c1 = std::min(b, c0 + 64);
 #pragma GCC ivdep
-  for (int c = c0; c < c1; ++c) {
-    const double cc = q.m[c], w = q.m[c - 1], e = q.m[c + 1], n = q.n[c], s = q.s[c];
-    double l = 16.0 * (((n + w) + e) + s) + -60.0 * cc;
-    l -= q.nn[c];
-    l -= q.m[c - 2];
-    l -= q.m[c + 2];
-    l -= q.ss[c];
-    double corr = 0.0;
-    if (X) {
-      const double dz = spread(double(ax.z1new[c - 1]) - ax.z1new[c - 2], double(ax.z1new[c]) - ax.z1new[c - 1],
-                               double(ax.z1new[c + 1]) - ax.z1new[c]);
-      const double lx = 16.0 * (w + e) - 30.0 * cc - q.m[c - 2] - q.m[c + 2];
-      const double z2 = ax.cellB[c] * ax.z2[c] + ax.cellA[c] * (lx - dz);
-      ax.z2[c] = static_cast<float>(z2);
-      corr += dz + z2;
+    for (int c = c0; c < c1; ++c) {
+      const double cc = q.m[c], w = q.m[c - 1], e = q.m[c + 1], n = q.n[c], s = q.s[c];
+      double l = 16.0 * (((n + w) + e) + s) + -60.0 * cc;
+      l -= q.nn[c];
+      l -= q.m[c - 2];
+      l -= q.m[c + 2];
+      l -= q.ss[c];
+      double corr = 0.0;
+      if (X) {
+        const double dz = spread(double(ax.z1new[c - 1]) - ax.z1new[c - 2], double(ax.z1new[c]) - ax.z1new[c - 1],
+                                 double(ax.z1new[c + 1]) - ax.z1new[c]);
+        const double lx = 16.0 * (w + e) - 30.0 * cc - q.m[c - 2] - q.m[c + 2];
+        const double z2 = ax.cellB[c] * ax.z2[c] + ax.cellA[c] * (lx - dz);
+        ax.z2[c] = static_cast<float>(z2);
+        corr += dz + z2;
+      }
+      if (Y) {
+        const float down2New = static_cast<float>(ay.halfB * ay.down2Old[c] + ay.halfA * 12.0 * (double(q.ss[c]) - s));
+        ay.down2New[c] = down2New;
+        const double up2 = ay.up2[c], up = ay.up[c], down = ay.down[c], down2 = down2New;
+        const double dz = spread(up - up2, down - up, down2 - down);
+        const double ly = 16.0 * (n + s) - 30.0 * cc - q.nn[c] - q.ss[c];
+        const double z2 = ay.cellB * ay.z2[c] + ay.cellA * (ly - dz);
+        ay.z2[c] = static_cast<float>(z2);
+        corr += dz + z2;
+      }
+      // With D = 1 the multiplication is exact and is left out.
+      float v = P ? static_cast<float>(((q.plainK * (l - corr) - q.dst[c]) + cc) + cc)
+                  : static_cast<float>(((double(q.k[c]) * (l - corr) - q.dst[c]) + cc) * double(q.d[c]) + cc);
+      v = v > -limit ? v : -limit;  // held within the field's limit, as the kernels hold it
+      q.dst[c] = v < limit ? v : limit;
     }
-    if (Y) {
-      const float down2New = static_cast<float>(ay.halfB * ay.down2Old[c] + ay.halfA * 12.0 * (double(q.ss[c]) - s));
-      ay.down2New[c] = down2New;
-      const double up2 = ay.up2[c], up = ay.up[c], down = ay.down[c], down2 = down2New;
-      const double dz = spread(up - up2, down - up, down2 - down);
-      const double ly = 16.0 * (n + s) - 30.0 * cc - q.nn[c] - q.ss[c];
-      const double z2 = ay.cellB * ay.z2[c] + ay.cellA * (ly - dz);
-      ay.z2[c] = static_cast<float>(z2);
-      corr += dz + z2;
-    }
-    // With D = 1 the multiplication is exact and is left out.
-    float v = P ? static_cast<float>(((q.plainK * (l - corr) - q.dst[c]) + cc) + cc)
-                : static_cast<float>(((double(q.k[c]) * (l - corr) - q.dst[c]) + cc) * double(q.d[c]) + cc);
-    v = v > -limit ? v : -limit;  // held within the field's limit, as the kernels hold it
-    q.dst[c] = v < limit ? v : limit;
-  }
   }
 }
 
@@ -347,7 +347,8 @@ KELP_LAYER_AVX512 void stepCellsAvx512(const RowPlanes& rows, const AxisX& axx, 
   k.minusSixty = _mm512_set1_pd(-60.0), k.zero = _mm512_setzero_pd();
   k.cellBy = _mm512_set1_pd(ay.cellB), k.cellAy = _mm512_set1_pd(ay.cellA);
   k.halfBy = _mm512_set1_pd(ay.halfB), k.halfAy = _mm512_set1_pd(ay.halfA);
-  k.limit = _mm256_set1_ps(static_cast<float>(kFieldLimit)), k.minusLimit = _mm256_set1_ps(-static_cast<float>(kFieldLimit));
+  k.limit = _mm256_set1_ps(static_cast<float>(kFieldLimit));
+  k.minusLimit = _mm256_set1_ps(-static_cast<float>(kFieldLimit));
   if (X) {
     int j = a - 2;
     for (; j + 8 <= b + 1; j += 8) halfCells8<false>(q, ax, k, j, 0xFF);
@@ -459,7 +460,8 @@ void stepSegment(RowPlanes q, int r, bool y, const AxisY& ay, int a, int b) {
     float k = 0.0f;
     const bool plain = piece != 3 && rowBlockPlain(r, blockOf(p0), k);
     q.plainK = k;
-    if (piece == 3) stepCellsPortable<false, false, false>(q, ax, ay, p0, p1);  // the sweep's overhang past the frozen ring, two cells
+    // The sweep's overhang past the frozen ring: two cells.
+    if (piece == 3) stepCellsPortable<false, false, false>(q, ax, ay, p0, p1);
     else if (x && y) stepCells<true, true>(q, ax, ay, p0, p1, plain);
     else if (x) stepCells<true, false>(q, ax, ay, p0, p1, plain);
     else if (y) stepCells<false, true>(q, ax, ay, p0, p1, plain);
