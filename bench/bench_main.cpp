@@ -9,7 +9,8 @@
 // border frame. Then the repaint, and the medium rebuild of the largest
 // surfaces ("kelp_bench N rebuild" times the rebuild alone, "kelp_bench N
 // table" the full table alone with each thread count, "kelp_bench N step"
-// the plain-medium step alone, with both kinds of border). "kelp_bench 1
+// the plain-medium step alone, with both kinds of border, "kelp_bench N
+// repaint" the plain-medium step and the repaint table). "kelp_bench 1
 // echo" measures the echo of both kinds of border instead.
 #include <algorithm>
 #include <chrono>
@@ -251,8 +252,14 @@ int main(int argc, char** argv) {
   std::printf("floor: a loop streaming the field planes alone, 12 bytes per cell (reads C, P, writes P)\n");
   std::printf("reference: the cell rule written plainly, one thread\n");
   const bool stepOnly = argc > 2 && std::string(argv[2]) == "step";  // "kelp_bench N step": the plain step alone
-  const SceneTimes plain = timeScene(rounds, counts, !stepOnly);
+  const bool repaintOnly = argc > 2 && std::string(argv[2]) == "repaint";  // "kelp_bench N repaint"
+  const SceneTimes plain = timeScene(rounds, counts, !stepOnly && !repaintOnly);
   printScene("plain medium (absorbing border only)", plain, counts);
+  if (repaintOnly) {
+    double stepSeconds[3] = {plain.ours[0], plain.ours[1], plain.ours[2]};
+    benchRepaint(rounds, counts, stepSeconds);
+    return 0;
+  }
   applyAbsorbingBorder(kBorderPml, 1.0f);
   SceneTimes layer = timeScene(rounds, counts, false);
   layer.reference = plain.reference;
