@@ -9,7 +9,8 @@
 // border frame. Then the repaint, and the medium rebuild of the largest
 // surfaces ("kelp_bench N rebuild" times the rebuild alone, "kelp_bench N
 // table" the full table alone with each thread count, "kelp_bench N step"
-// the plain-medium step alone, with both kinds of border). "kelp_bench 1
+// the plain-medium step alone, with both kinds of border, "kelp_bench N
+// repaint" the plain-medium step and the repaint table). "kelp_bench 1
 // echo" measures the echo of both kinds of border instead.
 #include <algorithm>
 #include <chrono>
@@ -131,6 +132,7 @@ double timeStep(void (*step)()) {
 struct SceneTimes {
   double ours[3], oneBand[3], roof[3], floor[3], reference;
   double bandSpread[3][2];  // lowest and highest of the rounds' step / one-band ratios
+  double bandRound[3];      // median of the rounds' step / one-band ratios: each round times both in turn
 };
 
 // Times the full-grid step of the scene in the planes. The pool is started
@@ -151,6 +153,7 @@ SceneTimes timeScene(int rounds, const int counts[3], bool withReference) {
       ratio.push_back(ours.back() / one.back());
     }
     t.ours[k] = median(ours), t.oneBand[k] = median(one), t.roof[k] = median(roof), t.floor[k] = median(floor);
+    t.bandRound[k] = median(ratio);
     t.bandSpread[k][0] = *std::min_element(ratio.begin(), ratio.end());
     t.bandSpread[k][1] = *std::max_element(ratio.begin(), ratio.end());
   }
@@ -166,12 +169,13 @@ SceneTimes timeScene(int rounds, const int counts[3], bool withReference) {
 // Prints one scene's table: seconds per step and the ratios to the roofline and the reference.
 void printScene(const char* name, const SceneTimes& t, const int counts[3]) {
   std::printf("\n%s\n", name);
-  std::printf("%-8s %10s %12s %12s %10s %15s %13s %16s %14s %13s\n", "threads", "step s", "one band s", "roofline s",
-              "floor s", "roofline/step", "floor/step", "reference/step", "step/one band", "(spread)");
+  std::printf("%-8s %10s %12s %12s %10s %15s %13s %16s %14s %13s %12s\n", "threads", "step s", "one band s", "roofline s",
+              "floor s", "roofline/step", "floor/step", "reference/step", "step/one band", "(spread)", "(per round)");
   for (int k = 0; k < 3; ++k)
-    std::printf("%-8d %10.4f %12.4f %12.4f %10.4f %15.3f %13.3f %16.3f %14.3f  %5.3f-%5.3f\n", counts[k], t.ours[k],
-                t.oneBand[k], t.roof[k], t.floor[k], t.roof[k] / t.ours[k], t.floor[k] / t.ours[k],
-                t.reference / t.ours[k], t.ours[k] / t.oneBand[k], t.bandSpread[k][0], t.bandSpread[k][1]);
+    std::printf("%-8d %10.4f %12.4f %12.4f %10.4f %15.3f %13.3f %16.3f %14.3f  %5.3f-%5.3f %12.3f\n", counts[k],
+                t.ours[k], t.oneBand[k], t.roof[k], t.floor[k], t.roof[k] / t.ours[k], t.floor[k] / t.ours[k],
+                t.reference / t.ours[k], t.ours[k] / t.oneBand[k], t.bandSpread[k][0], t.bandSpread[k][1],
+                t.bandRound[k]);
 }
 
 // Returns the processor's model name, family and model as the system reports them.
@@ -322,8 +326,14 @@ int main(int argc, char** argv) {
   std::printf("floor: a loop streaming the field planes alone, 12 bytes per cell (reads C, P, writes P)\n");
   std::printf("reference: the cell rule written plainly, one thread\n");
   const bool stepOnly = argc > 2 && std::string(argv[2]) == "step";  // "kelp_bench N step": the plain step alone
-  const SceneTimes plain = timeScene(rounds, counts, !stepOnly);
+  const bool repaintOnly = argc > 2 && std::string(argv[2]) == "repaint";  // "kelp_bench N repaint"
+  const SceneTimes plain = timeScene(rounds, counts, !stepOnly && !repaintOnly);
   printScene("plain medium (absorbing border only)", plain, counts);
+  if (repaintOnly) {
+    double stepSeconds[3] = {plain.ours[0], plain.ours[1], plain.ours[2]};
+    benchRepaint(rounds, counts, stepSeconds);
+    return 0;
+  }
   applyAbsorbingBorder(kBorderPml, 1.0f);
   SceneTimes layer = timeScene(rounds, counts, false);
   layer.reference = plain.reference;
