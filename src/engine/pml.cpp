@@ -354,6 +354,7 @@ KELP_LAYER_AVX512 void stepCellsAvx512(const RowPlanes& rows, const AxisX& axx, 
     for (; j + 8 <= b + 1; j += 8) halfCells8<false>(q, ax, k, j, 0xFF);
     if (j < b + 1) halfCells8<true>(q, ax, k, j, static_cast<__mmask8>((1u << (b + 1 - j)) - 1));
   }
+  for (int i = 0; i < q.aheads; ++i) _mm_prefetch(reinterpret_cast<const char*>(q.ahead[i] + b - 1), _MM_HINT_T0);
   int c = a;
   for (; c + 8 <= b; c += 8) {
     if (((c - a) & 15) == 0)
@@ -460,7 +461,8 @@ void stepSegment(RowPlanes q, int r, bool y, const AxisY& ay, int a, int b) {
     float k = 0.0f;
     const bool plain = piece != 3 && rowBlockPlain(r, blockOf(p0), k);
     q.plainK = k;
-    // The sweep's overhang past the frozen ring: two cells.
+    // The sweep's overhang past the frozen ring: two cells, nothing to ask the cache for.
+    if (piece == 3) q.aheads = 0;
     if (piece == 3) stepCellsPortable<false, false, false>(q, ax, ay, p0, p1);
     else if (x && y) stepCells<true, true>(q, ax, ay, p0, p1, plain);
     else if (x) stepCells<true, false>(q, ax, ay, p0, p1, plain);
@@ -512,6 +514,13 @@ std::vector<Piece> pieces;
 int pieceCount = 0;
 std::atomic<int> nextPiece{0};
 
+// Asks the cache for the maps of a row's cells past the frozen ring, which
+// are always read.
+void prefetchOverhangMaps(int r) {
+  __builtin_prefetch(indexMap + cellIndex(r, kRegionColHigh + 1));
+  __builtin_prefetch(dampingMap + cellIndex(r, kRegionColHigh + 1));
+}
+
 // Names what stepping row r of a strip reads from memory, for the loops of
 // the row above to ask the cache for: the row two below it, its old values,
 // its memory and its maps where they are read.
@@ -522,6 +531,7 @@ void aheadOfStripRow(RowPlanes& q, int r, int side, int a, int b) {
                             z2y.data() + z2yAt(side, j), indexMap + at, dampingMap + at};
   q.aheads = knownPlain(r, blockOf(a)) && knownPlain(r, blockOf(b - 1)) ? 4 : 6;
   std::copy(planes, planes + q.aheads, q.ahead);
+  if (b > kRegionColHigh + 1) prefetchOverhangMaps(r);
 }
 
 // Steps a piece of the top or bottom strip row by row. Each row advances
@@ -569,11 +579,12 @@ void stepStripPiece(const Piece& p) {
 
 // Names what stepping row r of the sides reads from memory (the columns'
 // memory comes in order), for the loops of a row above to ask the cache for.
-void aheadOfSideRow(RowPlanes& q, int r) {
+void aheadOfSideRow(RowPlanes& q, int r, int b) {
   const size_t at = cellIndex(r, 0);
   const float* planes[4] = {layerCur + at + 2 * kGridCols, layerDst + at, indexMap + at, dampingMap + at};
   q.aheads = knownPlain(r, 0) && knownPlain(r, kBlocks - 1) ? 2 : 4;
   std::copy(planes, planes + q.aheads, q.ahead);
+  if (b > kRegionColHigh + 1) prefetchOverhangMaps(r);
 }
 
 // Steps a piece of the sides: the left and right strips' cells of its rows.
@@ -581,7 +592,7 @@ void stepSidePiece(const Piece& p) {
   const int a = p.c0, b = p.c1;
   for (int r = p.r0; r < p.r1; ++r) {
     RowPlanes q = rowPlanes(r);
-    if (r + kSideAhead < p.r1) aheadOfSideRow(q, r + kSideAhead);
+    if (r + kSideAhead < p.r1) aheadOfSideRow(q, r + kSideAhead, b);
     stepSegment(q, r, false, AxisY{}, a, std::min(b, kInnerColMin));
     stepSegment(q, r, false, AxisY{}, std::max(a, kInnerColMax + 1), b);
   }
