@@ -47,10 +47,11 @@ constexpr int kInnerMin[2] = {kInnerColMin, kInnerRowMin};
 constexpr int kInnerMax[2] = {kInnerColMax, kInnerRowMax};
 constexpr double kLayerWidth = 127.5;  // depth of the frozen ring's cells below the inner edge
 
-// b = exp(−σ) and 1 − b at the half cells (between cell j and j + 1) and at
-// the cells of each strip, by axis, side and strip cell.
+// b = exp(−σ) and 1 − b at the half cells (between cell j and j + 1; there
+// times 12, the scale of the rule's differences) and at the cells of each
+// strip, by axis, side and strip cell.
 struct Decay {
-  double halfB[kDeep], halfA[kDeep], cellB[kDeep], cellA[kDeep];
+  double halfB[kDeep], halfA12[kDeep], cellB[kDeep], cellA[kDeep];
 };
 Decay decay[2][2];
 
@@ -78,7 +79,7 @@ void buildDecay() {
         const double sh = kLayerSigmaMax * std::pow(depthAt(axis, p + 0.5) / kLayerWidth, kLayerPower);
         const double sc = kLayerSigmaMax * std::pow(depthAt(axis, p) / kLayerWidth, kLayerPower);
         Decay& d = decay[axis][side];
-        d.halfB[j] = std::exp(-sh), d.halfA[j] = 1.0 - d.halfB[j];
+        d.halfB[j] = std::exp(-sh), d.halfA12[j] = 12.0 * (1.0 - d.halfB[j]);
         d.cellB[j] = std::exp(-sc), d.cellA[j] = 1.0 - d.cellB[j];
       }
 }
@@ -153,7 +154,7 @@ struct AxisX {
   const float* z1old;
   float* z1new;
   float* z2;
-  const double *halfB, *halfA, *cellB, *cellA;
+  const double *halfB, *halfA12, *cellB, *cellA;
 };
 
 // The rows' axis memory of one row, indexed by column: the new half cells
@@ -164,7 +165,7 @@ struct AxisY {
   const float* down2Old;         // the half row below the next row, before this step
   float* down2New;               // where its new memory goes (the same place, or a scratch row)
   float* z2;
-  double halfB, halfA, cellB, cellA;  // the decays of down2 and of the row's own cells
+  double halfB, halfA12, cellB, cellA;  // the decays of down2 and of the row's own cells
 };
 
 // The difference of the half cells' memory at a cell, from the plain
@@ -175,14 +176,19 @@ struct AxisY {
 // (Multiplied by 1/12 rather than divided by 12: the difference to the
 // division is far below anything the layer's echo shows.)
 constexpr double kTwelfth = 1.0 / 12.0;
-inline double spread(double before, double d, double after) { return (14.0 * d - before - after) * kTwelfth; }
+constexpr double kFifteenTwelfths = 15.0 / 12.0;
+// The same from the four half cells' memory h0 .. h3 around the cell:
+// (15·(h2 − h1) + (h0 − h3))/12.
+inline double spread(double h0, double h1, double h2, double h3) {
+  return std::fma(kFifteenTwelfths, h2 - h1, kTwelfth * (h0 - h3));
+}
 
 // Works out the new memory of one half row of the rows' axis, between rows
 // h and h + 1, over columns [a, b) into out (which may be the old memory).
 [[gnu::always_inline]] inline void halfRowBody(const float* above, const float* below, const float* z1old, float* out,
-                                               double hb, double ha, int a, int b) {
+                                               double hb, double ha12, int a, int b) {
 #pragma GCC ivdep
-  for (int c = a; c < b; ++c) out[c] = static_cast<float>(hb * z1old[c] + ha * 12.0 * (double(below[c]) - above[c]));
+  for (int c = a; c < b; ++c) out[c] = static_cast<float>(std::fma(hb, z1old[c], ha12 * (double(below[c]) - above[c])));
 }
 
 // Steps cells [a, b) of a row, with the columns' axis terms where X and the
@@ -193,7 +199,8 @@ template <bool X, bool Y, bool P>
   if (X)
 #pragma GCC ivdep
     for (int j = a - 2; j < b + 1; ++j)
-      ax.z1new[j] = static_cast<float>(ax.halfB[j] * ax.z1old[j] + ax.halfA[j] * 12.0 * (double(q.m[j + 1]) - q.m[j]));
+      ax.z1new[j] =
+          static_cast<float>(std::fma(ax.halfB[j], ax.z1old[j], ax.halfA12[j] * (double(q.m[j + 1]) - q.m[j])));
   const float limit = static_cast<float>(kFieldLimit);
   for (int c0 = a; c0 < b; c0 += 64) {
     for (int i = 0; i < q.aheads; ++i)
@@ -207,28 +214,27 @@ template <bool X, bool Y, bool P>
       l -= q.m[c - 2];
       l -= q.m[c + 2];
       l -= q.ss[c];
-      double corr = 0.0;
+      double corr = 0.0;  // what the layer takes off the rule's operator
       if (X) {
-        const double dz = spread(double(ax.z1new[c - 1]) - ax.z1new[c - 2], double(ax.z1new[c]) - ax.z1new[c - 1],
-                                 double(ax.z1new[c + 1]) - ax.z1new[c]);
-        const double lx = 16.0 * (w + e) - 30.0 * cc - q.m[c - 2] - q.m[c + 2];
-        const double z2 = ax.cellB[c] * ax.z2[c] + ax.cellA[c] * (lx - dz);
+        const double dz = spread(ax.z1new[c - 2], ax.z1new[c - 1], ax.z1new[c], ax.z1new[c + 1]);
+        const double lx = (std::fma(16.0, w + e, -30.0 * cc) - q.m[c - 2]) - q.m[c + 2];
+        const double z2 = std::fma(ax.cellB[c], ax.z2[c], ax.cellA[c] * (lx - dz));
         ax.z2[c] = static_cast<float>(z2);
-        corr += dz + z2;
+        corr = dz + z2;
       }
       if (Y) {
-        const float down2New = static_cast<float>(ay.halfB * ay.down2Old[c] + ay.halfA * 12.0 * (double(q.ss[c]) - s));
-        ay.down2New[c] = down2New;
-        const double up2 = ay.up2[c], up = ay.up[c], down = ay.down[c], down2 = down2New;
-        const double dz = spread(up - up2, down - up, down2 - down);
-        const double ly = 16.0 * (n + s) - 30.0 * cc - q.nn[c] - q.ss[c];
-        const double z2 = ay.cellB * ay.z2[c] + ay.cellA * (ly - dz);
+        const float down2 = static_cast<float>(std::fma(ay.halfB, ay.down2Old[c], ay.halfA12 * (double(q.ss[c]) - s)));
+        ay.down2New[c] = down2;
+        const double dz = spread(ay.up2[c], ay.up[c], ay.down[c], down2);
+        const double ly = (std::fma(16.0, n + s, -30.0 * cc) - q.nn[c]) - q.ss[c];
+        const double z2 = std::fma(ay.cellB, ay.z2[c], ay.cellA * (ly - dz));
         ay.z2[c] = static_cast<float>(z2);
-        corr += dz + z2;
+        corr = X ? corr + (dz + z2) : dz + z2;
       }
+      if (X || Y) l -= corr;
       // With D = 1 the multiplication is exact and is left out.
-      float v = P ? static_cast<float>(((q.plainK * (l - corr) - q.dst[c]) + cc) + cc)
-                  : static_cast<float>(((double(q.k[c]) * (l - corr) - q.dst[c]) + cc) * double(q.d[c]) + cc);
+      float v = P ? static_cast<float>(((q.plainK * l - q.dst[c]) + cc) + cc)
+                  : static_cast<float>(((double(q.k[c]) * l - q.dst[c]) + cc) * double(q.d[c]) + cc);
       v = v > -limit ? v : -limit;  // held within the field's limit, as the kernels hold it
       q.dst[c] = v < limit ? v : limit;
     }
@@ -266,26 +272,26 @@ template <bool Masked>
 KELP_LAYER_AVX512 inline void store8(float* p, __m512d v, __mmask8 m) {
   storeFloats8<Masked>(p, _mm512_maskz_cvtpd_ps(0xFF, v), m);
 }
-// (14·d − before − after)·(1/12), as spread() does it.
-KELP_LAYER_AVX512 inline __m512d spread8(__m512d before, __m512d d, __m512d after) {
-  const __m512d t = _mm512_sub_pd(_mm512_sub_pd(_mm512_mul_pd(_mm512_set1_pd(14.0), d), before), after);
-  return _mm512_mul_pd(t, _mm512_set1_pd(kTwelfth));
+// spread() of eight cells.
+KELP_LAYER_AVX512 inline __m512d spread8(__m512d h0, __m512d h1, __m512d h2, __m512d h3) {
+  return _mm512_fmadd_pd(_mm512_set1_pd(kFifteenTwelfths), _mm512_sub_pd(h2, h1),
+                         _mm512_mul_pd(_mm512_set1_pd(kTwelfth), _mm512_sub_pd(h0, h3)));
 }
 
 // The loops of stepCellsBody in AVX-512, eight cells to a register, the
 // last few under a mask: every operation the same double operation in the
 // same order, so the bits are those of the other loops.
 struct Constants8 {
-  __m512d twelve, sixteen, thirty, minusSixty, zero, cellBy, cellAy, halfBy, halfAy;
+  __m512d sixteen, minusThirty, minusSixty, zero, cellBy, cellAy, halfBy, halfA12y;
   __m256 limit, minusLimit;
 };
 
 // The columns' axis half cells j .. j + 7 (those under the mask).
 template <bool Masked>
-KELP_LAYER_AVX512 inline void halfCells8(const RowPlanes& q, const AxisX& ax, const Constants8& k, int j, __mmask8 m) {
+KELP_LAYER_AVX512 inline void halfCells8(const RowPlanes& q, const AxisX& ax, int j, __mmask8 m) {
   const __m512d diff = _mm512_sub_pd(load8<Masked>(q.m + j + 1, m), load8<Masked>(q.m + j, m));
-  const __m512d z = _mm512_add_pd(_mm512_mul_pd(loadDoubles8<Masked>(ax.halfB + j, m), load8<Masked>(ax.z1old + j, m)),
-                                  _mm512_mul_pd(_mm512_mul_pd(loadDoubles8<Masked>(ax.halfA + j, m), k.twelve), diff));
+  const __m512d z = _mm512_fmadd_pd(loadDoubles8<Masked>(ax.halfB + j, m), load8<Masked>(ax.z1old + j, m),
+                                    _mm512_mul_pd(loadDoubles8<Masked>(ax.halfA12 + j, m), diff));
   store8<Masked>(ax.z1new + j, z, m);
 }
 
@@ -300,36 +306,34 @@ KELP_LAYER_AVX512 inline void cells8(const RowPlanes& q, const AxisX& ax, const 
   __m512d l = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(n, w), e), s);
   l = _mm512_add_pd(_mm512_mul_pd(k.sixteen, l), _mm512_mul_pd(k.minusSixty, cc));
   l = _mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(l, nn), ww), ee), ss);
-  __m512d corr = k.zero;
+  __m512d corr = k.zero;  // what the layer takes off the rule's operator
   if (X) {
-    const __m512d z0 = load8<Masked>(ax.z1new + c - 2, m), z1 = load8<Masked>(ax.z1new + c - 1, m);
-    const __m512d z2n = load8<Masked>(ax.z1new + c, m), z3 = load8<Masked>(ax.z1new + c + 1, m);
-    const __m512d dz = spread8(_mm512_sub_pd(z1, z0), _mm512_sub_pd(z2n, z1), _mm512_sub_pd(z3, z2n));
-    __m512d lx = _mm512_sub_pd(_mm512_mul_pd(k.sixteen, _mm512_add_pd(w, e)), _mm512_mul_pd(k.thirty, cc));
+    const __m512d dz = spread8(load8<Masked>(ax.z1new + c - 2, m), load8<Masked>(ax.z1new + c - 1, m),
+                               load8<Masked>(ax.z1new + c, m), load8<Masked>(ax.z1new + c + 1, m));
+    __m512d lx = _mm512_fmadd_pd(k.sixteen, _mm512_add_pd(w, e), _mm512_mul_pd(k.minusThirty, cc));
     lx = _mm512_sub_pd(_mm512_sub_pd(lx, ww), ee);
-    const __m512d z2 = _mm512_add_pd(_mm512_mul_pd(loadDoubles8<Masked>(ax.cellB + c, m), load8<Masked>(ax.z2 + c, m)),
-                                     _mm512_mul_pd(loadDoubles8<Masked>(ax.cellA + c, m), _mm512_sub_pd(lx, dz)));
+    const __m512d z2 = _mm512_fmadd_pd(loadDoubles8<Masked>(ax.cellB + c, m), load8<Masked>(ax.z2 + c, m),
+                                       _mm512_mul_pd(loadDoubles8<Masked>(ax.cellA + c, m), _mm512_sub_pd(lx, dz)));
     store8<Masked>(ax.z2 + c, z2, m);
-    corr = _mm512_add_pd(corr, _mm512_add_pd(dz, z2));
+    corr = _mm512_add_pd(dz, z2);
   }
   if (Y) {
-    const __m512d up2 = load8<Masked>(ay.up2 + c, m), up = load8<Masked>(ay.up + c, m);
-    const __m512d down = load8<Masked>(ay.down + c, m);
-    const __m512d z = _mm512_add_pd(_mm512_mul_pd(k.halfBy, load8<Masked>(ay.down2Old + c, m)),
-                                    _mm512_mul_pd(_mm512_mul_pd(k.halfAy, k.twelve), _mm512_sub_pd(ss, s)));
+    const __m512d z = _mm512_fmadd_pd(k.halfBy, load8<Masked>(ay.down2Old + c, m),
+                                      _mm512_mul_pd(k.halfA12y, _mm512_sub_pd(ss, s)));
     const __m256 rounded = _mm512_maskz_cvtpd_ps(0xFF, z);
     storeFloats8<Masked>(ay.down2New + c, rounded, m);
-    const __m512d down2 = _mm512_maskz_cvtps_pd(0xFF, rounded);
-    const __m512d dz = spread8(_mm512_sub_pd(up, up2), _mm512_sub_pd(down, up), _mm512_sub_pd(down2, down));
-    __m512d ly = _mm512_sub_pd(_mm512_mul_pd(k.sixteen, _mm512_add_pd(n, s)), _mm512_mul_pd(k.thirty, cc));
+    const __m512d dz = spread8(load8<Masked>(ay.up2 + c, m), load8<Masked>(ay.up + c, m), load8<Masked>(ay.down + c, m),
+                               _mm512_maskz_cvtps_pd(0xFF, rounded));
+    __m512d ly = _mm512_fmadd_pd(k.sixteen, _mm512_add_pd(n, s), _mm512_mul_pd(k.minusThirty, cc));
     ly = _mm512_sub_pd(_mm512_sub_pd(ly, nn), ss);
-    const __m512d z2 = _mm512_add_pd(_mm512_mul_pd(k.cellBy, load8<Masked>(ay.z2 + c, m)),
-                                     _mm512_mul_pd(k.cellAy, _mm512_sub_pd(ly, dz)));
+    const __m512d z2 =
+        _mm512_fmadd_pd(k.cellBy, load8<Masked>(ay.z2 + c, m), _mm512_mul_pd(k.cellAy, _mm512_sub_pd(ly, dz)));
     store8<Masked>(ay.z2 + c, z2, m);
-    corr = _mm512_add_pd(corr, _mm512_add_pd(dz, z2));
+    corr = X ? _mm512_add_pd(corr, _mm512_add_pd(dz, z2)) : _mm512_add_pd(dz, z2);
   }
+  if (X || Y) l = _mm512_sub_pd(l, corr);
   const __m512d kk = P ? _mm512_set1_pd(q.plainK) : load8<Masked>(q.k + c, m);
-  __m512d v = _mm512_add_pd(_mm512_sub_pd(_mm512_mul_pd(kk, _mm512_sub_pd(l, corr)), load8<Masked>(q.dst + c, m)), cc);
+  __m512d v = _mm512_add_pd(_mm512_sub_pd(_mm512_mul_pd(kk, l), load8<Masked>(q.dst + c, m)), cc);
   v = _mm512_add_pd(P ? v : _mm512_mul_pd(v, load8<Masked>(q.d + c, m)), cc);
   // Held within the field's limit as the other loops hold it: a value that is not a number becomes the lower limit.
   __m256 f = _mm512_maskz_cvtpd_ps(0xFF, v);
@@ -343,16 +347,16 @@ KELP_LAYER_AVX512 void stepCellsAvx512(const RowPlanes& rows, const AxisX& axx, 
   const AxisX ax = axx;
   const AxisY ay = axy;
   Constants8 k;
-  k.twelve = _mm512_set1_pd(12.0), k.sixteen = _mm512_set1_pd(16.0), k.thirty = _mm512_set1_pd(30.0);
+  k.sixteen = _mm512_set1_pd(16.0), k.minusThirty = _mm512_set1_pd(-30.0);
   k.minusSixty = _mm512_set1_pd(-60.0), k.zero = _mm512_setzero_pd();
   k.cellBy = _mm512_set1_pd(ay.cellB), k.cellAy = _mm512_set1_pd(ay.cellA);
-  k.halfBy = _mm512_set1_pd(ay.halfB), k.halfAy = _mm512_set1_pd(ay.halfA);
+  k.halfBy = _mm512_set1_pd(ay.halfB), k.halfA12y = _mm512_set1_pd(ay.halfA12);
   k.limit = _mm256_set1_ps(static_cast<float>(kFieldLimit));
   k.minusLimit = _mm256_set1_ps(-static_cast<float>(kFieldLimit));
   if (X) {
     int j = a - 2;
-    for (; j + 8 <= b + 1; j += 8) halfCells8<false>(q, ax, k, j, 0xFF);
-    if (j < b + 1) halfCells8<true>(q, ax, k, j, static_cast<__mmask8>((1u << (b + 1 - j)) - 1));
+    for (; j + 8 <= b + 1; j += 8) halfCells8<false>(q, ax, j, 0xFF);
+    if (j < b + 1) halfCells8<true>(q, ax, j, static_cast<__mmask8>((1u << (b + 1 - j)) - 1));
   }
   for (int i = 0; i < q.aheads; ++i) _mm_prefetch(reinterpret_cast<const char*>(q.ahead[i] + b - 1), _MM_HINT_T0);
   int c = a;
@@ -369,12 +373,12 @@ KELP_LAYER_AVX2 void stepCellsAvx2(const RowPlanes& q, const AxisX& ax, const Ax
   stepCellsBody<X, Y, P>(q, ax, ay, a, b);
 }
 KELP_LAYER_AVX512 void halfRowAvx512(const float* above, const float* below, const float* z1old, float* out,
-                                     double hb, double ha, int a, int b) {
-  halfRowBody(above, below, z1old, out, hb, ha, a, b);
+                                     double hb, double ha12, int a, int b) {
+  halfRowBody(above, below, z1old, out, hb, ha12, a, b);
 }
 KELP_LAYER_AVX2 void halfRowAvx2(const float* above, const float* below, const float* z1old, float* out, double hb,
-                                 double ha, int a, int b) {
-  halfRowBody(above, below, z1old, out, hb, ha, a, b);
+                                 double ha12, int a, int b) {
+  halfRowBody(above, below, z1old, out, hb, ha12, a, b);
 }
 #endif
 
@@ -382,9 +386,9 @@ template <bool X, bool Y, bool P>
 void stepCellsPortable(const RowPlanes& q, const AxisX& ax, const AxisY& ay, int a, int b) {
   stepCellsBody<X, Y, P>(q, ax, ay, a, b);
 }
-void halfRowPortable(const float* above, const float* below, const float* z1old, float* out, double hb, double ha,
+void halfRowPortable(const float* above, const float* below, const float* z1old, float* out, double hb, double ha12,
                      int a, int b) {
-  halfRowBody(above, below, z1old, out, hb, ha, a, b);
+  halfRowBody(above, below, z1old, out, hb, ha12, a, b);
 }
 
 enum LayerIsa { kIsaPortable, kIsaAvx2, kIsaAvx512 };
@@ -423,13 +427,13 @@ void stepCells(const RowPlanes& q, const AxisX& ax, const AxisY& ay, int a, int 
   else stepCellsWith<X, Y, false>(q, ax, ay, a, b);
 }
 
-void halfRow(const float* above, const float* below, const float* z1old, float* out, double hb, double ha, int a,
+void halfRow(const float* above, const float* below, const float* z1old, float* out, double hb, double ha12, int a,
              int b) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (layerIsa() == kIsaAvx512) return halfRowAvx512(above, below, z1old, out, hb, ha, a, b);
-  if (layerIsa() == kIsaAvx2) return halfRowAvx2(above, below, z1old, out, hb, ha, a, b);
+  if (layerIsa() == kIsaAvx512) return halfRowAvx512(above, below, z1old, out, hb, ha12, a, b);
+  if (layerIsa() == kIsaAvx2) return halfRowAvx2(above, below, z1old, out, hb, ha12, a, b);
 #endif
-  halfRowPortable(above, below, z1old, out, hb, ha, a, b);
+  halfRowPortable(above, below, z1old, out, hb, ha12, a, b);
 }
 
 // The columns' axis memory of row r on a side, shifted so that it is indexed by column.
@@ -437,7 +441,7 @@ AxisX axisX(int r, int side) {
   const int first = kStripFirst[0][side];
   const Decay& d = decay[0][side];
   float* z1 = zx.data() + z1xAt(r, side) - first;
-  return AxisX{z1, z1, zx.data() + z2xAt(r, side) - first, d.halfB - first, d.halfA - first, d.cellB - first,
+  return AxisX{z1, z1, zx.data() + z2xAt(r, side) - first, d.halfB - first, d.halfA12 - first, d.cellB - first,
                d.cellA - first};
 }
 
@@ -549,7 +553,7 @@ void stepStripPiece(const Piece& p) {
   // Half row h lies between rows h and h + 1.
   auto half = [&](int h, float* out) {
     const int j = h - first;
-    halfRow(layerCur + cellIndex(h, 0), layerCur + cellIndex(h + 1, 0), stored(h), out, d.halfB[j], d.halfA[j], p.c0,
+    halfRow(layerCur + cellIndex(h, 0), layerCur + cellIndex(h + 1, 0), stored(h), out, d.halfB[j], d.halfA12[j], p.c0,
             p.c1);
   };
   // Half rows above the step's first row of the strip are worked out afresh,
@@ -568,7 +572,7 @@ void stepStripPiece(const Piece& p) {
                    r + 1 <= activeRegion.rowMax ? stored(r + 1) : scratch[2],
                    z2y.data() + z2yAt(side, j),
                    d.halfB[j + 1],
-                   d.halfA[j + 1],
+                   d.halfA12[j + 1],
                    d.cellB[j],
                    d.cellA[j]};
     RowPlanes q = rowPlanes(r);
