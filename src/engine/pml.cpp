@@ -147,6 +147,9 @@ struct RowPlanes {
   // cache for it a line at a time as they go, so it comes in while they work.
   const float* ahead[6] = {};
   int aheads = 0;
+  // Rows r − 2 .. r + 2 of the current plane converted to double, indexed by
+  // column, for the AVX-512 loops (each row converted once per piece).
+  const double* rows[5] = {};
 };
 
 // The columns' axis memory of one row on one side, indexed by column.
@@ -289,7 +292,8 @@ struct Constants8 {
 // The columns' axis half cells j .. j + 7 (those under the mask).
 template <bool Masked>
 KELP_LAYER_AVX512 inline void halfCells8(const RowPlanes& q, const AxisX& ax, int j, __mmask8 m) {
-  const __m512d diff = _mm512_sub_pd(load8<Masked>(q.m + j + 1, m), load8<Masked>(q.m + j, m));
+  const double* row = q.rows[2];
+  const __m512d diff = _mm512_sub_pd(loadDoubles8<Masked>(row + j + 1, m), loadDoubles8<Masked>(row + j, m));
   const __m512d z = _mm512_fmadd_pd(loadDoubles8<Masked>(ax.halfB + j, m), load8<Masked>(ax.z1old + j, m),
                                     _mm512_mul_pd(loadDoubles8<Masked>(ax.halfA12 + j, m), diff));
   store8<Masked>(ax.z1new + j, z, m);
@@ -299,10 +303,12 @@ KELP_LAYER_AVX512 inline void halfCells8(const RowPlanes& q, const AxisX& ax, in
 template <bool X, bool Y, bool P, bool Masked>
 KELP_LAYER_AVX512 inline void cells8(const RowPlanes& q, const AxisX& ax, const AxisY& ay, const Constants8& k, int c,
                                      __mmask8 m) {
-  const __m512d cc = load8<Masked>(q.m + c, m), w = load8<Masked>(q.m + c - 1, m), e = load8<Masked>(q.m + c + 1, m);
-  const __m512d n = load8<Masked>(q.n + c, m), s = load8<Masked>(q.s + c, m);
-  const __m512d nn = load8<Masked>(q.nn + c, m), ss = load8<Masked>(q.ss + c, m);
-  const __m512d ww = load8<Masked>(q.m + c - 2, m), ee = load8<Masked>(q.m + c + 2, m);
+  const double* row = q.rows[2];
+  const __m512d cc = loadDoubles8<Masked>(row + c, m), w = loadDoubles8<Masked>(row + c - 1, m);
+  const __m512d e = loadDoubles8<Masked>(row + c + 1, m), ww = loadDoubles8<Masked>(row + c - 2, m);
+  const __m512d ee = loadDoubles8<Masked>(row + c + 2, m);
+  const __m512d n = loadDoubles8<Masked>(q.rows[1] + c, m), s = loadDoubles8<Masked>(q.rows[3] + c, m);
+  const __m512d nn = loadDoubles8<Masked>(q.rows[0] + c, m), ss = loadDoubles8<Masked>(q.rows[4] + c, m);
   __m512d l = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(n, w), e), s);
   l = _mm512_add_pd(_mm512_mul_pd(k.sixteen, l), _mm512_mul_pd(k.minusSixty, cc));
   l = _mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(l, nn), ww), ee), ss);
@@ -538,6 +544,33 @@ void aheadOfStripRow(RowPlanes& q, int r, int side, int a, int b) {
   if (b > kRegionColHigh + 1) prefetchOverhangMaps(r);
 }
 
+// The rows of the current plane a piece's AVX-512 loops read, converted to
+// double once each: a ring of six rows of the whole width, per thread.
+class ConvertedRows {
+ public:
+  ConvertedRows() : use_(layerIsa() == kIsaAvx512) {}
+  // Converts columns [a, b) of row r into its ring row.
+  void convert(int r, int a, int b) {
+    if (!use_) return;
+    const float* in = layerCur + cellIndex(r, 0);
+    double* out = slot(r);
+#pragma GCC ivdep
+    for (int c = a; c < b; ++c) out[c] = in[c];
+  }
+  // Points the loops at rows r − 2 .. r + 2.
+  void aim(RowPlanes& q, int r) {
+    if (!use_) return;
+    for (int i = 0; i < 5; ++i) q.rows[i] = slot(r - 2 + i);
+  }
+
+ private:
+  static constexpr size_t kStride = kGridCols + 16;
+  double* slot(int r) { return ring_.data() + static_cast<size_t>(r % 6) * kStride + 8; }
+  static thread_local std::vector<double> ring_;
+  bool use_;
+};
+thread_local std::vector<double> ConvertedRows::ring_(6 * ConvertedRows::kStride);
+
 // Steps a piece of the top or bottom strip row by row. Each row advances
 // the half row below the one below it as it steps its cells, so the half
 // rows it reads above have been advanced already.
@@ -559,6 +592,8 @@ void stepStripPiece(const Piece& p) {
   // Half rows above the step's first row of the strip are worked out afresh,
   // from memory that is never kept; the one of that first row is advanced by
   // its piece, and every later one by the row above it.
+  ConvertedRows converted;
+  for (int r = p.r0 - 2; r < p.r0 + 2; ++r) converted.convert(r, p.c0 - 2, p.c1 + 2);
   const int start = p.runStart;
   for (int h = p.r0 - 2; h < p.r0; ++h)
     if (h < start) half(h, scratch[h - (p.r0 - 2)]);
@@ -577,6 +612,8 @@ void stepStripPiece(const Piece& p) {
                    d.cellA[j]};
     RowPlanes q = rowPlanes(r);
     if (r + 1 < p.r1) aheadOfStripRow(q, r + 1, side, p.c0, p.c1);
+    converted.convert(r + 2, p.c0 - 2, p.c1 + 2);
+    converted.aim(q, r);
     stepSegment(q, r, true, ay, p.c0, p.c1);
   }
 }
@@ -594,9 +631,17 @@ void aheadOfSideRow(RowPlanes& q, int r, int b) {
 // Steps a piece of the sides: the left and right strips' cells of its rows.
 void stepSidePiece(const Piece& p) {
   const int a = p.c0, b = p.c1;
+  ConvertedRows converted;
+  auto convert = [&](int r) {
+    converted.convert(r, a - 2, std::min(b, kInnerColMin) + 2);
+    converted.convert(r, std::max(a, kInnerColMax + 1) - 2, b + 2);
+  };
+  for (int r = p.r0 - 2; r < p.r0 + 2; ++r) convert(r);
   for (int r = p.r0; r < p.r1; ++r) {
     RowPlanes q = rowPlanes(r);
     if (r + kSideAhead < p.r1) aheadOfSideRow(q, r + kSideAhead, b);
+    convert(r + 2);
+    converted.aim(q, r);
     stepSegment(q, r, false, AxisY{}, a, std::min(b, kInnerColMin));
     stepSegment(q, r, false, AxisY{}, std::max(a, kInnerColMax + 1), b);
   }
