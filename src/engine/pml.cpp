@@ -618,14 +618,17 @@ void stepStripPiece(const Piece& p) {
   }
 }
 
-// Names what stepping row r of the sides reads from memory (the columns'
-// memory comes in order), for the loops of a row above to ask the cache for.
-void aheadOfSideRow(RowPlanes& q, int r, int b) {
+// Names what stepping a side's cells of row r reads from memory, for the
+// loops of a row above to ask the cache for.
+void aheadOfSideRow(RowPlanes& q, int r, int side, int b) {
   const size_t at = cellIndex(r, 0);
-  const float* planes[4] = {layerCur + at + 2 * kGridCols, layerDst + at, indexMap + at, dampingMap + at};
-  q.aheads = knownPlain(r, 0) && knownPlain(r, kBlocks - 1) ? 2 : 4;
+  const int first = kStripFirst[0][side];
+  const float* planes[6] = {layerCur + at + 2 * kGridCols,       layerDst + at,
+                            zx.data() + z1xAt(r, side) - first, zx.data() + z2xAt(r, side) - first,
+                            indexMap + at,                      dampingMap + at};
+  q.aheads = knownPlain(r, side == 0 ? 0 : kBlocks - 1) ? 4 : 6;
   std::copy(planes, planes + q.aheads, q.ahead);
-  if (b > kRegionColHigh + 1) prefetchOverhangMaps(r);
+  if (side == 1 && b > kRegionColHigh + 1) prefetchOverhangMaps(r);
 }
 
 // Steps a piece of the sides: the left and right strips' cells of its rows.
@@ -639,11 +642,13 @@ void stepSidePiece(const Piece& p) {
   for (int r = p.r0 - 2; r < p.r0 + 2; ++r) convert(r);
   for (int r = p.r0; r < p.r1; ++r) {
     RowPlanes q = rowPlanes(r);
-    if (r + kSideAhead < p.r1) aheadOfSideRow(q, r + kSideAhead, b);
     convert(r + 2);
     converted.aim(q, r);
-    stepSegment(q, r, false, AxisY{}, a, std::min(b, kInnerColMin));
-    stepSegment(q, r, false, AxisY{}, std::max(a, kInnerColMax + 1), b);
+    for (int side = 0; side < 2; ++side) {
+      if (r + kSideAhead < p.r1) aheadOfSideRow(q, r + kSideAhead, side, b);
+      if (side == 0) stepSegment(q, r, false, AxisY{}, a, std::min(b, kInnerColMin));
+      else stepSegment(q, r, false, AxisY{}, std::max(a, kInnerColMax + 1), b);
+    }
   }
 }
 
