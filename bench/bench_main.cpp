@@ -10,6 +10,7 @@
 // surfaces ("kelp_bench N rebuild" times the rebuild alone, "kelp_bench N
 // table" the full table alone with each thread count, "kelp_bench N step"
 // the plain-medium step alone, with both kinds of border, "kelp_bench N
+// repaint" the plain-medium step and the repaint table, "kelp_bench N
 // fused" passes of several steps against the one-band step, then kelp-run
 // on four_corners with one step a pass and fused, "kelp_bench N fusedrun"
 // the latter alone). "kelp_bench 1
@@ -134,6 +135,7 @@ double timeStep(void (*step)()) {
 struct SceneTimes {
   double ours[3], oneBand[3], roof[3], floor[3], reference;
   double bandSpread[3][2];  // lowest and highest of the rounds' step / one-band ratios
+  double bandRound[3];      // median of the rounds' step / one-band ratios: each round times both in turn
 };
 
 // Times the full-grid step of the scene in the planes. The pool is started
@@ -154,6 +156,7 @@ SceneTimes timeScene(int rounds, const int counts[3], bool withReference) {
       ratio.push_back(ours.back() / one.back());
     }
     t.ours[k] = median(ours), t.oneBand[k] = median(one), t.roof[k] = median(roof), t.floor[k] = median(floor);
+    t.bandRound[k] = median(ratio);
     t.bandSpread[k][0] = *std::min_element(ratio.begin(), ratio.end());
     t.bandSpread[k][1] = *std::max_element(ratio.begin(), ratio.end());
   }
@@ -169,12 +172,13 @@ SceneTimes timeScene(int rounds, const int counts[3], bool withReference) {
 // Prints one scene's table: seconds per step and the ratios to the roofline and the reference.
 void printScene(const char* name, const SceneTimes& t, const int counts[3]) {
   std::printf("\n%s\n", name);
-  std::printf("%-8s %10s %12s %12s %10s %15s %13s %16s %14s %13s\n", "threads", "step s", "one band s", "roofline s",
-              "floor s", "roofline/step", "floor/step", "reference/step", "step/one band", "(spread)");
+  std::printf("%-8s %10s %12s %12s %10s %15s %13s %16s %14s %13s %12s\n", "threads", "step s", "one band s", "roofline s",
+              "floor s", "roofline/step", "floor/step", "reference/step", "step/one band", "(spread)", "(per round)");
   for (int k = 0; k < 3; ++k)
-    std::printf("%-8d %10.4f %12.4f %12.4f %10.4f %15.3f %13.3f %16.3f %14.3f  %5.3f-%5.3f\n", counts[k], t.ours[k],
-                t.oneBand[k], t.roof[k], t.floor[k], t.roof[k] / t.ours[k], t.floor[k] / t.ours[k],
-                t.reference / t.ours[k], t.ours[k] / t.oneBand[k], t.bandSpread[k][0], t.bandSpread[k][1]);
+    std::printf("%-8d %10.4f %12.4f %12.4f %10.4f %15.3f %13.3f %16.3f %14.3f  %5.3f-%5.3f %12.3f\n", counts[k],
+                t.ours[k], t.oneBand[k], t.roof[k], t.floor[k], t.roof[k] / t.ours[k], t.floor[k] / t.ours[k],
+                t.reference / t.ours[k], t.ours[k] / t.oneBand[k], t.bandSpread[k][0], t.bandSpread[k][1],
+                t.bandRound[k]);
 }
 
 // Returns the processor's model name, family and model as the system reports them.
@@ -215,6 +219,72 @@ void buildDemoMedium() {
   rebuildDamping();
 }
 
+// Times the full-grid step with each kind of border frame, the kinds taking
+// turns round by round (each after a step untimed, which summarises the
+// changed maps), and prints the median of the rounds' ratios: a change in
+// the machine's load then falls on both kinds alike.
+void benchBorderRatio(int rounds, const int counts[3]) {
+  std::printf("\nthe full-grid step with each kind of border, taking turns (median of %d rounds)\n", rounds);
+  for (int k = 0; k < 3; ++k) {
+    startWorkers(counts[k]);
+    std::vector<double> ramp, layer, ratio;
+    for (int round = 0; round < rounds; ++round) {
+      double t[2];
+      for (int kind : {kBorderRamp, kBorderPml}) {
+        applyAbsorbingBorder(kind, 1.0f);
+        timeStep(advanceField);
+        t[kind] = timeStep(advanceField);
+      }
+      ramp.push_back(t[kBorderRamp]), layer.push_back(t[kBorderPml]), ratio.push_back(t[kBorderPml] / t[kBorderRamp]);
+    }
+    std::printf("matched layer / ramp, %d threads: %.3f (%.3f-%.3f; step %.4f s with the ramp, %.4f s with the layer)"
+                "\n",
+                counts[k], median(ratio), *std::min_element(ratio.begin(), ratio.end()),
+                *std::max_element(ratio.begin(), ratio.end()), median(ramp), median(layer));
+  }
+  startWorkers(0);
+  applyAbsorbingBorder(kBorderRamp, 1.0f);
+}
+
+// Times the matched layer's own step alone, over the frame's cells of the
+// top and bottom strips and of the sides, with each thread count, and prints
+// nanoseconds per cell per thread ("kelp_bench N layer").
+void benchLayer(int rounds, const int counts[3]) {
+  applyAbsorbingBorder(kBorderPml, 1.0f);
+  const int c0 = activeRegion.colMin, n = ((activeRegion.colMax - c0) / 4 + 1) * 4;
+  // Rows [row0, row1) and, when given, [row2, row3) as well.
+  struct Part {
+    const char* name;
+    int row0, row1, row2, row3;
+  };
+  const Part parts[2] = {
+      {"top and bottom strips", activeRegion.rowMin, kInnerRowMin, kInnerRowMax + 1, activeRegion.rowMax + 1},
+      {"sides", kInnerRowMin, kInnerRowMax + 1, 0, 0}};
+  std::printf("\nthe matched layer's own step, ns per cell per thread (median of %d rounds)\n", rounds);
+  std::printf("%-8s %24s %12s\n", "threads", parts[0].name, parts[1].name);
+  for (int k = 0; k < 3; ++k) {
+    startWorkers(counts[k]);
+    std::printf("%-8d", counts[k]);
+    for (const Part& part : parts) {
+      const long rows = (part.row1 - part.row0) + (part.row3 - part.row2);
+      const long cells = part.row2 < part.row3 ? rows * n : rows * (n - (kInnerColMax + 1 - kInnerColMin));
+      std::vector<double> t;
+      for (int round = 0; round < rounds + 1; ++round) {
+        sweep.parity ^= 1;
+        const double t0 = now();
+        sweepLayer(currentPlane(), destinationPlane(), part.row0, part.row1 - part.row0, c0, n);
+        if (part.row2 < part.row3)
+          sweepLayer(currentPlane(), destinationPlane(), part.row2, part.row3 - part.row2, c0, n);
+        if (round > 0) t.push_back(now() - t0);
+      }
+      std::printf(" %24.2f", median(t) * 1e9 * counts[k] / static_cast<double>(cells));
+    }
+    std::printf("\n");
+  }
+  startWorkers(0);
+  applyAbsorbingBorder(kBorderRamp, 1.0f);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -252,6 +322,11 @@ int main(int argc, char** argv) {
     benchFusedRun(rounds, cores, oneBandStep);
     return 0;
   }
+  // "kelp_bench N layer" times the matched layer's own step alone.
+  if (argc > 2 && std::string(argv[2]) == "layer") {
+    benchLayer(rounds, counts);
+    return 0;
+  }
   // "kelp_bench 1 echo" measures the echo of both kinds of border.
   if (argc > 2 && std::string(argv[2]) == "echo") {
     benchEcho();
@@ -265,15 +340,19 @@ int main(int argc, char** argv) {
   std::printf("floor: a loop streaming the field planes alone, 12 bytes per cell (reads C, P, writes P)\n");
   std::printf("reference: the cell rule written plainly, one thread\n");
   const bool stepOnly = argc > 2 && std::string(argv[2]) == "step";  // "kelp_bench N step": the plain step alone
-  const SceneTimes plain = timeScene(rounds, counts, !stepOnly);
+  const bool repaintOnly = argc > 2 && std::string(argv[2]) == "repaint";  // "kelp_bench N repaint"
+  const SceneTimes plain = timeScene(rounds, counts, !stepOnly && !repaintOnly);
   printScene("plain medium (absorbing border only)", plain, counts);
+  if (repaintOnly) {
+    double stepSeconds[3] = {plain.ours[0], plain.ours[1], plain.ours[2]};
+    benchRepaint(rounds, counts, stepSeconds);
+    return 0;
+  }
   applyAbsorbingBorder(kBorderPml, 1.0f);
   SceneTimes layer = timeScene(rounds, counts, false);
   layer.reference = plain.reference;
   printScene("plain medium, the matched layer as border", layer, counts);
-  for (int k = 0; k < 3; ++k)
-    std::printf("matched layer / ramp, %d threads: %.3f\n", counts[k], layer.ours[k] / plain.ours[k]);
-  applyAbsorbingBorder(kBorderRamp, 1.0f);
+  benchBorderRatio(rounds, counts);
   if (stepOnly) return 0;
   sweepFastPath = 0;
   SceneTimes full = timeScene(rounds, counts, false);

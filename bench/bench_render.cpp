@@ -39,6 +39,7 @@ static double timeRepaint(int rounds) {
 void benchRepaint(int rounds, const int threadCounts[3], const double fullStepSeconds[3]) {
   static const int zooms[3] = {1, 0, -1};
   double worst[3] = {0, 0, 0};
+  int slowerRows = 0, rowCount = 0;  // rows where the most threads repaint slower than fewer do
   std::printf("\nrepaint of the view (1280 x 720), median ms and ms / full-grid step ms\n");
   std::printf("%-8s %-5s", "mode", "zoom");
   for (int t = 0; t < 3; ++t) std::printf("   %3d thr: ms  ratio", threadCounts[t]);
@@ -52,16 +53,21 @@ void benchRepaint(int rounds, const int threadCounts[3], const double fullStepSe
         scene.zoomLevel = z;
         scene.drawObjects = overlay;
         std::printf("%-8s %-5d", overlay ? "2+ovl" : std::to_string(mode).c_str(), z);
+        double ms[3];
         for (int t = 0; t < 3; ++t) {
           startWorkers(threadCounts[t]);
           double s = timeRepaint(rounds);
+          ms[t] = s;
           double ratio = s / fullStepSeconds[t];
           worst[t] = std::max(worst[t], ratio);
           std::printf("   %10.3f %6.4f", s * 1e3, ratio);
         }
-        std::printf("\n");
+        ++rowCount;
+        if (ms[0] > std::min(ms[1], ms[2])) ++slowerRows;
+        std::printf("%s\n", ms[0] > std::min(ms[1], ms[2]) ? "   slower with more threads" : "");
       }
   scene.drawObjects = 0;
+  std::printf("repaints slower with %d threads than with fewer: %d of %d\n", threadCounts[0], slowerRows, rowCount);
   std::printf("slowest repaint / full-grid step:");
   for (int t = 0; t < 3; ++t) std::printf("  %d thr %.4f", threadCounts[t], worst[t]);
   std::printf("   (target below 0.1)\n");

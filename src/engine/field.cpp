@@ -206,7 +206,9 @@ static void sweepBlock(int b) {
 
 // Claims and sweeps blocks until none are left, then takes over rows of the
 // others' ranges until none is worth sharing; every thread of the pool runs it.
+static void (*bandFirstWork)() = nullptr;  // work the threads take before their blocks, if any
 static void claimBlocks(int, int) {
+  if (bandFirstWork) bandFirstWork();
   for (int b; (b = nextBlock.fetch_add(1, std::memory_order_relaxed)) < blockCount;) sweepBlock(b);
   RowRange spare;
   while (RowRange* taken = takeHalfOfRows(kMinRowsToShare, spare)) sweepRange(*taken);
@@ -235,17 +237,21 @@ static void sweepBand(int row, int rows) {
 }
 
 // Sweeps a band when the border frame is a matched layer: the kernels take
-// the cells inside the frame, the layer's own step the frame's cells.
+// the cells inside the frame, the layer's own step the frame's cells, which
+// the same threads take first.
 static void sweepBandWithLayer(int row, int rows) {
   const int col0 = bandCol0, count = bandCount;
   const int r0 = std::max(row, kInnerRowMin), r1 = std::min(row + rows, kInnerRowMax + 1);
   const int c0 = std::max(col0, kInnerColMin), c1 = std::min(col0 + count, kInnerColMax + 1);
+  prepareLayerBand(bandCur, bandDst, row, rows, col0, count);
   if (r0 < r1 && c0 < c1) {
     bandCol0 = c0, bandCount = c1 - c0;
+    bandFirstWork = stepLayerPieces;
     sweepBand(r0, r1 - r0);
+    bandFirstWork = nullptr;
     bandCol0 = col0, bandCount = count;
   }
-  sweepLayer(bandCur, bandDst, row, rows, col0, count);
+  finishLayerBand();
 }
 
 // Sweeps the active region once.

@@ -32,6 +32,14 @@ const char* borderKindName(int kind);
 // with the layer's rule: reads the current plane cur and the old values in dst,
 // writes the new ones into dst and advances the layer's memory.
 void sweepLayer(const float* cur, float* dst, int row, int rows, int col0, int count);
+// The same in three calls, so that the threads which sweep the band's other
+// cells can take the frame's as well: prepareLayerBand lays out the frame's
+// cells of the band as pieces, stepLayerPieces (on any thread, at the same
+// time on several) claims and steps pieces until none is left, and
+// finishLayerBand steps on the worker pool what no thread has taken.
+void prepareLayerBand(const float* cur, float* dst, int row, int rows, int col0, int count);
+void stepLayerPieces();
+void finishLayerBand();
 
 // Empties the layer's memory over an inclusive rectangle of cells, as the
 // field is cleared there.

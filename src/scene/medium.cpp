@@ -5,6 +5,7 @@
 #include "scene/medium.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -30,32 +31,40 @@ thread_local float rasterSin = 0.0f;      // -1..1
 thread_local float rasterValue = 1.0f;    // index 0..1
 thread_local int priorityMode = 0;        // 0 "Off", 1 "If <", 2 "If >"
 
-// The rows of this thread's band during a rebuild (else all), and the cells
-// it writes: the band, or a part of it while it draws what a later object
-// does not replace.
-static thread_local int bandRowLow = 0, bandRowHigh = kGridRows - 1;
+// The piece of the grid this thread draws during a rebuild (else all of
+// it), and the cells it writes: the piece, or a part of it while it draws
+// what a later object does not replace. A piece is whole tile rows by whole
+// words of 64 columns.
+static thread_local int bandRowLow = 0, bandRowHigh = kGridRows - 1, bandColLow = 0, bandColHigh = kGridCols - 1;
 static thread_local int clipRowLow = 0, clipRowHigh = kGridRows - 1, clipColLow = 0, clipColHigh = kGridCols - 1;
 // A rectangle of cells, rows and columns inclusive.
 struct BandPart {
   int row0, row1, col0, col1;
 };
 constexpr int kMaxParts = 16;
-// The parts of the band this thread draws into (the clip is each in turn), and the rows they span.
+// The parts of the piece this thread draws into (the clip is each in turn), and the rows they span.
 static thread_local BandPart clipParts[kMaxParts] = {{0, kGridRows - 1, 0, kGridCols - 1}};
 static thread_local int clipPartCount = 1, clipPartsRow0 = 0, clipPartsRow1 = kGridRows - 1;
+static thread_local int clipPartsCol0 = 0, clipPartsCol1 = kGridCols - 1;  // and the columns
+// The rebuild cuts the grid into pieces (see layPieces): the two tile rows
+// along the top and along the bottom border in kEdgePieces pieces of
+// columns each, and the rows between them in bands.
+constexpr int kEdgeTileRows = 2, kEdgePieces = 20;
+constexpr int kMaxPieces = 2 * kEdgePieces + kTileGridRows - 2 * kEdgeTileRows;
 // During a rebuild each thread gathers the columns it changed per tile row
-// of its band, and the caller marks them once the run is drawn; the threads'
-// bands are whole tile rows, so no two threads share an entry.
+// of its piece, and the caller marks them once the run is drawn; each piece
+// has its own entries.
 static thread_local bool gatheringMarks = false;
-static int markedColMin[kTileGridRows], markedColMax[kTileGridRows];
-// While a thread only measures which cells of its band an object covers,
+static int markedColMin[kMaxPieces][kTileGridRows], markedColMax[kMaxPieces][kTileGridRows];
+static thread_local int markPiece = 0;  // the piece whose entries this thread gathers into
+// While a thread only measures which cells of its piece an object covers,
 // its blocks set bits here (one per cell, rows from coverRow0) instead.
 constexpr int kCoverWords = kGridCols / 64;  // words per row
 static thread_local bool coveringOnly = false;
 static thread_local int coverRow0 = 0;
 static thread_local long coverBlocks = 0;    // blocks plotted while measuring
 static thread_local std::vector<uint64_t> coverage;
-static thread_local std::vector<uint64_t> aboveZero;  // cells of the band holding a value above 0
+static thread_local std::vector<uint64_t> aboveZero;  // cells of the piece holding a value above 0
 
 constexpr double kDegreesToRadians = 0.0174532925199433;
 constexpr double kFarCell = 1.0e8;  // coordinates are held within +-kFarCell before becoming integers
@@ -136,23 +145,37 @@ static thread_local LastSegment lastSegment;
 // under "Off", the smallest or greatest value under "If <" and "If >"), so
 // while claiming, a cell once written by the surface is not written again:
 // the many walks that run along the border then cost a word of 64 cells,
-// not 64 writes. A bit per cell of this thread's band; the four side
+// not 64 writes. A bit per cell of this thread's piece; the four side
 // columns are kept by row, so a run down a side skips 64 rows at a time.
 static thread_local bool claiming = false;
-static thread_local int claimRow0 = 0, claimSideWords = 0;
-static thread_local std::vector<uint64_t> claimedCells;  // kCoverWords a row, rows from claimRow0
+static thread_local int claimRow0 = 0, claimSideWords = 0, claimWord0 = 0, claimWords = kCoverWords;
+static thread_local std::vector<uint64_t> claimedCells;  // claimWords a row from word claimWord0, rows from claimRow0
 static thread_local std::vector<uint64_t> claimedSides;  // columns 2, 3, 10237, 10238, claimSideWords each
+// The cells of this thread's parts a block can reach that are not claimed
+// yet; once none is left, the rest of the surface cannot change them.
+static thread_local int64_t unclaimedCells = 0;
 
-// Starts claiming over this thread's band for the surface about to be drawn.
+// Starts claiming over this thread's piece for the surface about to be drawn.
 void beginClaims() {
   claimRow0 = bandRowLow;
   const int rows = bandRowHigh - bandRowLow + 1;
   claimSideWords = (rows + 63) / 64;
-  claimedCells.assign(static_cast<size_t>(rows) * kCoverWords, 0);
+  claimWord0 = bandColLow >> 6, claimWords = (bandColHigh >> 6) - claimWord0 + 1;
+  claimedCells.assign(static_cast<size_t>(rows) * claimWords, 0);
   claimedSides.assign(static_cast<size_t>(4) * claimSideWords, 0);
+  // The parts are disjoint; blocks reach rows 2..7166 and columns 2..10238.
+  unclaimedCells = 0;
+  for (int i = 0; i < clipPartCount; ++i) {
+    const BandPart& p = clipParts[i];
+    const int rows = std::min(p.row1, 7166) - std::max(p.row0, 2) + 1, cols = std::min(p.col1, 10238) - std::max(p.col0, 2) + 1;
+    if (rows > 0 && cols > 0) unclaimedCells += static_cast<int64_t>(rows) * cols;
+  }
   claiming = true;
   lastSegment.valid = false;
 }
+
+// Whether the surface being drawn has claimed every cell this thread can write.
+bool everyCellClaimed() { return claiming && unclaimedCells == 0; }
 
 // Ends claiming.
 void endClaims() {
@@ -171,7 +194,7 @@ static inline uint64_t* claimWord(int r, int c, uint64_t& bit) {
     return &claimedSides[static_cast<size_t>(side) * claimSideWords + (rr >> 6)];
   }
   bit = uint64_t{1} << (c & 63);
-  return &claimedCells[static_cast<size_t>(rr) * kCoverWords + (c >> 6)];
+  return &claimedCells[static_cast<size_t>(rr) * claimWords + (c >> 6) - claimWord0];
 }
 
 // Writes one cell of this thread's clip: its coverage bit while measuring,
@@ -193,6 +216,7 @@ static inline void touchUnclaimed(int r, int c, float w) {
     uint64_t* word = claimWord(r, c, bit);
     if (*word & bit) return;
     *word |= bit;
+    --unclaimedCells;
   }
   touchCell(r, c, w);
 }
@@ -222,13 +246,15 @@ static void touchRowSpan(int r, int c0, int c1, float w) {
   for (; c <= c1 && sideOf(c) >= 0; ++c) touchUnclaimed(r, c, w);  // columns 2 and 3
   int end = c1;
   while (end >= c && sideOf(end) >= 0) --end;  // columns 10237 and 10238 come after
-  uint64_t* row = claimedCells.data() + static_cast<size_t>(r - claimRow0) * kCoverWords;
+  uint64_t* row = claimedCells.data() + static_cast<size_t>(r - claimRow0) * claimWords;
   while (c <= end) {
     const int last = std::min(end, (c | 63));
     const uint64_t span = (last - (c & ~63) == 63 ? ~uint64_t{0} : ((uint64_t{1} << (last - (c & ~63) + 1)) - 1)) &
                           (~uint64_t{0} << (c & 63));
-    uint64_t todo = span & ~row[c >> 6];
-    row[c >> 6] |= span;
+    uint64_t& word = row[(c >> 6) - claimWord0];
+    uint64_t todo = span & ~word;
+    word |= span;
+    unclaimedCells -= __builtin_popcountll(todo);
     while (todo != 0) {
       touchCell(r, (c & ~63) + __builtin_ctzll(todo), w);
       todo &= todo - 1;
@@ -248,6 +274,7 @@ static void touchSideSpan(int side, int c, int r0, int r1, float w) {
     const uint64_t span = (hi == 63 ? ~uint64_t{0} : ((uint64_t{1} << (hi + 1)) - 1)) & (~uint64_t{0} << lo);
     uint64_t todo = span & ~words[rr >> 6];
     words[rr >> 6] |= span;
+    unclaimedCells -= __builtin_popcountll(todo);
     while (todo != 0) {
       touchCell(claimRow0 + (rr & ~63) + __builtin_ctzll(todo), c, w);
       todo &= todo - 1;
@@ -291,12 +318,12 @@ static void markDrawn(int rowMin, int rowMax, int colMin, int colMax) {
     return;
   }
   for (int tr = rowMin / kTileRows; tr <= rowMax / kTileRows; ++tr) {
-    markedColMin[tr] = std::min(markedColMin[tr], colMin);
-    markedColMax[tr] = std::max(markedColMax[tr], colMax);
+    markedColMin[markPiece][tr] = std::min(markedColMin[markPiece][tr], colMin);
+    markedColMax[markPiece][tr] = std::max(markedColMax[markPiece][tr], colMax);
   }
 }
 
-// Sets this thread's clip to a part of its band, or to the whole band.
+// Sets this thread's clip to a part of its piece, or to the whole piece.
 static void clipTo(const BandPart& part) {
   clipRowLow = part.row0, clipRowHigh = part.row1, clipColLow = part.col0, clipColHigh = part.col1;
 }
@@ -305,17 +332,20 @@ static void clipTo(const BandPart& part) {
 static void drawInto(const BandPart* parts, int count) {
   lastSegment.valid = false;
   clipPartCount = count;
-  clipPartsRow0 = kGridRows, clipPartsRow1 = -1;
+  clipPartsRow0 = kGridRows, clipPartsRow1 = -1, clipPartsCol0 = kGridCols, clipPartsCol1 = -1;
   for (int i = 0; i < count; ++i) {
     clipParts[i] = parts[i];
     clipPartsRow0 = std::min(clipPartsRow0, parts[i].row0), clipPartsRow1 = std::max(clipPartsRow1, parts[i].row1);
+    clipPartsCol0 = std::min(clipPartsCol0, parts[i].col0), clipPartsCol1 = std::max(clipPartsCol1, parts[i].col1);
   }
   if (count > 0) clipTo(parts[0]);
 }
 
-// The rows this thread's drawing can reach: the rows of its parts during a
-// rebuild, else the whole grid (first > last when it reaches none).
-void rowsDrawnInto(int& first, int& last) { first = clipPartsRow0, last = clipPartsRow1; }
+// The rows and columns this thread's drawing can reach: those of its parts
+// during a rebuild, else the whole grid (row0 > row1 when it reaches none).
+void cellsDrawnInto(int& row0, int& row1, int& col0, int& col1) {
+  row0 = clipPartsRow0, row1 = clipPartsRow1, col0 = clipPartsCol0, col1 = clipPartsCol1;
+}
 
 // Holds a walk position to the block range, so a walk off the grid follows its border.
 static int heldColumn(int x) { return x < 2 ? 2 : (x > 10237 ? 10237 : x); }
@@ -490,6 +520,7 @@ static void walkInClip(const Walk& w) {
 // a surface far larger than the grid all end at the far-off limit, so they
 // repeat one another.)
 void drawSegment(float uA, float vA, float uB, float vB) {
+  if (everyCellClaimed()) return;
   const int ya = nearestCell(rasterOriginY - uA * rasterSin + vA * rasterCos);
   const int yb = nearestCell(rasterOriginY - uB * rasterSin + vB * rasterCos);
   // The walk's rows run from its held start at most |yb - ya| rows towards
@@ -499,12 +530,13 @@ void drawSegment(float uA, float vA, float uB, float vB) {
   if (rowHigh < clipPartsRow0 || rowLow > clipPartsRow1) return;
   const int xa = nearestCell(rasterOriginX + uA * rasterCos + vA * rasterSin);
   const int xb = nearestCell(rasterOriginX + uB * rasterCos + vB * rasterSin);
+  const int64_t run = static_cast<int64_t>(xb) - xa, side = heldColumn(xa);
+  const int64_t colLow = std::min(side, side + run), colHigh = std::max(side, side + run) + 1;
+  if (colHigh < clipPartsCol0 || colLow > clipPartsCol1) return;
   const LastSegment drawn{xa, ya, xb, yb, rasterValue, priorityMode};
   if (gatheringMarks && lastSegment.valid && lastSegment.repeatedBy(drawn)) return;
   lastSegment = drawn;
   lastSegment.valid = gatheringMarks;
-  const int64_t run = static_cast<int64_t>(xb) - xa, side = heldColumn(xa);
-  const int64_t colLow = std::min(side, side + run), colHigh = std::max(side, side + run) + 1;
   bool walked = false;
   Walk w;
   for (int i = 0; i < clipPartCount; ++i) {
@@ -543,15 +575,19 @@ float profileIndex(float f, float a, float b, int variation) {
   return static_cast<float>(a + d * g);
 }
 
-static int runFirst = 0, runLast = -1;  // slots whose surfaces the band task draws
+static int runFirst = 0, runLast = -1;  // slots whose surfaces the pieces are drawn with
 
-// Sets a bit in the mask for each cell of rows r0..r1 that holds a value above 0.
+// The words of 64 columns of this thread's piece.
+static int pieceWord0() { return bandColLow >> 6; }
+static int pieceWord1() { return bandColHigh >> 6; }
+
+// Sets a bit in the mask for each cell of rows r0..r1 of the piece that holds a value above 0.
 static void markAboveZero(int r0, int r1) {
   aboveZero.assign(static_cast<size_t>(r1 - r0 + 1) * kCoverWords, 0);
   for (int r = r0; r <= r1; ++r) {
     const float* row = indexMap + cellIndex(r, 0);
     uint64_t* bits = aboveZero.data() + static_cast<size_t>(r - r0) * kCoverWords;
-    for (int w = 0; w < kCoverWords; ++w) {
+    for (int w = pieceWord0(); w <= pieceWord1(); ++w) {
       uint64_t word = 0;
       for (int b = 0; b < 64; ++b) word |= static_cast<uint64_t>(row[w * 64 + b] > 0.0f) << b;
       bits[w] = word;
@@ -560,27 +596,27 @@ static void markAboveZero(int r0, int r1) {
 }
 
 
-// Whether a word of a row of the band holds a cell not covered, or not above 0.
+// Whether a word of a row of the piece holds a cell not covered, or not above 0.
 static bool wordUncovered(int r, int w) {
   const uint64_t mask = w == 0 ? ~uint64_t{0} << 2 : (w == kCoverWords - 1 ? ~uint64_t{0} >> 1 : ~uint64_t{0});
   const size_t i = static_cast<size_t>(r) * kCoverWords + w;
   return (coverage[i] & aboveZero[i] & mask) != mask;
 }
 
-// Whether most words of a row of the band hold uncovered cells.
+// Whether most words of a row of the piece hold uncovered cells.
 static bool rowMostlyUncovered(int r) {
   int n = 0;
-  for (int w = 0; w < kCoverWords; ++w) n += wordUncovered(r, w);
-  return 2 * n > kCoverWords;
+  for (int w = pieceWord0(); w <= pieceWord1(); ++w) n += wordUncovered(r, w);
+  return 2 * n > pieceWord1() - pieceWord0() + 1;
 }
 
-// Gathers the cells of rows r0..r1 (columns 2..10238) not covered, or not
-// above 0, into at most kMaxParts rectangles of whole 64-column words,
-// joining the nearest ones. Rows at the top or bottom of the band that are
-// mostly uncovered (as the block overhang row below the border is, by an
-// object that reaches it only in places) each side make one part across the
-// band, so the holes above them are not joined to them. Returns how many, or
-// -1 when they hold over a quarter of the cells.
+// Gathers the cells of rows r0..r1 of the piece (of columns 2..10238) not
+// covered, or not above 0, into at most kMaxParts rectangles of whole
+// 64-column words, joining the nearest ones. Rows at the top or bottom of
+// the piece that are mostly uncovered (as the block overhang row below the
+// border is, by an object that reaches it only in places) each side make one
+// part across the piece, so the holes above them are not joined to them.
+// Returns how many, or -1 when they hold over a quarter of the cells.
 static int uncoveredParts(int r0, int r1, BandPart* parts) {
   BandPart found[kCoverWords + 2];
   int count = 0, top = 0, bottom = r1 - r0;
@@ -588,9 +624,9 @@ static int uncoveredParts(int r0, int r1, BandPart* parts) {
   while (bottom >= top && rowMostlyUncovered(bottom)) --bottom;
   BandPart edges[2];
   int edgeCount = 0;
-  if (top > 0) edges[edgeCount++] = {r0, r0 + top - 1, 0, kCoverWords * 64 - 1};
-  if (bottom < r1 - r0 && bottom >= top - 1) edges[edgeCount++] = {r0 + bottom + 1, r1, 0, kCoverWords * 64 - 1};
-  for (int w = 0; w < kCoverWords; ++w) {
+  if (top > 0) edges[edgeCount++] = {r0, r0 + top - 1, bandColLow, bandColHigh};
+  if (bottom < r1 - r0 && bottom >= top - 1) edges[edgeCount++] = {r0 + bottom + 1, r1, bandColLow, bandColHigh};
+  for (int w = pieceWord0(); w <= pieceWord1(); ++w) {
     int low = -1, high = -1;
     for (int r = top; r <= bottom; ++r)
       if (wordUncovered(r, w)) high = r, low = low < 0 ? r : low;
@@ -614,13 +650,14 @@ static int uncoveredParts(int r0, int r1, BandPart* parts) {
   long cells = 0;
   for (int i = 0; i < count; ++i)
     cells += static_cast<long>(found[i].row1 - found[i].row0 + 1) * (found[i].col1 - found[i].col0 + 1);
-  if (cells * 4 > static_cast<long>(r1 - r0 + 1) * 10237) return -1;
+  const int writable = std::min(bandColHigh, 10238) - std::max(bandColLow, 2) + 1;  // columns the blocks reach
+  if (cells * 4 > static_cast<long>(r1 - r0 + 1) * writable) return -1;
   for (int i = 0; i < count; ++i) parts[i] = found[i];
   return count;
 }
 
 // Measures what the object of a slot leaves unwritten in rows r0..r1 of the
-// band by drawing it into a bit per cell; see uncoveredParts.
+// piece by drawing it into a bit per cell; see uncoveredParts.
 static int partsLeftBy(int slot, int r0, int r1, BandPart* parts) {
   coverage.assign(static_cast<size_t>(r1 - r0 + 1) * kCoverWords, 0);
   coverRow0 = r0;
@@ -633,14 +670,14 @@ static int partsLeftBy(int slot, int r0, int r1, BandPart* parts) {
 }
 
 // The first slot of the run whose drawing matters all over this thread's
-// band; before it, objects whose every value is above 0 are drawn only into
+// piece; before it, objects whose every value is above 0 are drawn only into
 // the parts returned. When an object that writes only under "Off" covers the
-// band but for those parts, what the objects before it wrote elsewhere is
+// piece but for those parts, what the objects before it wrote elsewhere is
 // replaced; the ones whose every value is above 0 put no cell at rest either
 // (a cell reaches 0 only through a write of 0, and cells not above 0 to begin
 // with count as not covered), so there they are left out. The others before it must all write under
 // "Off", so that the cells they rest do not depend on what was left out. At
-// most a few bands' worth of blocks is spent looking for such an object,
+// most a few pieces' worth of blocks is spent looking for such an object,
 // from the last slot down.
 static int firstSlotThatMatters(BandPart* parts, int& partCount) {
   partCount = 0;
@@ -656,7 +693,7 @@ static int firstSlotThatMatters(BandPart* parts, int& partCount) {
   if (firstSkippable < 0 || last <= firstSkippable) return runFirst;
   markAboveZero(r0, r1);
   coverBlocks = 0;
-  const long budget = 3L * (r1 - r0 + 1) * kGridCols;
+  const long budget = 3L * (r1 - r0 + 1) * (bandColHigh - bandColLow + 1);
   for (int slot = last; slot > firstSkippable && coverBlocks < budget; --slot) {
     if (!surfaceRule(slot).replaces) continue;
     const int count = partsLeftBy(slot, r0, r1, parts);
@@ -668,16 +705,27 @@ static int firstSlotThatMatters(BandPart* parts, int& partCount) {
   return runFirst;
 }
 
-// Draws the surfaces of the run into the tile rows [begin, end): every
-// thread walks every line and ring and writes only the cells of its band, so
-// each cell sees the same writes in the same order as from one thread, but
-// for the writes that a later object replaces (see firstSlotThatMatters).
-static void drawRunRows(int begin, int end) {
-  bandRowLow = begin * kTileRows, bandRowHigh = end * kTileRows - 1;
-  const BandPart band{bandRowLow, bandRowHigh, 0, kGridCols - 1};
+// A piece of the grid: tile rows [tileRow0, tileRow1), columns col0..col1.
+struct Piece {
+  int tileRow0, tileRow1, col0, col1;
+};
+static Piece pieces[kMaxPieces];
+static int pieceCount = 0;
+static std::atomic<int> nextPiece{0};  // the next piece a thread takes
+
+// Draws the surfaces of the run into one piece: every thread walks every
+// line and ring and writes only the cells of its piece, so each cell sees
+// the same writes in the same order as from one thread, but for the writes
+// that a later object replaces (see firstSlotThatMatters).
+static void drawPiece(int index) {
+  const Piece& piece = pieces[index];
+  bandRowLow = piece.tileRow0 * kTileRows, bandRowHigh = piece.tileRow1 * kTileRows - 1;
+  bandColLow = piece.col0, bandColHigh = piece.col1;
+  const BandPart band{bandRowLow, bandRowHigh, bandColLow, bandColHigh};
   drawInto(&band, 1);
   gatheringMarks = true;
-  for (int tr = begin; tr < end; ++tr) markedColMin[tr] = kGridCols, markedColMax[tr] = -1;
+  markPiece = index;
+  for (int tr = piece.tileRow0; tr < piece.tileRow1; ++tr) markedColMin[index][tr] = kGridCols, markedColMax[index][tr] = -1;
   BandPart parts[kMaxParts];
   int partCount = 0;
   const int from = firstSlotThatMatters(parts, partCount);
@@ -692,19 +740,54 @@ static void drawRunRows(int begin, int end) {
     drawInto(&band, 1);
   }
   gatheringMarks = false;
-  bandRowLow = 0, bandRowHigh = kGridRows - 1;
+  bandRowLow = 0, bandRowHigh = kGridRows - 1, bandColLow = 0, bandColHigh = kGridCols - 1;
   const BandPart grid{0, kGridRows - 1, 0, kGridCols - 1};
   drawInto(&grid, 1);
+}
+
+// A share of the rebuild: pieces taken one at a time until none is left,
+// so a thread that meets cheap pieces takes more of them.
+static void drawPieces(int, int) {
+  for (int index; (index = nextPiece.fetch_add(1)) < pieceCount;) drawPiece(index);
+}
+
+// Adds the pieces of tile rows [tileRow0, tileRow1) cut into n runs of whole words of columns.
+static void addPieces(int tileRow0, int tileRow1, int n) {
+  if (tileRow0 >= tileRow1) return;
+  for (int i = 0; i < n; ++i) {
+    const int w0 = kCoverWords * i / n, w1 = kCoverWords * (i + 1) / n;
+    if (w0 < w1) pieces[pieceCount++] = {tileRow0, tileRow1, w0 * 64, w1 * 64 - 1};
+  }
+}
+
+// Cuts the grid into the pieces of a rebuild, the ones likely to take
+// longest first. Every walk that starts beyond a border runs along it, so
+// the tile rows along the top and bottom border carry most of the work;
+// they are cut into pieces of columns, whose walks are the chords that
+// reach those columns, so that many threads share them. The rows between
+// them make bands of at least three per thread. Smaller pieces also leave
+// out more: a later object that covers a piece but for a few holes is found
+// more often than one that covers a whole band. The pieces do not depend on
+// what is drawn, and any cut gives the same cells.
+static void layPieces(int threads) {
+  pieceCount = 0;
+  addPieces(kTileGridRows - kEdgeTileRows, kTileGridRows, kEdgePieces);
+  addPieces(0, kEdgeTileRows, kEdgePieces);
+  const int inner = kTileGridRows - 2 * kEdgeTileRows, bands = std::min(inner, std::max(45, 3 * threads));
+  for (int i = 0; i < bands; ++i) addPieces(kEdgeTileRows + inner * i / bands, kEdgeTileRows + inner * (i + 1) / bands, 1);
 }
 
 // Draws the surfaces of slots first..last on the worker pool and marks what changed.
 static void drawSurfaceRun(int first, int last) {
   if (first > last) return;
   runFirst = first, runLast = last;
-  runOnWorkers(drawRunRows, 0, kTileGridRows);
-  for (int tr = 0; tr < kTileGridRows; ++tr)
-    if (markedColMin[tr] <= markedColMax[tr])
-      markMapsChanged(tr * kTileRows, tr * kTileRows + kTileRows - 1, markedColMin[tr], markedColMax[tr]);
+  layPieces(workerCount());
+  nextPiece.store(0);
+  runOnWorkers(drawPieces, 0, workerCount());
+  for (int index = 0; index < pieceCount; ++index)
+    for (int tr = pieces[index].tileRow0; tr < pieces[index].tileRow1; ++tr)
+      if (markedColMin[index][tr] <= markedColMax[index][tr])
+        markMapsChanged(tr * kTileRows, tr * kTileRows + kTileRows - 1, markedColMin[index][tr], markedColMax[index][tr]);
 }
 
 // Draws every medium object in slot order; a bitmap object is drawn on this

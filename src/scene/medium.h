@@ -38,9 +38,9 @@ void placeNewObject(int slot);
 
 // Sets the origin from an object's reference point and the frame from an angle in degrees.
 void setRasterFrame(int slot, float degrees);
-// The rows the drawing of this thread can reach: its band's parts during a
-// rebuild, else the whole grid; first > last when none.
-void rowsDrawnInto(int& first, int& last);
+// The rows and columns the drawing of this thread can reach: its piece's
+// parts during a rebuild, else the whole grid; row0 > row1 when none.
+void cellsDrawnInto(int& row0, int& row1, int& col0, int& col1);
 // Draws a segment given in the local frame with rasterValue and priorityMode.
 void drawSegment(float uA, float vA, float uB, float vB);
 // Writes one 2 x 2 block at (x, y), clamped to the grid, under the priority
@@ -50,6 +50,9 @@ void plotBlock(int x, int y);
 // is the one that decides it, a cell once written is not written again.
 void beginClaims();
 void endClaims();
+// Whether the surface being drawn has claimed every cell this thread can
+// write, so that nothing more it draws changes a cell.
+bool everyCellClaimed();
 // Index at fraction f between a and b for a variation profile (nearest valid profile outside 0..3).
 float profileIndex(float f, float a, float b, int variation);
 // Rounds a stored choice to the nearest integer, held to lo..hi (lo for NaN).

@@ -199,7 +199,7 @@ void drawParabolicMirror(int slot) {
   if (!(tLo <= tHi)) return;
   const int64_t count = static_cast<int64_t>(tHi - tLo);
   startDrawing(static_cast<double>(count) + 1.0, kPriorityOff, 0, 0, [](int64_t) { return 0.0f; });  // one value
-  for (int64_t i = 0; i <= count; ++i) {
+  for (int64_t i = 0; i <= count && !everyCellClaimed(); ++i) {
     const double td = tLo + static_cast<double>(i);
     const float t = static_cast<float>(td);
     const float before = td == -ad ? t : static_cast<float>(td - 1.0);
@@ -250,30 +250,26 @@ static const RingAngles& ringAngles() {
   return angles;
 }
 
-// The chords 0..points-1 of a ring of semi-axes (semiU, semiV) in the
-// current frame that can reach the rows this thread draws into, as up to two
-// ranges from[i]..to[i]; returns how many. Every chord of one ring has the
-// same value and rule, so which of them are drawn first changes nothing.
-// Row y of the ring at angle phi is oy + rho cos(phi - psi); a chord's walk
-// reaches rows between those of its ends, one further for the block, or,
-// when it starts above or below the grid, as many rows from the border as it
-// rises. The bounds are widened by a chord on each side, by a few cells, and
-// by the rounding of single precision; a ring too large for that to be sure
-// is drawn whole.
-static int chordsReachingRows(float semiU, float semiV, int points, int from[2], int to[2]) {
-  int first, last;
-  rowsDrawnInto(first, last);
+// The chords 0..points-1 of a ring whose row (or column) at angle phi is
+// origin + a cos phi + b sin phi = origin + rho cos(phi - psi) that can reach
+// the rows (or columns) first..last of a grid whose blocks are held to
+// border0..border1, as up to two ranges from[i]..to[i]; returns how many.
+// A chord's walk reaches the rows between those of its ends, one further for
+// the block, or, when it starts beyond a border, as many rows from the
+// border as it rises. The bounds are widened by a chord on each side, by a
+// few cells, and by the rounding of single precision (size bounds the
+// numbers it is done with); a ring too large for that to be sure is drawn whole.
+static int chordsReachingLines(double a, double b, double origin, int first, int last, int border0, int border1,
+                               double size, int points, int from[2], int to[2]) {
   from[0] = 0, to[0] = points - 1;
   if (first > last) return 0;
-  if (first <= 0 && last >= 7167) return 1;
-  const double a = -static_cast<double>(semiU) * rasterSin, b = static_cast<double>(semiV) * rasterCos;
-  const double rho = std::hypot(a, b), oy = rasterOriginY;
-  const double size = std::fabs(oy) + std::fabs(semiU) + std::fabs(semiV);
+  if (first < border0 && last > border1) return 1;
+  const double rho = std::hypot(a, b);
   if (!(size < 1e6) || rho < 1.0) return 1;
   const double margin = 4.0 + 1e-5 * size, rise = rho * 0.0349066 + margin;
-  const double lo = first <= 2 + rise + 4 ? -1e300 : first - 2 - margin;
-  const double hi = last >= 7165 - rise - 4 ? 1e300 : last + 1 + margin;
-  const double p = (lo - oy) / rho, q = (hi - oy) / rho;
+  const double lo = first <= border0 + rise + 4 ? -1e300 : first - 2 - margin;
+  const double hi = last >= border1 - rise - 4 ? 1e300 : last + 1 + margin;
+  const double p = (lo - origin) / rho, q = (hi - origin) / rho;
   if (p > 1.0 || q < -1.0) return 0;
   if (p <= -1.0 && q >= 1.0) return 1;
   // cos(theta) lies in [p, q] for |theta| in [near, far].
@@ -301,6 +297,30 @@ static int chordsReachingRows(float semiU, float semiV, int points, int from[2],
   return count;
 }
 
+// The chords 0..points-1 of a ring of semi-axes (semiU, semiV) in the
+// current frame that can reach both the rows and the columns this thread
+// draws into, as up to four ranges from[i]..to[i]; returns how many. Every
+// chord of one ring has the same value and rule, so which of them are drawn
+// first changes nothing.
+static int chordsReaching(float semiU, float semiV, int points, int from[4], int to[4]) {
+  int row0, row1, col0, col1;
+  cellsDrawnInto(row0, row1, col0, col1);
+  const double u = semiU, v = semiV, spread = std::fabs(u) + std::fabs(v);
+  int rowFrom[2], rowTo[2], colFrom[2], colTo[2];
+  const int rows = chordsReachingLines(-u * rasterSin, v * rasterCos, rasterOriginY, row0, row1, 2, 7165,
+                                       std::fabs(rasterOriginY) + spread, points, rowFrom, rowTo);
+  if (rows == 0) return 0;
+  const int cols = chordsReachingLines(u * rasterCos, v * rasterSin, rasterOriginX, col0, col1, 2, 10237,
+                                       std::fabs(rasterOriginX) + spread, points, colFrom, colTo);
+  int count = 0;
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) {
+      const int f = std::max(rowFrom[i], colFrom[j]), t = std::min(rowTo[i], colTo[j]);
+      if (f <= t) from[count] = f, to[count] = t, ++count;
+    }
+  return count;
+}
+
 // Draws the rings of an ellipse (or its half on the +v side) from the centre out.
 void drawCircularSurface(int slot) {
   float rx = objectParam(CircularSurface::kXRadius, slot), ry = objectParam(CircularSurface::kYRadius, slot);
@@ -323,13 +343,13 @@ void drawCircularSurface(int slot) {
   auto fractionOf = [&](int64_t ring) { return static_cast<float>(first + static_cast<double>(ring)) / m; };
   const int direction = startDrawing(static_cast<double>(count + 1) * points, rule, 0, count,
                                      [&](int64_t ring) { return profileIndex(fractionOf(ring), a, b, variation); });
-  for (int64_t i = 0; i <= count; ++i) {
+  for (int64_t i = 0; i <= count && !everyCellClaimed(); ++i) {
     const int64_t ring = direction < 0 ? count - i : i;
     const float f = fractionOf(ring);
     rasterValue = profileIndex(f, a, b, variation);
     const float semiU = bigRy * f, semiV = bigRx * f;
-    int from[2], to[2];
-    const int spans = chordsReachingRows(semiU, semiV, points, from, to);
+    int from[4], to[4];
+    const int spans = chordsReaching(semiU, semiV, points, from, to);
     for (int i = 0; i < spans; ++i)
       for (int k = from[i]; k <= to[i]; ++k) {
         // Chord k runs from point k - 1 (from (semiU, 0) for the first) to point k.
@@ -355,7 +375,7 @@ void drawPlaneSurface(int slot) {
   if (!linesOnGrid(hl, first, final)) return;
   auto valueOf = [&](int64_t j) { return profileIndex(static_cast<float>(j) / static_cast<float>(hl), a, b, variation); };
   const int direction = startDrawing(static_cast<double>(final - first + 1), rule, first, final, valueOf);
-  for (int64_t i = first; i <= final; ++i) {
+  for (int64_t i = first; i <= final && !everyCellClaimed(); ++i) {
     const int64_t j = direction < 0 ? final - (i - first) : i;
     rasterValue = valueOf(j);
     drawSegment(-hw, static_cast<float>(-j), hw, static_cast<float>(-j));
@@ -374,7 +394,7 @@ void drawTriangularSurface(int slot) {
   int64_t first, final;
   if (!linesOnGrid(hl, first, final)) return;
   startDrawing(static_cast<double>(final - first + 1), rule, 0, 0, [](int64_t) { return 0.0f; });  // one value
-  for (int64_t j = first; j <= final; ++j) {
+  for (int64_t j = first; j <= final && !everyCellClaimed(); ++j) {
     const float f = static_cast<float>(j) / static_cast<float>(hl);
     drawSegment(hw * (f - 1.0f), static_cast<float>(-j), hw * (1.0f - f), static_cast<float>(-j));
   }

@@ -13,6 +13,7 @@
 #include "engine/field.h"
 #include "engine/reflection.h"
 #include "engine/region.h"
+#include "engine/tiles.h"
 #include "scene/resets.h"
 
 namespace kelp {
@@ -91,6 +92,51 @@ TEST(MatchedLayer, ResultDoesNotDependOnTheNumberOfThreads) {
   startWorkers(0);
   EXPECT_EQ(one, all);
   EXPECT_EQ(one, three);
+}
+
+TEST(MatchedLayer, SameBitsInEveryInstructionSetWithTheMapsReadEverywhereAndInBandsOfAnyHeight) {
+  // Waves in the top strip, a corner and both sides, a value far past the
+  // field's limit and one that is not a number, which the loops hold at the
+  // limit alike, and halfway a patch of another medium laid into the strip
+  // and the left side: the layer reads the maps of those cells from then on.
+  // Bands of one row and of three cut the strip between any two rows.
+  struct Run {
+    int kernels, fastPath, bandRows;
+  };
+  auto run = [](const Run& how) {
+    freshBorder(kBorderPml);
+    bump(100, 160, 1.0f);
+    bump(60, 60, 1.0f);
+    bump(250, 61, -1.0f);
+    bump(200, 10180, -1.0f);
+    currentPlane()[cellIndex(50, 7000)] = 3e38f;
+    currentPlane()[cellIndex(60, 8003)] = std::nanf("");
+    activeRegion = ActiveRegion{kRegionColLow, kRegionColHigh, kRegionRowLow, 300};
+    const int keptRowsPerPoll = sweep.rowsPerPoll;
+    sweep.rowsPerPoll = how.bandRows - 1;
+    sweep.rowPollCounter = 0;
+    sweep.sweepKernelChoice = how.kernels;
+    sweepFastPath = how.fastPath;
+    steps(25);
+    for (int r = 20; r < 280; ++r)
+      for (int c = r < 130 ? 3001 : 40; c < (r < 130 ? 3117 : 90); ++c) {
+        indexMap[cellIndex(r, c)] = 1.0f / 60;
+        dampingMap[cellIndex(r, c)] = 0.98f;
+      }
+    markMapsChanged(20, 279, 40, 3116);
+    steps(25);
+    sweep.sweepKernelChoice = kFastestKernels;
+    sweepFastPath = 1;
+    sweep.rowsPerPoll = keptRowsPerPoll;
+    sweep.rowPollCounter = 0;
+    return hashPlane(fieldA, 0, 400, 0, 10239) ^ (hashPlane(fieldB, 0, 400, 0, 10239) << 1);
+  };
+  const uint64_t fastest = run({kFastestKernels, 1, 256});
+  const Run others[] = {{kAvx2Kernels, 1, 256}, {kPortableKernels, 1, 256}, {kFastestKernels, 0, 256},
+                        {kFastestKernels, 1, 1},  {kFastestKernels, 1, 3}};
+  for (const Run& how : others)
+    EXPECT_EQ(run(how), fastest) << "kernels " << how.kernels << ", fast path " << how.fastPath << ", bands of "
+                                 << how.bandRows << " rows";
 }
 
 TEST(MatchedLayer, ClearedFieldLeavesNoMemoryBehind) {

@@ -209,6 +209,11 @@ std::vector<TableSurface> mixedTable() {
       {"surface circulaire", -29000, 100, {30000, 30000, 0, 0.3f, 0.7f, 1, 0, 0}},
       // lines that all end at the far-off limit, so they repeat one another, with values rising line by line
       {"surface plane", 3000, 5000, {3.4e38f, 600, 30, 0.2f, 0.9f, 1, 0}},
+      // rings whose chords lie beyond the left (then the right) side and run down it across the
+      // top rows, where under "If <" with values rising outwards (under "If >" with values falling)
+      // the innermost ring, far from the grid, decides each cell
+      {"surface circulaire", -3000, 30, {3200, 3200, 0, 0.2f, 0.9f, 1, 1, 0}},
+      {"surface circulaire", 13240, 30, {3200, 3200, 0, 0.9f, 0.2f, 1, 2, 0}},
   };
 }
 
