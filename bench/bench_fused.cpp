@@ -51,6 +51,7 @@ double timeOneBand(void (*oneBand)()) {
 // Seconds per step of kelp-run on four_corners, steps steps with threads
 // threads and at most perPass steps to a pass, its outputs in folder.
 double timeRun(int threads, int perPass, int steps, const std::string& folder) {
+  const int keptPerPass = runStepsPerPass, keptFrom = runFuseFromThreads;
   runStepsPerPass = perPass;
   runFuseFromThreads = 1;  // fused with any number of threads, to compare
   std::error_code ec;
@@ -59,8 +60,7 @@ double timeRun(int threads, int perPass, int steps, const std::string& folder) {
   runBatch({"--quiet", "--threads", std::to_string(threads), "four_corners", "--steps", std::to_string(steps), "--out",
             folder});
   std::filesystem::current_path(kept);
-  runStepsPerPass = kMaxFusedSteps;
-  runFuseFromThreads = 8;
+  runStepsPerPass = keptPerPass, runFuseFromThreads = keptFrom;
   return lastRunStepSeconds / steps;
 }
 

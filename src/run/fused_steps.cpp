@@ -20,7 +20,7 @@
 
 namespace kelp {
 
-int runStepsPerPass = kMaxFusedSteps;
+int runStepsPerPass = 1;
 int runFuseFromThreads = 8;
 long runFusedPasses = 0;
 long runFusedStepsDone = 0;

@@ -15,7 +15,9 @@
 
 namespace kelp {
 
-// Steps the runner fuses into one pass at most; 1 sweeps every step alone (for the tests).
+// Steps the runner fuses into one pass at most; 1, the default, sweeps
+// every step alone: on four_corners the fused passes measured slower than
+// the one-band step (the tests and the benchmark raise it).
 extern int runStepsPerPass;
 // Fewest threads with which the runner fuses steps: with few threads the
 // step is bound by the cores, not by the memory, and a fused pass gains

@@ -58,13 +58,14 @@ class BatchRunTest : public ::testing::Test {
 
   void SetUp() override {
     freshProgram();
-    runFuseFromThreads = 1;  // the runs here have two or three threads
+    runStepsPerPass = kMaxFusedSteps;  // fused where the runner can
+    runFuseFromThreads = 1;            // the runs here have two or three threads
     savedCwd = std::filesystem::current_path();
     std::filesystem::current_path(folder.path);
     failNthWrite(0);
   }
   void TearDown() override {
-    runFuseFromThreads = 8;
+    runStepsPerPass = 1, runFuseFromThreads = 8;
     failNthWrite(0);
     std::filesystem::current_path(savedCwd);
     startWorkers(0);
