@@ -16,7 +16,6 @@
 #include "engine/field.h"
 #include "engine/fused.h"
 #include "engine/tiles.h"
-#include "run/fused_steps.h"
 #include "run/run_batch.h"
 
 namespace kelp {
@@ -49,18 +48,14 @@ double timeOneBand(void (*oneBand)()) {
 }
 
 // Seconds per step of kelp-run on four_corners, steps steps with threads
-// threads and at most perPass steps to a pass, its outputs in folder.
-double timeRun(int threads, int perPass, int steps, const std::string& folder) {
-  const int keptPerPass = runStepsPerPass, keptFrom = runFuseFromThreads;
-  runStepsPerPass = perPass;
-  runFuseFromThreads = 1;  // fused with any number of threads, to compare
+// threads, its outputs in folder.
+double timeRun(int threads, int steps, const std::string& folder) {
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);  // a fresh folder: run.json is never taken
   const std::filesystem::path kept = std::filesystem::current_path();
   runBatch({"--quiet", "--threads", std::to_string(threads), "four_corners", "--steps", std::to_string(steps), "--out",
             folder});
   std::filesystem::current_path(kept);
-  runStepsPerPass = keptPerPass, runFuseFromThreads = keptFrom;
   return lastRunStepSeconds / steps;
 }
 
@@ -71,28 +66,20 @@ void benchFusedRun(int rounds, int allThreads, void (*oneBand)()) {
   // KELP_BENCH_RUN_STEPS sets the run's length (160 by default).
   const int kSteps = std::getenv("KELP_BENCH_RUN_STEPS") ? std::max(1, std::atoi(std::getenv("KELP_BENCH_RUN_STEPS"))) : 160;
   const std::string folder = (std::filesystem::temp_directory_path() / "kelp_bench_run").string();
-  std::printf("\nfour_corners in kelp-run, %d steps from the start, seconds per step: one step a pass, up to %d fused, "
-              "and the one-band step of the same field\n", kSteps, kMaxFusedSteps);
-  std::printf("%-8s %12s %12s %12s %16s %16s %16s\n", "threads", "one band s", "run 1/pass s", "run fused s",
-              "run 1/run fused", "one band/fused", "(spread)");
+  std::printf("\nfour_corners in kelp-run, %d steps from the start, seconds per step, and the one-band step of the "
+              "same field\n", kSteps);
+  std::printf("%-8s %12s %12s %16s %16s\n", "threads", "one band s", "run s", "one band/run", "(spread)");
   for (int t : counts) {
-    std::vector<double> one, plain, fused, gain, ratio;
-    long fusedSteps = 0;
+    std::vector<double> one, run, ratio;
     for (int round = 0; round < rounds; ++round) {
-      plain.push_back(timeRun(t, 1, kSteps, folder));
-      const long before = runFusedStepsDone;
-      fused.push_back(timeRun(t, kMaxFusedSteps, kSteps, folder));
-      fusedSteps = runFusedStepsDone - before;
+      run.push_back(timeRun(t, kSteps, folder));
       startWorkers(t);  // the run's field, now covering the grid
       timeOneBand(oneBand);
       one.push_back(timeOneBand(oneBand));
-      gain.push_back(plain.back() / fused.back());
-      ratio.push_back(one.back() / fused.back());
+      ratio.push_back(one.back() / run.back());
     }
-    std::printf("%-8d %12.4f %12.4f %12.4f %16.3f %16.3f  %6.3f-%6.3f\n", t, middle(one), middle(plain), middle(fused),
-                middle(gain), middle(ratio), *std::min_element(ratio.begin(), ratio.end()),
-                *std::max_element(ratio.begin(), ratio.end()));
-    std::printf("(%ld of the %d steps swept in fused passes)\n", fusedSteps, kSteps);
+    std::printf("%-8d %12.4f %12.4f %16.3f  %6.3f-%6.3f\n", t, middle(one), middle(run), middle(ratio),
+                *std::min_element(ratio.begin(), ratio.end()), *std::max_element(ratio.begin(), ratio.end()));
   }
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);

@@ -12,8 +12,7 @@
 // the plain-medium step alone, with both kinds of border, "kelp_bench N
 // repaint" the plain-medium step and the repaint table, "kelp_bench N
 // fused" passes of several steps against the one-band step, then kelp-run
-// on four_corners with one step a pass and fused, "kelp_bench N fusedrun"
-// the latter alone). "kelp_bench 1
+// on four_corners against it, "kelp_bench N run" the latter alone). "kelp_bench 1
 // echo" measures the echo of both kinds of border instead.
 #include <algorithm>
 #include <chrono>
@@ -317,8 +316,8 @@ int main(int argc, char** argv) {
     benchFusedRun(rounds, cores, oneBandStep);
     return 0;
   }
-  // "kelp_bench N fusedrun" times kelp-run alone, one step a pass and fused.
-  if (argc > 2 && std::string(argv[2]) == "fusedrun") {
+  // "kelp_bench N run" times kelp-run on four_corners alone.
+  if (argc > 2 && std::string(argv[2]) == "run") {
     benchFusedRun(rounds, cores, oneBandStep);
     return 0;
   }
