@@ -247,7 +247,12 @@ template <bool X, bool Y, bool P>
 // The loops in each instruction set, chosen once for the processor.
 #if defined(__x86_64__) || defined(__i386__)
 #define KELP_LAYER_AVX2 __attribute__((target("avx2,fma")))
+// clang knows no preferred vector width among target features and would drop the whole attribute.
+#if defined(__clang__)
+#define KELP_LAYER_AVX512 __attribute__((target("avx512f,avx512vl,avx2,fma")))
+#else
 #define KELP_LAYER_AVX512 __attribute__((target("avx512f,avx512vl,avx2,fma,prefer-vector-width=512")))
+#endif
 // Eight cells of a row as doubles, the lanes past the mask zero.
 // Masked loads only for the last cells of a segment, which are stored one
 // by one: a masked store costs far more than a plain one on some processors.
