@@ -23,6 +23,7 @@
 #include "engine/pml.h"
 #include "engine/region.h"
 #include "engine/rowshare.h"
+#include "engine/sweep_rows.h"
 #include "engine/tiles.h"
 
 namespace kelp {
@@ -78,13 +79,9 @@ static float* bandDst = nullptr;
 static int bandCol0 = 0;
 static int bandCount = 0;
 
-constexpr int kRingRows = 6;                 // rows r-2 .. r+3 of the current plane
 constexpr int kRingStride = kGridCols + 16;  // doubles per ring row: room for a row of the whole width
-constexpr int kRingLead = 4;                 // a range's first cell sits this far into its ring row
 
-
-// The kernels the sweep runs: this processor's fastest, chosen once, unless a test asks for others.
-static SweepKernels sweepKernels() {
+SweepKernels sweepKernels() {
   static const SweepKernels fastest = fastestKernels();
   static const SweepKernels avx2 = avx2Kernels();
   if (sweep.sweepKernelChoice == kPortableKernels) return portableKernels();
@@ -93,13 +90,6 @@ static SweepKernels sweepKernels() {
 
 // Names the kernels the sweep runs now.
 const char* sweepKernelsName() { return kernelsName(sweepKernels()); }
-
-// Converts cells [c0 + from, c0 + to) of a row of the current plane to doubles, into
-// the ring row whose strip starts at out.
-static inline void convertCells(const float* cur, int row, int c0, int from, int to, double* out) {
-  const float* src = cur + cellIndex(row, c0);
-  for (int i = from; i < to; ++i) out[i] = src[i];
-}
 
 // Holds the new values of a segment within plus or minus kFieldLimit, once a
 // kernel has seen one outside. Every field a wave makes is far inside it, so
@@ -114,22 +104,18 @@ static void clampSegment(float* out, int count) {
   }
 }
 
-// Updates n rows (1, or 2 in one tile row) of a strip from row on, tile by
-// tile, each with the kernel its tile allows; the kernels also convert the
-// strip's cells of the n rows two below into the ring. rows[i] is the ring
-// row of row - 2 + i, at the strip's first cell.
-static void updateRows(const SweepKernels& kernels, double* const rows[kRingRows], int row, int n, int c0,
-                       int count) {
+void updateRows(const SweepKernels& kernels, double* const rows[kRingRows], int row, int n, int c0, int count,
+                const float* cur, float* dst) {
   const int tileRow = row / kTileRows;
   const size_t base0 = cellIndex(row, 0), base1 = cellIndex(row + 1, 0);
-  const float* in2 = bandCur + cellIndex(row + 2, 0);
-  const float* in3 = bandCur + cellIndex(row + 3, 0);
+  const float* in2 = cur + cellIndex(row + 2, 0);
+  const float* in3 = cur + cellIndex(row + 3, 0);
   for (int c = c0, end = c0 + count; c < end;) {
     const int tileCol = c / kTileCols;
     const int segEnd = std::min(end, (tileCol + 1) * kTileCols);
     const int off = c - c0, cells = segEnd - c;
-    float* out0 = bandDst + base0 + c;
-    float* out1 = bandDst + base1 + c;
+    float* out0 = dst + base0 + c;
+    float* out1 = dst + base1 + c;
     float k;
     const bool plain = sweepFastPath && tilePlain(tileRow, tileCol, k);
     bool outside;
@@ -176,7 +162,7 @@ static void sweepRange(RowRange& range) {
       convertCells(bandCur, below, c0, -2, 0, slotOf(below));
       convertCells(bandCur, below, c0, count, count + 2, slotOf(below));
     }
-    updateRows(kernels, rows, r, n, c0, count);
+    updateRows(kernels, rows, r, n, c0, count, bandCur, bandDst);
   }
 }
 

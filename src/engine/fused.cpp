@@ -28,6 +28,7 @@
 #include "engine/kernels.h"
 #include "engine/pml.h"
 #include "engine/region.h"
+#include "engine/sweep_rows.h"
 #include "engine/tiles.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -40,8 +41,6 @@ int fusedStripLimit = 0;
 
 namespace {
 
-constexpr int kRingRows = 6;  // rows r-2 .. r+3 of the plane a step reads
-constexpr int kRingLead = 4;  // a strip's first cell sits this far into its ring row
 // Columns a strip edge moves left per step: the rule's reach of two would
 // do; sixteen keeps the edges on multiples of sixteen columns, so the
 // kernels' segments between them and the tile edges hold whole turns of
@@ -79,65 +78,6 @@ int ringStride = 0;                    // doubles per ring row
 std::atomic<int> nextBand{0};          // the next band not yet claimed
 SweepKernels passKernels;
 FusedRowHook passHook = nullptr;
-
-// The kernels the sweep runs now, as the one-step sweep chooses them.
-SweepKernels chosenKernels() {
-  static const SweepKernels fastest = fastestKernels();
-  static const SweepKernels avx2 = avx2Kernels();
-  if (sweep.sweepKernelChoice == kPortableKernels) return portableKernels();
-  return sweep.sweepKernelChoice == kAvx2Kernels ? avx2 : fastest;
-}
-
-// Converts cells [c0 + from, c0 + to) of a row of a plane to doubles, into the ring row out.
-inline void convertCells(const float* plane, int row, int c0, int from, int to, double* out) {
-  const float* src = plane + cellIndex(row, c0);
-  for (int i = from; i < to; ++i) out[i] = src[i];
-}
-
-// Holds a segment within plus or minus kFieldLimit, as the one-step sweep does.
-void clampSegment(float* out, int count) {
-  const float limit = static_cast<float>(kFieldLimit);
-  for (int c = 0; c < count; ++c) {
-    const float v = out[c] > -limit ? out[c] : -limit;
-    out[c] = v < limit ? v : limit;
-  }
-}
-
-// Updates n rows (1, or 2 in one tile row) of a strip from row on, tile by
-// tile, each with the kernel its tile allows, reading cur and writing dst;
-// the kernels convert the strip's cells of the rows two below into the ring.
-void updateRows(double* const rows[kRingRows], int row, int n, int c0, int count, const float* cur, float* dst) {
-  const SweepKernels& kernels = passKernels;
-  const int tileRow = row / kTileRows;
-  const size_t base0 = cellIndex(row, 0), base1 = cellIndex(row + 1, 0);
-  const float* in2 = cur + cellIndex(row + 2, 0);
-  const float* in3 = cur + cellIndex(row + 3, 0);
-  for (int c = c0, end = c0 + count; c < end;) {
-    const int tileCol = c / kTileCols;
-    const int segEnd = std::min(end, (tileCol + 1) * kTileCols);
-    const int off = c - c0, cells = segEnd - c;
-    float* out0 = dst + base0 + c;
-    float* out1 = dst + base1 + c;
-    float k;
-    const bool plain = sweepFastPath && tilePlain(tileRow, tileCol, k);
-    bool outside;
-    if (n == 1) {
-      const SegmentRows q{rows[0] + off, rows[1] + off, rows[2] + off, rows[3] + off, in2 + c, rows[4] + off};
-      outside = plain ? kernels.plain(q, out0, k, cells)
-                      : kernels.full(q, out0, indexMap + base0 + c, dampingMap + base0 + c, cells);
-    } else {
-      const PairRows q{rows[0] + off, rows[1] + off, rows[2] + off, rows[3] + off,
-                       in2 + c,       in3 + c,       rows[4] + off, rows[5] + off};
-      const MapRows maps{indexMap + base0 + c, dampingMap + base0 + c, indexMap + base1 + c, dampingMap + base1 + c};
-      outside = plain ? kernels.plainPair(q, out0, out1, k, cells) : kernels.fullPair(q, out0, out1, maps, cells);
-    }
-    if (outside) {
-      clampSegment(out0, cells);
-      if (n == 2) clampSegment(out1, cells);
-    }
-    c = segEnd;
-  }
-}
 
 // The rows [top, bottom) of a band or a seam at each step: band b narrows
 // from its inner edges, the seam at edge b widens from it; the region's
@@ -228,7 +168,7 @@ void sweepStrip(const Rows& rows, int j) {
           convertCells(cur, below, q.c0, -2, 0, q.slotOf(below));
           convertCells(cur, below, q.c0, q.count, q.count + 2, q.slotOf(below));
         }
-        updateRows(ringRows, r, n, q.c0, q.count, cur, dst);
+        updateRows(passKernels, ringRows, r, n, q.c0, q.count, cur, dst);
         q.next += n;
       }
       if (passHook && q.next > first) passHook(s, dst, first, q.next - 1, q.c0, q.count);
@@ -299,7 +239,7 @@ void advanceFieldSteps(int steps, FusedRowHook hook) {
   passSteps = steps;
   passRow0 = g.rowMin;
   passRow1 = g.rowMax;
-  passKernels = chosenKernels();
+  passKernels = sweepKernels();
   passHook = hook;
   const int threads = workerCount();
   // Bands: a few per thread, none too low at the last step.

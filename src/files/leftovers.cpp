@@ -59,11 +59,10 @@ static bool isCaptureName(const std::string& name) {
   return true;
 }
 
-// Whether a name is a movie's: "v" + step [+ "_" + part] + ".avi" or ".mp4".
-static bool isMovieName(const std::string& name) {
-  std::string stem;
-  if ((!splitTail(name, ".avi", stem) && !splitTail(name, ".mp4", stem)) || stem.empty() || stem[0] != 'v') return false;
-  size_t at = 1;
+// Whether a stem is prefix + step [+ "_" + part], the step perhaps negative.
+static bool isStepStem(const std::string& stem, const std::string& prefix) {
+  if (stem.rfind(prefix, 0) != 0) return false;
+  size_t at = prefix.size();
   if (at < stem.size() && stem[at] == '-') ++at;
   if (!skipDigits(stem, at, stem.size())) return false;
   if (at < stem.size() && stem[at] == '_') {
@@ -71,6 +70,13 @@ static bool isMovieName(const std::string& name) {
     if (!skipDigits(stem, at, stem.size())) return false;
   }
   return at == stem.size();
+}
+
+// Whether a name is a movie's: "v" + step [+ "_" + part] + ".avi" or ".mp4".
+static bool isMovieName(const std::string& name) {
+  std::string stem;
+  if (!splitTail(name, ".avi", stem) && !splitTail(name, ".mp4", stem)) return false;
+  return isStepStem(stem, "v");
 }
 
 // Whether a name is a project file or a save's mark: NAME.sv1 .. NAME.sv5, NAME.commit.
@@ -91,15 +97,7 @@ static bool isObjectName(const std::string& name) {
 // Whether a name is a probe record's: "probe" + step [+ "_" + part] + ".csv".
 static bool isProbeRecordName(const std::string& name) {
   std::string stem;
-  if (!splitTail(name, ".csv", stem) || stem.rfind("probe", 0) != 0) return false;
-  size_t at = 5;
-  if (at < stem.size() && stem[at] == '-') ++at;
-  if (!skipDigits(stem, at, stem.size())) return false;
-  if (at < stem.size() && stem[at] == '_') {
-    ++at;
-    if (!skipDigits(stem, at, stem.size())) return false;
-  }
-  return at == stem.size();
+  return splitTail(name, ".csv", stem) && isStepStem(stem, "probe");
 }
 
 // Whether a name is a capture's, a movie's or a probe record's.
