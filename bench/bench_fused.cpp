@@ -90,6 +90,47 @@ void benchFused(int rounds, int allThreads, void (*oneBand)()) {
   const int counts[2] = {allThreads, 2};
   const int stripLimit = std::getenv("KELP_FUSED_STRIP") ? std::atoi(std::getenv("KELP_FUSED_STRIP")) : 0;
   fusedStripLimit = stripLimit;
+  if (std::getenv("KELP_TMP_LOOP")) {  // TEMP profiling loop: KELP_TMP_VARIANTS="a,b,c,d;a,b,c,d"
+    const int k = std::atoi(std::getenv("KELP_TMP_LOOP"));
+    std::vector<std::vector<int>> variants;
+    std::string spec = std::getenv("KELP_TMP_VARIANTS") ? std::getenv("KELP_TMP_VARIANTS") : "";
+    for (size_t at = 0; at <= spec.size();) {
+      size_t end = spec.find(';', at);
+      if (end == std::string::npos) end = spec.size();
+      std::vector<int> v(tmpKnob, tmpKnob + 8);
+      std::string part = spec.substr(at, end - at);
+      int i = 0;
+      for (size_t p = 0; p <= part.size() && !part.empty() && i < 8; ++i) {
+        size_t e = part.find(',', p);
+        if (e == std::string::npos) e = part.size();
+        v[i] = std::atoi(part.substr(p, e - p).c_str());
+        p = e + 1;
+      }
+      variants.push_back(v);
+      at = end + 1;
+    }
+    const int rounds2 = std::getenv("KELP_TMP_ROUNDS") ? std::atoi(std::getenv("KELP_TMP_ROUNDS")) : 8;
+    startWorkers(allThreads);
+    for (int w = 0; w < 2; ++w) timeFused(k), timeOneBand(oneBand);
+    std::vector<std::vector<double>> t(variants.size()), g(variants.size());
+    std::vector<double> o;
+    for (int r = 0; r < rounds2; ++r) {
+      o.push_back(timeOneBand(oneBand));
+      for (size_t i = 0; i < variants.size(); ++i) {
+        std::copy(variants[i].begin(), variants[i].end(), tmpKnob);
+        double best = 1e9;
+        for (int rep = 0; rep < 3; ++rep) best = std::min(best, timeFused(k));
+        t[i].push_back(best);
+        g[i].push_back(o.back() / best);
+      }
+    }
+    std::printf("threads %d k=%d one band median %.5f\n", allThreads, k, middle(o));
+    for (size_t i = 0; i < variants.size(); ++i)
+      std::printf("variant %zu (%d,%d,%d,%d,%d,%d): fused %.5f  one/fused %.3f (%.3f-%.3f)\n", i, variants[i][0], variants[i][1],
+                  variants[i][2], variants[i][3], variants[i][4], variants[i][5], middle(t[i]), middle(g[i]),
+                  *std::min_element(g[i].begin(), g[i].end()), *std::max_element(g[i].begin(), g[i].end()));
+    std::exit(0);
+  }
   std::printf("\nfused steps: passes of k steps over the full grid, seconds per step, against the one-band step\n");
   for (int fast = 1; fast >= 0; --fast) {
     sweepFastPath = fast;
