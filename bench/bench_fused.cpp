@@ -16,6 +16,7 @@
 #include "engine/field.h"
 #include "engine/fused.h"
 #include "engine/tiles.h"
+#include "run/fused_steps.h"
 #include "run/run_batch.h"
 
 namespace kelp {
@@ -48,14 +49,18 @@ double timeOneBand(void (*oneBand)()) {
 }
 
 // Seconds per step of kelp-run on four_corners, steps steps with threads
-// threads, its outputs in folder.
-double timeRun(int threads, int steps, const std::string& folder) {
+// threads and at most perPass steps to a pass, its outputs in folder.
+double timeRun(int threads, int perPass, int steps, const std::string& folder) {
+  const int keptPerPass = runStepsPerPass, keptFrom = runFuseFromThreads;
+  runStepsPerPass = perPass;
+  runFuseFromThreads = 1;  // fused with any number of threads, to compare
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);  // a fresh folder: run.json is never taken
   const std::filesystem::path kept = std::filesystem::current_path();
   runBatch({"--quiet", "--threads", std::to_string(threads), "four_corners", "--steps", std::to_string(steps), "--out",
             folder});
   std::filesystem::current_path(kept);
+  runStepsPerPass = keptPerPass, runFuseFromThreads = keptFrom;
   return lastRunStepSeconds / steps;
 }
 
@@ -66,20 +71,28 @@ void benchFusedRun(int rounds, int allThreads, void (*oneBand)()) {
   // KELP_BENCH_RUN_STEPS sets the run's length (160 by default).
   const int kSteps = std::getenv("KELP_BENCH_RUN_STEPS") ? std::max(1, std::atoi(std::getenv("KELP_BENCH_RUN_STEPS"))) : 160;
   const std::string folder = (std::filesystem::temp_directory_path() / "kelp_bench_run").string();
-  std::printf("\nfour_corners in kelp-run, %d steps from the start, seconds per step, and the one-band step of the "
-              "same field\n", kSteps);
-  std::printf("%-8s %12s %12s %16s %16s\n", "threads", "one band s", "run s", "one band/run", "(spread)");
+  std::printf("\nfour_corners in kelp-run, %d steps from the start, seconds per step: one step a pass, up to %d fused, "
+              "and the one-band step of the same field\n", kSteps, kMaxFusedSteps);
+  std::printf("%-8s %12s %12s %12s %16s %16s %16s\n", "threads", "one band s", "run 1/pass s", "run fused s",
+              "run 1/run fused", "one band/fused", "(spread)");
   for (int t : counts) {
-    std::vector<double> one, run, ratio;
+    std::vector<double> one, plain, fused, gain, ratio;
+    long fusedSteps = 0;
     for (int round = 0; round < rounds; ++round) {
-      run.push_back(timeRun(t, kSteps, folder));
+      plain.push_back(timeRun(t, 1, kSteps, folder));
+      const long before = runFusedStepsDone;
+      fused.push_back(timeRun(t, kMaxFusedSteps, kSteps, folder));
+      fusedSteps = runFusedStepsDone - before;
       startWorkers(t);  // the run's field, now covering the grid
       timeOneBand(oneBand);
       one.push_back(timeOneBand(oneBand));
-      ratio.push_back(one.back() / run.back());
+      gain.push_back(plain.back() / fused.back());
+      ratio.push_back(one.back() / fused.back());
     }
-    std::printf("%-8d %12.4f %12.4f %16.3f  %6.3f-%6.3f\n", t, middle(one), middle(run), middle(ratio),
-                *std::min_element(ratio.begin(), ratio.end()), *std::max_element(ratio.begin(), ratio.end()));
+    std::printf("%-8d %12.4f %12.4f %12.4f %16.3f %16.3f  %6.3f-%6.3f\n", t, middle(one), middle(plain), middle(fused),
+                middle(gain), middle(ratio), *std::min_element(ratio.begin(), ratio.end()),
+                *std::max_element(ratio.begin(), ratio.end()));
+    std::printf("(%ld of the %d steps swept in fused passes)\n", fusedSteps, kSteps);
   }
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
@@ -90,47 +103,6 @@ void benchFused(int rounds, int allThreads, void (*oneBand)()) {
   const int counts[2] = {allThreads, 2};
   const int stripLimit = std::getenv("KELP_FUSED_STRIP") ? std::atoi(std::getenv("KELP_FUSED_STRIP")) : 0;
   fusedStripLimit = stripLimit;
-  if (std::getenv("KELP_TMP_LOOP")) {  // TEMP profiling loop: KELP_TMP_VARIANTS="a,b,c,d;a,b,c,d"
-    const int k = std::atoi(std::getenv("KELP_TMP_LOOP"));
-    std::vector<std::vector<int>> variants;
-    std::string spec = std::getenv("KELP_TMP_VARIANTS") ? std::getenv("KELP_TMP_VARIANTS") : "";
-    for (size_t at = 0; at <= spec.size();) {
-      size_t end = spec.find(';', at);
-      if (end == std::string::npos) end = spec.size();
-      std::vector<int> v(tmpKnob, tmpKnob + 8);
-      std::string part = spec.substr(at, end - at);
-      int i = 0;
-      for (size_t p = 0; p <= part.size() && !part.empty() && i < 8; ++i) {
-        size_t e = part.find(',', p);
-        if (e == std::string::npos) e = part.size();
-        v[i] = std::atoi(part.substr(p, e - p).c_str());
-        p = e + 1;
-      }
-      variants.push_back(v);
-      at = end + 1;
-    }
-    const int rounds2 = std::getenv("KELP_TMP_ROUNDS") ? std::atoi(std::getenv("KELP_TMP_ROUNDS")) : 8;
-    startWorkers(allThreads);
-    for (int w = 0; w < 2; ++w) timeFused(k), timeOneBand(oneBand);
-    std::vector<std::vector<double>> t(variants.size()), g(variants.size());
-    std::vector<double> o;
-    for (int r = 0; r < rounds2; ++r) {
-      o.push_back(timeOneBand(oneBand));
-      for (size_t i = 0; i < variants.size(); ++i) {
-        std::copy(variants[i].begin(), variants[i].end(), tmpKnob);
-        double best = 1e9;
-        for (int rep = 0; rep < 3; ++rep) best = std::min(best, timeFused(k));
-        t[i].push_back(best);
-        g[i].push_back(o.back() / best);
-      }
-    }
-    std::printf("threads %d k=%d one band median %.5f\n", allThreads, k, middle(o));
-    for (size_t i = 0; i < variants.size(); ++i)
-      std::printf("variant %zu (%d,%d,%d,%d,%d,%d): fused %.5f  one/fused %.3f (%.3f-%.3f)\n", i, variants[i][0], variants[i][1],
-                  variants[i][2], variants[i][3], variants[i][4], variants[i][5], middle(t[i]), middle(g[i]),
-                  *std::min_element(g[i].begin(), g[i].end()), *std::max_element(g[i].begin(), g[i].end()));
-    std::exit(0);
-  }
   std::printf("\nfused steps: passes of k steps over the full grid, seconds per step, against the one-band step\n");
   for (int fast = 1; fast >= 0; --fast) {
     sweepFastPath = fast;

@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
@@ -39,11 +38,6 @@
 namespace kelp {
 
 int fusedStripLimit = 0;
-int tmpKnob[8] = {2, 1, 4, 544, 0, 0, 0, 0};  // TEMP: bands per thread, seams early, prefetch rows, prefetch cells
-#define bandsPerThread tmpKnob[0]
-#define seamsEarly tmpKnob[1]
-#define prefetchRowsAhead tmpKnob[2]
-#define prefetchCellsAhead tmpKnob[3]
 
 namespace {
 
@@ -59,8 +53,9 @@ constexpr int kStripColumns = 1024;
 // The narrowest first strip at the last step, and the fewest rows of a band there.
 constexpr int kNarrowestStrip = 64;
 constexpr int kFewestBandRows = 16;
-// Bands per thread, so that a thread slowed by others' work holds up little.
-constexpr int kBandsPerThread = 2;
+// Rows of a band: many bands a thread, so that a thread slowed by others'
+// work holds up little, and the seams' extra reads stay a small share.
+constexpr int kBandRows = 80;
 
 constexpr int kMaxBands = 1024;
 // Rows a step takes in one turn of its strip's wavefront.
@@ -124,19 +119,20 @@ struct StepCursor {
   double* slotOf(int r) const { return slot[(r + 12) % kRingRows]; }  // rows are at least -2 here
 };
 
-// The kernels ask the cache for each row kPrefetchCells ahead of the cells
-// they update, so a strip's first cells of a row they take from memory
-// come late: the pass's first step asks for them itself, kPrefetchRows rows
-// ahead, in both planes (and in the maps where a tile takes the full update).
-constexpr int kPrefetchRows = 4;
+// The kernels ask the cache for each row 512 cells ahead of the cells they
+// update, so a strip's first cells of a row, which the pass's first step
+// takes from memory, would come late: that step asks for them itself,
+// kPrefetchRows rows ahead, in both planes. (The later steps find their
+// rows in the cache.)
+constexpr int kPrefetchRows = 2;
 constexpr int kPrefetchCells = 512 + 32;
 
-
+// Asks the cache for the first cells of a strip's row, margins included.
 inline void prefetchRowStart(const float* plane, int row, int c0, int count) {
 #if defined(__x86_64__) || defined(__i386__)
   if (row < 0 || row >= kGridRows) return;
   const char* p = reinterpret_cast<const char*>(plane + cellIndex(row, c0 - 2));
-  const char* end = reinterpret_cast<const char*>(plane + cellIndex(row, c0 + std::min(count, prefetchCellsAhead) + 2));
+  const char* end = reinterpret_cast<const char*>(plane + cellIndex(row, c0 + std::min(count, kPrefetchCells) + 2));
   for (p = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t{63}); p < end; p += 64)
     _mm_prefetch(p, _MM_HINT_T0);
 #else
@@ -221,8 +217,8 @@ void sweepStrip(const Rows& rows, int j) {
           convertCells(cur, below, q.c0, -2, 0, q.slotOf(below));
           convertCells(cur, below, q.c0, q.count, q.count + 2, q.slotOf(below));
         }
-        if (s == 0 && prefetchRowsAhead > 0)
-          for (int ahead = r + prefetchRowsAhead; ahead < r + prefetchRowsAhead + n; ++ahead) {
+        if (s == 0)
+          for (int ahead = r + kPrefetchRows; ahead < r + kPrefetchRows + n; ++ahead) {
             prefetchRowStart(cur, ahead + 2, q.c0, q.count);
             prefetchRowStart(dst, ahead, q.c0, q.count);
           }
@@ -261,10 +257,8 @@ void claimPieces(int, int) {
   for (int b; (b = nextBand.fetch_add(1, std::memory_order_relaxed)) < bandCount;) {
     sweepRows(bandRows(b));
     bandDone[b].done.store(1, std::memory_order_release);
-    if (seamsEarly) {
     takeSeamIfReady(b);
     takeSeamIfReady(b + 1);
-    }
   }
   for (;;) {
     bool left = false;
@@ -310,9 +304,9 @@ void advanceFieldSteps(int steps, FusedRowHook hook) {
   passKernels = sweepKernels();
   passHook = hook;
   const int threads = workerCount();
-  // Bands: a few per thread, none too low at the last step.
+  // Bands: many per thread, none too low at the last step.
   const int lowest = kFewestBandRows + 2 * kReach * (steps - 1);
-  bandCount = std::clamp(std::min(threads * bandsPerThread, height / lowest), 1, kMaxBands);
+  bandCount = std::clamp(std::min(height / kBandRows, height / lowest), 1, kMaxBands);
   if (threads == 1) bandCount = 1;
   bandEdge.assign(bandCount + 1, 0);
   // Inner edges on even rows, so that every band and seam, moving two rows a

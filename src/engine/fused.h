@@ -39,6 +39,5 @@ int fusedBandCount();
 // The widest strip a pass makes, in columns, 0 for the default (for the
 // tests and the benchmark, which try other widths).
 extern int fusedStripLimit;
-extern int tmpKnob[8];  // TEMP
 
 }  // namespace kelp
