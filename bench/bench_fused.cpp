@@ -103,6 +103,33 @@ void benchFused(int rounds, int allThreads, void (*oneBand)()) {
   const int counts[2] = {allThreads, 2};
   const int stripLimit = std::getenv("KELP_FUSED_STRIP") ? std::atoi(std::getenv("KELP_FUSED_STRIP")) : 0;
   fusedStripLimit = stripLimit;
+  // KELP_FUSED_STRIPS="1024,512" compares strip widths for passes of 8 steps
+  // with all threads, round by round, and stops there.
+  if (const char* widths = std::getenv("KELP_FUSED_STRIPS")) {
+    std::vector<int> w;
+    for (const char* p = widths; *p;) {
+      w.push_back(std::atoi(p));
+      while (*p && *p != ',') ++p;
+      if (*p == ',') ++p;
+    }
+    startWorkers(allThreads);
+    std::vector<double> one;
+    std::vector<std::vector<double>> gain(w.size());
+    for (int round = 0; round < rounds; ++round) {
+      one.push_back(timeOneBand(oneBand));
+      for (size_t i = 0; i < w.size(); ++i) {
+        fusedStripLimit = w[i];
+        gain[i].push_back(one.back() / timeFused(8));
+      }
+    }
+    std::printf("%d threads, one band %.4f s\n", allThreads, middle(one));
+    for (size_t i = 0; i < w.size(); ++i)
+      std::printf("strips of %5d columns: one band/fused %.3f  %6.3f-%6.3f\n", w[i], middle(gain[i]),
+                  *std::min_element(gain[i].begin(), gain[i].end()), *std::max_element(gain[i].begin(), gain[i].end()));
+    fusedStripLimit = 0;
+    startWorkers(0);
+    return;
+  }
   std::printf("\nfused steps: passes of k steps over the full grid, seconds per step, against the one-band step\n");
   for (int fast = 1; fast >= 0; --fast) {
     sweepFastPath = fast;

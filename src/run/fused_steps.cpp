@@ -21,8 +21,8 @@
 
 namespace kelp {
 
-int runStepsPerPass = 1;
-int runFuseFromThreads = 8;
+int runStepsPerPass = kMaxFusedSteps;
+int runFuseFromThreads = 2;
 long runFusedPasses = 0;
 long runFusedStepsDone = 0;
 

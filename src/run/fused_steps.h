@@ -1,6 +1,6 @@
 // The batch runner's steps, several to a pass of the sweep where nothing
 // needs the whole field between them: the border is the damping ramp, the
-// region has reached the whole grid (so its growth cannot change it), the
+// region's growth cannot change anything after any of the pass's steps, the
 // observer is off, and no source's trigger has to look at the field. The
 // sources' writes of the later steps are worked out before the pass and
 // made as the pass's wavefront reaches their cells, and the probes are read
@@ -15,13 +15,11 @@
 
 namespace kelp {
 
-// Steps the runner fuses into one pass at most; 1, the default, sweeps
-// every step alone: on four_corners the fused passes measured slower than
-// the one-band step (the tests and the benchmark raise it).
+// Steps the runner fuses into one pass at most (kMaxFusedSteps; 1 sweeps
+// every step alone, as the benchmark does to compare).
 extern int runStepsPerPass;
-// Fewest threads with which the runner fuses steps: with few threads the
-// step is bound by the cores, not by the memory, and a fused pass gains
-// nothing (8; the tests and the benchmark lower it).
+// Fewest threads with which the runner fuses steps (2: on one thread the
+// pass was not measured; the tests lower it).
 extern int runFuseFromThreads;
 // Passes of more than one step the runner has made since start, and the
 // steps they made (for the tests and the benchmark).

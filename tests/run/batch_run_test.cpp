@@ -55,9 +55,11 @@ class BatchRunTest : public ::testing::Test {
   testing::TempFolder folder{std::string("batch_") +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   std::filesystem::path savedCwd;
+  int keptStepsPerPass = 0, keptFuseFromThreads = 0;
 
   void SetUp() override {
     freshProgram();
+    keptStepsPerPass = runStepsPerPass, keptFuseFromThreads = runFuseFromThreads;
     runStepsPerPass = kMaxFusedSteps;  // fused where the runner can
     runFuseFromThreads = 1;            // the runs here have two or three threads
     savedCwd = std::filesystem::current_path();
@@ -65,7 +67,7 @@ class BatchRunTest : public ::testing::Test {
     failNthWrite(0);
   }
   void TearDown() override {
-    runStepsPerPass = 1, runFuseFromThreads = 8;
+    runStepsPerPass = keptStepsPerPass, runFuseFromThreads = keptFuseFromThreads;
     failNthWrite(0);
     std::filesystem::current_path(savedCwd);
     startWorkers(0);
