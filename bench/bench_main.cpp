@@ -290,7 +290,7 @@ int main(int argc, char** argv) {
   benchZero = zeroAtRunTime;
   int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
   if (rounds < 1) rounds = 1;
-  sweep.sweepPoll = pollInput;
+  handPollToSweep();
   allocatePlanes();
   openScreen(kScreenWidth, kScreenHeight, kPageCount, "KELP bench");
   headlessReset();

@@ -24,7 +24,7 @@
 namespace kelp {
 
 // Hands the sweep its poll, as start-up does, for every test that steps.
-static const bool sweepPollHanded = (sweep.sweepPoll = pollInput, true);
+static const bool sweepPollHanded = (handPollToSweep(), true);
 
 // Brings the program to its state right after start-up, without a project.
 void freshProgram() {

@@ -78,7 +78,7 @@ static void loadFirstProject(const std::string& project) {
 // Starts the program up to the first pass of the main loop; "" or why the
 // window could not open.
 std::string startUp(int threads, const std::string& firstProject) {
-  sweep.sweepPoll = pollInput;
+  handPollToSweep();
   startWorkers(threads);
   allocatePlanes();
   setMovieDefaults();

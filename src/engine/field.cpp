@@ -240,14 +240,36 @@ static void sweepBandWithLayer(int row, int rows) {
   finishLayerBand();
 }
 
-// Sweeps the active region once.
+// Whether the poll at the end of the band being laid out would find nothing
+// new: then it changes nothing the sweep reads, and the band goes on.
+static bool pollWouldBeIdle() {
+  if (sweep.sweepPoll == nullptr) return true;
+  return sweep.sweepPollIdle != nullptr && sweep.sweepPollIdle();
+}
+
+// Sweeps the active region once. A band ends at the next poll; while that
+// poll would find nothing new, it is counted at once and the band runs on
+// to the poll after it, so the threads stop only for polls that may change
+// something. A band grows to at most rowsPerPoll + 1 rows per thread, so the
+// input is still looked at as often, per thread's rows, as by one thread.
 void advanceField() {
   const int firstRow = activeRegion.rowMin;
   const int lastRow = activeRegion.rowMax;
+  const int period = sweep.rowsPerPoll + 1;
+  const long mostRows = static_cast<long>(period) * workerCount();
   int row = firstRow;
   while (row <= lastRow) {
-    int untilPoll = std::max(1, sweep.rowsPerPoll + 1 - sweep.rowPollCounter);
-    int rows = std::min(untilPoll, lastRow - row + 1);
+    const int left = lastRow - row + 1;
+    int rows = std::min(std::max(1, period - sweep.rowPollCounter), left);
+    int counter = sweep.rowPollCounter + rows;
+    // Looked at once per band: every poll it passes is taken at this moment.
+    if (rows < left && counter > sweep.rowsPerPoll && rows + period <= mostRows && pollWouldBeIdle()) {
+      while (rows < left && counter > sweep.rowsPerPoll && rows + period <= mostRows) {
+        ++sweep.sweepPollCount;
+        counter = std::min(period, left - rows);
+        rows += counter;
+      }
+    }
     // The poll is the only thing that changes the columns, so they hold for the band.
     int colMin = activeRegion.colMin;
     int colMax = activeRegion.colMax;
@@ -259,7 +281,7 @@ void advanceField() {
     if (borderKind == kBorderPml) sweepBandWithLayer(row, rows);
     else sweepBand(row, rows);
     row += rows;
-    sweep.rowPollCounter += rows;
+    sweep.rowPollCounter = counter;
     if (sweep.rowPollCounter > sweep.rowsPerPoll) {
       sweep.rowPollCounter = 0;
       ++sweep.sweepPollCount;

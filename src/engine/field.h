@@ -30,6 +30,7 @@ struct SweepState {
   int rowsPerPoll = 255;                 // rows between two polls, minus one
   int rowPollCounter = 0;                // rows swept since the last poll; persists across steps
   void (*sweepPoll)() = nullptr;         // the input poll, run on the main thread between bands; handed over at start-up
+  bool (*sweepPollIdle)() = nullptr;     // whether the poll would find nothing new now; handed over with it
   long sweepPollCount = 0;               // polls made by the sweep since start (for the tests)
   int sweepKernelChoice = kFastestKernels;  // the kernels the sweep runs (for the tests)
 };
@@ -50,6 +51,9 @@ float* destinationPlane();
 float* newestPlane();
 
 // Sweeps the active region once, polling the input between bands of rows.
+// Polls that would find nothing new (no poll, or sweepPollIdle says so) are
+// counted without stopping the threads, so the bands between them are swept
+// as one, up to rowsPerPoll + 1 rows per thread between two real polls.
 void advanceField();
 // Names the kernels the sweep runs now (see kernelsName).
 const char* sweepKernelsName();

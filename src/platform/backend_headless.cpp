@@ -196,6 +196,12 @@ MouseState backendMouse() {
   return gCurrent.mouse;
 }
 
+// Reports the mouse of the step taken last while no scripted step waits.
+bool backendMouseNow(MouseState& mouse) {
+  mouse = gCurrent.mouse;
+  return gScript.empty();
+}
+
 // Reads the clock, which then moves on by the tick.
 double backendClock() {
   const double now = gClock;

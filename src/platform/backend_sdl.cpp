@@ -270,6 +270,12 @@ MouseState backendMouse() {
   return m;
 }
 
+// Reports the pointer as backendMouse does; it takes nothing.
+bool backendMouseNow(MouseState& mouse) {
+  mouse = backendMouse();
+  return true;
+}
+
 // Returns the seconds since the window opened.
 double backendClock() {
   return double(SDL_GetPerformanceCounter() - gClockStart) / double(SDL_GetPerformanceFrequency());

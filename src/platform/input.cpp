@@ -29,6 +29,7 @@ int gButtonsTapped = 0;                  // pressed since the last mouse query
 std::deque<std::string> gTyped;          // typed keys not yet read
 void (*gCloseHandler)() = nullptr;       // ends the program when the window is closed
 bool gClosing = false;                   // the close handler is running
+MouseState gLastMouse;                   // what the backend reported to the last mouse query
 
 // Whether a scan code is one the latch keeps.
 bool keptCode(int scanCode) { return scanCode > 0 && scanCode < kInputKeyCount; }
@@ -90,6 +91,7 @@ void resetInput() {
   gButtonsDown = gButtonsTapped = 0;
   gTyped.clear();
   gClosing = false;
+  gLastMouse = MouseState{};
 }
 
 // Hands over the procedure that ends the program when the window is closed.
@@ -149,6 +151,7 @@ MouseState queryMouse() {
   pumpEvents();
   endWhenClosed();
   MouseState m = backendMouse();
+  gLastMouse = m;
   if (m.x < 0) {
     gButtonsTapped = 0;  // a click the pointer took out of the window is seen by nothing
     return MouseState{};
@@ -162,6 +165,17 @@ MouseState queryMouse() {
 bool windowCloseRequested() {
   pumpEvents();
   return closeRequestSeen();
+}
+
+// Tells whether a poll now would find nothing new since the last mouse query.
+bool inputIdle() {
+  pumpEvents();
+  if (closeRequestSeen() || gButtonsDown != 0 || gButtonsTapped != 0 || !gTyped.empty()) return false;
+  for (int i = 0; i < kInputKeyCount; ++i)
+    if (gKeyDown[i] || gKeyTapped[i]) return false;
+  MouseState now;
+  if (!backendMouseNow(now)) return false;
+  return now.x == gLastMouse.x && now.y == gLastMouse.y && now.wheel == gLastMouse.wheel;
 }
 
 }  // namespace kelp

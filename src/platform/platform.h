@@ -173,6 +173,11 @@ MouseState queryMouse();
 
 // Whether the user asked the window manager to close the window.
 bool windowCloseRequested();
+// Whether a poll now would find nothing new since the last mouse query: the
+// events pumped now brought no close request, no key or button is held or
+// latched, no typed key waits, and the pointer and the wheel are where that
+// query saw them. Anything else, or not knowing, gives false.
+bool inputIdle();
 // Forgets a close request: the program stays after all.
 void forgetCloseRequest();
 // Hands over the procedure that ends the program when the window has been
@@ -326,6 +331,9 @@ void backendForgetClose();
 // The pointer's position and wheel count, or x = -1 outside the window;
 // the buttons come from the input state.
 MouseState backendMouse();
+// The pointer as the next backendMouse would report it, taking nothing;
+// false when that query would bring more than the pointer (a scripted step).
+bool backendMouseNow(MouseState& mouse);
 double backendClock();
 // Reads the clock for pacing the presents; unlike backendClock it never
 // moves the headless clock on.

@@ -7,6 +7,7 @@
 
 #include "core/loop.h"
 #include "core/pointer.h"
+#include "engine/field.h"
 #include "files/probe_csv.h"
 #include "platform/platform.h"
 #include "render/status.h"
@@ -102,6 +103,12 @@ void pollInput() {
   if (statusText.empty()) printHoverStatus();
   if (isNearPoint(1269, 8)) exitHotSpot();
   handleKeys();
+}
+
+// Hands the sweep the poll and the platform's test of an idle input.
+void handPollToSweep() {
+  sweep.sweepPoll = pollInput;
+  sweep.sweepPollIdle = inputIdle;
 }
 
 // Busy-waits for the key repeat interval.

@@ -13,6 +13,9 @@ extern int viewEntryCount;     // polls in a row with the pointer in the view
 
 // Handles the user once.
 void pollInput();
+// Hands the sweep its poll, and with it the test of whether the poll would
+// find anything new (start-up, the tests and the benchmark call it).
+void handPollToSweep();
 // Handles the held keys.
 void handleKeys();
 // Whether the pointer is within 13 pixels of (cx, cy).

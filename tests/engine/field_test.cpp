@@ -15,6 +15,7 @@
 #include "engine/kernels.h"
 #include "engine/region.h"
 #include "engine/tiles.h"
+#include "ui/poll.h"
 
 namespace kelp {
 namespace {
@@ -186,6 +187,47 @@ TEST(TimeStep, SweepPollsAfterEvery256RowsAcrossSteps) {
   advanceField();
   EXPECT_EQ(sweep.sweepPollCount - before, 2);
   EXPECT_EQ(sweep.rowPollCounter, 0);
+}
+
+// The sweep's polls as a poll of our own sees them: how many really ran,
+// and whether the input counts as idle.
+int realPolls = 0;
+bool inputCountsIdle = false;
+void countingPoll() { ++realPolls; }
+bool idleAsSet() { return inputCountsIdle; }
+
+TEST(TimeStep, PollsThatWouldFindNothingNewDoNotStopTheThreads) {
+  // 2000 rows from a fresh counter pass 7 polls; a band may hold 256 rows per
+  // thread, so with an idle input only every threads-th poll ends one.
+  struct Case {
+    int threads;  // 0: one per core
+    bool idle;
+  };
+  const Case cases[] = {{1, true}, {2, true}, {3, false}, {3, true}, {0, false}, {0, true}};
+  uint64_t firstHash = 0;
+  for (const Case& k : cases) {
+    startWorkers(k.threads);
+    freshProgram();
+    const int threads = workerCount();
+    SCOPED_TRACE(testing::Message() << threads << " threads, idle " << k.idle);
+    randomField(98, 2101, 98, 1101, 7);
+    setRegion(100, 1099, 100, 2099);
+    sweep.rowPollCounter = 0;
+    sweep.sweepPoll = countingPoll;
+    sweep.sweepPollIdle = idleAsSet;
+    inputCountsIdle = k.idle;
+    realPolls = 0;
+    const long before = sweep.sweepPollCount;
+    advanceField();
+    handPollToSweep();
+    EXPECT_EQ(sweep.sweepPollCount - before, 7) << "every poll is counted";
+    EXPECT_EQ(sweep.rowPollCounter, 2000 - 7 * 256);
+    EXPECT_EQ(realPolls, k.idle ? 7 / threads : 7);
+    const uint64_t hash = hashPlane(fieldA, 98, 2101, 98, 1101) ^ (hashPlane(fieldB, 98, 2101, 98, 1101) << 1);
+    if (firstHash == 0) firstHash = hash;
+    EXPECT_EQ(hash, firstHash) << "the bands change no bit";
+  }
+  startWorkers(0);
 }
 
 // What the program starts with, before any test sets its own.

@@ -66,6 +66,47 @@ TEST_F(Headless, KeysFollowTheStepAndTypedKeysComeOneAtATime) {
   EXPECT_EQ(keys, (std::vector<std::string>{"a", "\xFF" "K", "\r", ""}));
 }
 
+TEST_F(Headless, InputIsIdleOnlyWhenAPollWouldFindNothingNew) {
+  EXPECT_TRUE(inputIdle()) << "nothing scripted, the pointer outside";
+  const ScriptStep still = mouseAt(5, 5, 0);
+  ScriptStep shift = still, tapB = still, typed = still, clicked = still;
+  shift.keysHeld = {kKeyLeftShift};
+  tapB.keysTapped = {kKeyB};
+  typed.typed = "a";
+  clicked.buttonsTapped = 1;
+  struct Case {
+    const char* what;
+    ScriptStep step;
+    bool idle;          // once the poll's mouse query has taken the step
+    void (*read)();     // what the poll reads next, if anything
+    bool idleOnceRead;  // after that
+  };
+  const Case cases[] = {
+      {"the pointer resting", still, true, nullptr, true},
+      {"a button held", mouseAt(5, 5, 1), false, nullptr, false},
+      {"the wheel turned", mouseAt(5, 5, 0, 1), true, nullptr, true},
+      {"Shift held", shift, false, [] { keyHeld(kKeyLeftShift); }, false},
+      {"B tapped", tapB, false, [] { keyHeld(kKeyB); }, true},
+      {"a key typed", typed, false, [] { typedKey(); }, true},
+      {"a click", clicked, true, nullptr, true},  // the query has seen the click
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    headlessReset();
+    headlessPush(k.step);
+    EXPECT_FALSE(inputIdle()) << "the step waits in the script";
+    queryMouse();
+    EXPECT_EQ(inputIdle(), k.idle);
+    if (k.read != nullptr) k.read();
+    EXPECT_EQ(inputIdle(), k.idleOnceRead);
+  }
+  headlessReset();
+  headlessRequestClose();
+  EXPECT_FALSE(inputIdle()) << "the window closed";
+  forgetCloseRequest();
+  EXPECT_TRUE(inputIdle());
+}
+
 TEST_F(Headless, TheClockMovesOnlyWhenDriven) {
   EXPECT_EQ(clockSeconds(), 100.0);
   EXPECT_EQ(clockSeconds(), 100.0);
