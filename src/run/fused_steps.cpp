@@ -25,6 +25,7 @@ int runStepsPerPass = kMaxFusedSteps;
 int runFuseFromThreads = 2;
 long runFusedPasses = 0;
 long runFusedStepsDone = 0;
+std::vector<ActiveRegion>* runRegionTrace = nullptr;
 
 namespace {
 
@@ -40,8 +41,49 @@ std::vector<int> stepWriteRows[kMaxFusedSteps];       // their rows, for the sea
 std::vector<ProbeRead> stepProbes[kMaxFusedSteps];    // step i's probe reads inside the region
 int passStepCount = 0;
 
+// A line the region's growth looks at, 32 cells inside a side that can
+// move: a row (horizontal) or a column of the grid, at, whose cells
+// [core0, core1] the growth reads now, and [lo, core0) and (core1, hi] once
+// the sides at its ends have moved out. A pass that may see the region grow
+// notes, for each of its steps that writes plane A (the plane the growth
+// reads), which of the three parts hold a cell off the floor.
+struct GrowthLine {
+  bool horizontal;
+  int at, lo, core0, core1, hi;
+};
+enum { kLowPart = 1, kCorePart = 2, kHighPart = 4 };
+GrowthLine growthLines[4];  // the top, bottom, left and right sides' lines
+bool lineWatched[4] = {};   // a line is watched when its side can move
+bool watchingGrowth = false;
+std::atomic<int> lineParts[kMaxFusedSteps][4];
+
+// The parts of a line's cells [from, to] that hold a cell off the floor.
+int partsOff(const GrowthLine& l, const float* plane, int from, int to) {
+  int parts = 0;
+  for (int i = from; i <= to; ++i) {
+    const float v = l.horizontal ? plane[cellIndex(l.at, i)] : plane[cellIndex(i, l.at)];
+    if (v != kFieldFloor) parts |= i < l.core0 ? kLowPart : i > l.core1 ? kHighPart : kCorePart;
+  }
+  return parts;
+}
+
+// Notes the watched lines' parts off the floor among the cells of step s handed on in plane A.
+void noteGrowthLines(int s, const float* plane, int row0, int row1, int col0, int count) {
+  for (int i = 0; i < 4; ++i) {
+    if (!lineWatched[i]) continue;
+    const GrowthLine& l = growthLines[i];
+    int parts = 0;
+    if (l.horizontal && row0 <= l.at && l.at <= row1)
+      parts = partsOff(l, plane, std::max(l.lo, col0), std::min(l.hi, col0 + count - 1));
+    else if (!l.horizontal && col0 <= l.at && l.at < col0 + count)
+      parts = partsOff(l, plane, std::max(l.lo, row0), std::min(l.hi, row1));
+    if (parts != 0) lineParts[s][i].fetch_or(parts, std::memory_order_relaxed);
+  }
+}
+
 // Reads the probes of step s and makes the writes of step s + 1 among the cells handed on.
 void readAndWrite(int s, float* plane, int row0, int row1, int col0, int count) {
+  if (watchingGrowth && plane == fieldA) noteGrowthLines(s, plane, row0, row1, col0, count);
   for (const ProbeRead& p : stepProbes[s])
     if (row0 <= p.row && p.row <= row1 && col0 <= p.col && p.col < col0 + count)
       *p.value = plane[cellIndex(p.row, p.col)];
@@ -160,6 +202,100 @@ int stepsGrowthStill(int steps) {
   return std::min(steps, (nearest - 1) / 2);
 }
 
+// Sets the growth lines of region g.
+void setGrowthLines(const ActiveRegion& g) {
+  const int a0 = g.colMin + 32, a1 = g.colMax - 32, b0 = g.rowMin + 32, b1 = g.rowMax - 32;
+  // Where each line's ends go when the side there moves out as growRegion moves it.
+  const int a0out = g.colMin != kRegionColLow ? std::max(g.colMin - 32, kRegionColLow) + 32 : a0;
+  const int a1out = g.colMax != kRegionColHigh ? std::min(g.colMax + 32, kRegionColHigh) - 32 : a1;
+  const int b0out = g.rowMin != kRegionRowLow ? std::max(g.rowMin - 32, kRegionRowLow) + 32 : b0;
+  const int b1out = g.rowMax != kRegionRowHigh ? std::min(g.rowMax + 32, kRegionRowHigh) - 32 : b1;
+  growthLines[0] = GrowthLine{true, b0, a0out, a0, a1, a1out};
+  growthLines[1] = GrowthLine{true, b1, a0out, a0, a1, a1out};
+  growthLines[2] = GrowthLine{false, a0, b0out, b0, b1, b1out};
+  growthLines[3] = GrowthLine{false, a1, b0out, b0, b1, b1out};
+  lineWatched[0] = g.rowMin != kRegionRowLow;
+  lineWatched[1] = g.rowMax != kRegionRowHigh;
+  lineWatched[2] = g.colMin != kRegionColLow;
+  lineWatched[3] = g.colMax != kRegionColHigh;
+}
+
+// Whether the region may grow inside a pass: the cells a growth would add
+// to the sweep, with every cell they read, are at the floor in both planes,
+// so the steps that would sweep them after the growth leave them there, and
+// a pass that does not sweep them gives the same field. (The cells of the
+// region near its sides stay at the floor too: the field reaches them no
+// sooner than 14 steps after it reaches a line 32 cells inside.) Worked out
+// once for each region; cells outside the region change only when it grows.
+ActiveRegion quietRegion{-1, -1, -1, -1};
+bool quietAround = false;
+
+bool regionMayGrowInPass() {
+  const ActiveRegion& g = activeRegion;
+  if (g.colMin == quietRegion.colMin && g.colMax == quietRegion.colMax && g.rowMin == quietRegion.rowMin &&
+      g.rowMax == quietRegion.rowMax)
+    return quietAround;
+  quietRegion = g;
+  quietAround = false;
+  if (g.colMax - g.colMin < 64 || g.rowMax - g.rowMin < 64) return false;  // lines ahead of each other: step by step
+  // The region as it would be with every side that can move moved out, and two cells more.
+  const int c0 = (g.colMin != kRegionColLow ? std::max(g.colMin - 32, kRegionColLow) : g.colMin) - 2;
+  const int c1 = (g.colMax != kRegionColHigh ? std::min(g.colMax + 32, kRegionColHigh) : g.colMax) + 2;
+  const int r0 = (g.rowMin != kRegionRowLow ? std::max(g.rowMin - 32, kRegionRowLow) : g.rowMin) - 2;
+  const int r1 = (g.rowMax != kRegionRowHigh ? std::min(g.rowMax + 32, kRegionRowHigh) : g.rowMax) + 2;
+  // Rectangles looked at as columns c0..c1 at distance < width + 1 from their first column.
+  floorLookCount = 0;
+  auto look = [](int ra, int rb, int ca, int cb) { addFloorLook(false, ca, cb - ca + 1, ra, rb, ca, cb); };
+  if (g.rowMin != kRegionRowLow) look(r0, g.rowMin + 2, c0, c1);
+  if (g.rowMax != kRegionRowHigh) look(g.rowMax - 2, r1, c0, c1);
+  if (g.colMin != kRegionColLow) look(r0, r1, c0, g.colMin + 2);
+  if (g.colMax != kRegionColHigh) look(r0, r1, g.colMax - 2, c1);
+  quietAround = true;
+  if (floorLookCount > 0) {
+    int first = kGridRows, last = -1;
+    for (int i = 0; i < floorLookCount; ++i)
+      first = std::min(first, floorLooks[i].r0), last = std::max(last, floorLooks[i].r1);
+    runOnWorkers(lookForField, first, last + 1);
+    for (int i = 0; i < floorLookCount; ++i) quietAround &= floorLooks[i].nearest.load() > floorLooks[i].reach;
+  }
+  return quietAround;
+}
+
+// The region after steps steps of a pass from region g, each followed by
+// one growth as growRegion makes it, from the parts of the lines the pass
+// noted; parts[s] is what plane A held on the lines after step s. A side
+// that moved cannot move again in the pass: its new line lies 32 cells
+// further out, which the field, two cells a step, does not reach in eight.
+ActiveRegion grownInPass(ActiveRegion g, const int (*parts)[4], int steps) {
+  const ActiveRegion start = g;
+  for (int s = 0; s < steps; ++s) {
+    if (runRegionTrace && s > 0) runRegionTrace->push_back(g);
+    const int a0 = g.colMin + 32, a1 = g.colMax - 32, b0 = g.rowMin + 32, b1 = g.rowMax - 32;
+    // Whether line i holds a cell off the floor along its cells [from, to] now.
+    auto off = [&](int i, int from, int to) {
+      const GrowthLine& l = growthLines[i];
+      const int p = parts[s][i];
+      return (p & kCorePart) != 0 || ((p & kLowPart) != 0 && from < l.core0) || ((p & kHighPart) != 0 && to > l.core1);
+    };
+    ActiveRegion n = g;
+    if (a0 <= a1) {
+      if (lineWatched[0] && g.rowMin == start.rowMin && off(0, a0, a1)) n.rowMin = b0 - 64;
+      if (lineWatched[1] && g.rowMax == start.rowMax && off(1, a0, a1)) n.rowMax = b1 + 64;
+    }
+    if (b0 <= b1) {
+      if (lineWatched[2] && g.colMin == start.colMin && off(2, b0, b1)) n.colMin = a0 - 64;
+      if (lineWatched[3] && g.colMax == start.colMax && off(3, b0, b1)) n.colMax = a1 + 64;
+    }
+    n.colMin = std::max(n.colMin, kRegionColLow);
+    n.colMax = std::min(n.colMax, kRegionColHigh);
+    n.rowMin = std::max(n.rowMin, kRegionRowLow);
+    n.rowMax = std::min(n.rowMax, kRegionRowHigh);
+    g = n;
+  }
+  if (runRegionTrace && steps > 0) runRegionTrace->push_back(g);
+  return g;
+}
+
 // Whether a source's write lies within d cells of a line the growth looks at, on a side that can move.
 bool nearGrowthLine(const SourceWrite& w, int d) {
   const ActiveRegion& g = activeRegion;
@@ -187,9 +323,15 @@ int advanceStepsFused(int steps, const std::vector<ProbeCell>& probes, std::vect
   const ActiveRegion& g = activeRegion;
   const ActiveRegion start = g;
   const int startParity = sweep.parity;
-  steps = stepsGrowthStill(steps);
-  if (steps < 2) return 0;
+  // Where the cells around the region are quiet, the pass follows the
+  // region's growth step by step; else it stops short of any growth.
+  const bool growInPass = regionMayGrowInPass();
+  if (!growInPass) {
+    steps = stepsGrowthStill(steps);
+    if (steps < 2) return 0;
+  }
   reads.assign(static_cast<size_t>(steps), FusedStepReads{});
+  const int sweptEnd = g.colMin + ((g.colMax - g.colMin) / 4 + 1) * 4;  // the swept columns end, in blocks of four
   SourceWriteLog log;
   int fused = 0;
   for (; fused < steps; ++fused) {
@@ -201,7 +343,12 @@ int advanceStepsFused(int steps, const std::vector<ProbeCell>& probes, std::vect
     injectSources();
     sourceWriteLog = nullptr;
     bool near = false;
-    for (const SourceWrite& w : log.writes) near |= nearGrowthLine(w, 2 * steps + 2);
+    for (const SourceWrite& w : log.writes) {
+      near |= nearGrowthLine(w, 2 * steps + 2);
+      // A later step's writes are made as the pass hands on their cells, so they must lie where it sweeps.
+      const int r = static_cast<int>(w.cell / kGridCols), c = static_cast<int>(w.cell % kGridCols);
+      near |= fused > 0 && !(g.rowMin <= r && r <= g.rowMax && g.colMin <= c && c < sweptEnd);
+    }
     if (log.fieldLooked || near || g.colMin != start.colMin || g.colMax != start.colMax || g.rowMin != start.rowMin ||
         g.rowMax != start.rowMax) {
       restoreState(before);
@@ -247,7 +394,33 @@ int advanceStepsFused(int steps, const std::vector<ProbeCell>& probes, std::vect
   passStepCount = fused;
   const StepState after{loop.stepCount, sweep.parity, loop.simTime, loop.dopplerShift, {}};
   sweep.parity = startParity;  // the pass turns the planes itself, once a step
+  if (growInPass) {
+    setGrowthLines(start);
+    for (int i = 0; i < fused; ++i)
+      for (auto& p : lineParts[i]) p.store(0, std::memory_order_relaxed);
+  }
+  // What plane A holds on the lines before the pass, as the growth after a first step that writes plane B reads it.
+  int before[4] = {};
+  const bool firstWritesA = ((startParity ^ 1 ^ 1) & 1) == 0;
+  if (growInPass && !firstWritesA)
+    for (int i = 0; i < 4; ++i)
+      if (lineWatched[i]) before[i] = partsOff(growthLines[i], fieldA, growthLines[i].lo, growthLines[i].hi);
+  watchingGrowth = growInPass;
   advanceFieldSteps(fused, readAndWrite);
+  watchingGrowth = false;
+  if (growInPass) {
+    // After a step that writes plane B, plane A holds what it held after the step before.
+    int parts[kMaxFusedSteps][4];
+    for (int i = 0; i < fused; ++i)
+      for (int l = 0; l < 4; ++l) {
+        const bool writesA = ((startParity ^ 1 ^ (i + 1)) & 1) == 0;
+        parts[i][l] = writesA ? lineParts[i][l].load(std::memory_order_relaxed) : i == 0 ? before[l] : parts[i - 1][l];
+      }
+    // The growth after the last step is the runner's own, from the planes as they are.
+    activeRegion = grownInPass(start, parts, fused - 1);
+  } else if (runRegionTrace) {
+    runRegionTrace->insert(runRegionTrace->end(), static_cast<size_t>(fused - 1), start);
+  }
   ++runFusedPasses;
   runFusedStepsDone += fused;
   loop.stepCount = after.stepCount, loop.simTime = after.simTime, loop.dopplerShift = after.dopplerShift;

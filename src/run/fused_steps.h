@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/fused.h"
+#include "engine/region.h"
 #include "run/run_outputs.h"
 
 namespace kelp {
@@ -25,6 +26,9 @@ extern int runFuseFromThreads;
 // steps they made (for the tests and the benchmark).
 extern long runFusedPasses;
 extern long runFusedStepsDone;
+// When set, the runner adds the region as it stands after every step's
+// growth, fused or not (for the tests).
+extern std::vector<ActiveRegion>* runRegionTrace;
 
 // What one step of a fused pass leaves for the runner's outputs.
 struct FusedStepReads {

@@ -284,6 +284,7 @@ std::string runStep(BatchRun& run) {
     run.captures.push_back(name);
   }
   growRegion();
+  if (runRegionTrace) runRegionTrace->push_back(activeRegion);
   return "";
 }
 
@@ -316,7 +317,8 @@ long runFusedSteps(BatchRun& run, std::string& problem) {
     if (!fileExists(name)) problem = "the capture " + name + " could not be written";
     else run.captures.push_back(name);
   }
-  growRegion();  // the region is the whole grid: this changes nothing, as after every step
+  growRegion();  // after the last step, as after every step; the pass made the growths after the others
+  if (runRegionTrace) runRegionTrace->push_back(activeRegion);
   return done;
 }
 

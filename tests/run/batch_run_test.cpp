@@ -337,37 +337,57 @@ std::string bytesOf(const std::filesystem::path& path) {
 TEST_F(BatchRunTest, StepsFusedToAPassGiveTheOutputsOfOneStepAPass) {
   // Probes on a source's patch, where its writes land between the fused
   // steps, on the wave's way and on the grid's outer frame, which the sweep
-  // never reaches; captures cut the passes; the region grows for the first
-  // steps, then covers the grid; a hard source (an offset) among them.
+  // never reaches; captures cut the passes; the region grows on all four
+  // sides inside a pass, after the wave reaches the growth lines at step 99;
+  // a hard source (an offset) among them. Then a source near the grid's
+  // right edge, whose region grows twice, up to the edge.
   struct Outputs {
     std::pair<uint64_t, uint64_t> field;
     std::string csv, capture;
-    ActiveRegion region;
+    std::vector<ActiveRegion> regions;  // after every step
   };
-  auto runWith = [&](int perPass, const std::string& out) {
-    runStepsPerPass = perPass;
-    const long passes = runFusedPasses;
-    // As a new process: the planes zero (the grid's outer two rows and columns too, which no reset writes), parity 0.
-    std::fill_n(fieldA, kPlaneCells, 0.0f);
-    std::fill_n(fieldB, kPlaneCells, 0.0f);
-    sweep.parity = 0;
-    loop.lastCaptureStep = 0;
-    EXPECT_EQ(run({"four_corners", "--steps", "61", "--set", "2.Offset=0.25", "--probe", "-4820,-3284", "--probe",
-                   "4821,-3284", "--probe", "-4770,-3250", "--probe", "-5119,-3583", "--probe-out", "p.csv",
-                   "--capture-every", "29", "--out", out}),
-              0);
-    runStepsPerPass = kMaxFusedSteps;
-    EXPECT_EQ(runFusedPasses > passes, perPass > 1);
-    return Outputs{fieldHashes(), bytesOf(out + "/p.csv"), bytesOf(out + "/" + filesEndingIn(out, ".BMP").at(1)),
-                   activeRegion};
-  };
-  const Outputs one = runWith(1, "one"), fused = runWith(kMaxFusedSteps, "fused");
-  EXPECT_EQ(fused.field, one.field);
-  EXPECT_EQ(fused.csv, one.csv);
-  EXPECT_EQ(fused.capture, one.capture);
-  EXPECT_EQ(fused.region.colMin, one.region.colMin);
-  EXPECT_EQ(fused.region.rowMax, one.region.rowMax);
-  EXPECT_EQ(linesOf("fused/p.csv").size(), 62u);  // the header and a row a step
+  // A source 194 cells from the grid's right edge (X counts from the grid's centre).
+  std::ofstream(folder.file("edge.toml")) << "[[object]]\ntype = \"source ponctuelle\"\nX = 4926\nY = 0\nWavelength = 48\n"
+                                             "Amplitude = 1\n";
+  for (const std::string moved : {"1.Offset=0", "edge"}) {
+    SCOPED_TRACE(moved);
+    const int kSteps = moved == "edge" ? 160 : 109;
+    auto runWith = [&](int perPass, const std::string& out) {
+      runStepsPerPass = perPass;
+      const long steps = runFusedStepsDone;
+      // As a new process: the planes zero (the grid's outer two rows and columns too, which no reset writes), parity 0.
+      std::fill_n(fieldA, kPlaneCells, 0.0f);
+      std::fill_n(fieldB, kPlaneCells, 0.0f);
+      sweep.parity = 0;
+      loop.lastCaptureStep = 0;
+      std::vector<ActiveRegion> regions;
+      runRegionTrace = &regions;
+      EXPECT_EQ(run({moved == "edge" ? folder.file("edge.toml") : "four_corners", "--steps", std::to_string(kSteps),
+                     "--set", moved == "edge" ? "1.Offset=0" : "2.Offset=0.25", "--set", moved == "edge" ? "1.Offset=0" : moved,
+                     "--probe", "-4820,-3284", "--probe", "4821,-3284", "--probe", "-4770,-3250", "--probe",
+                     "-5119,-3583", "--probe-out", "p.csv", "--capture-every", "29", "--out", out}),
+                0);
+      runRegionTrace = nullptr;
+      runStepsPerPass = kMaxFusedSteps;
+      EXPECT_EQ(runFusedStepsDone - steps > 0, perPass > 1);
+      return Outputs{fieldHashes(), bytesOf(out + "/p.csv"), bytesOf(out + "/" + filesEndingIn(out, ".BMP").at(1)),
+                     regions};
+    };
+    const Outputs one = runWith(1, "one" + moved), fused = runWith(kMaxFusedSteps, "fused" + moved);
+    EXPECT_EQ(fused.field, one.field);
+    EXPECT_EQ(fused.csv, one.csv);
+    EXPECT_EQ(fused.capture, one.capture);
+    EXPECT_EQ(linesOf("fused" + moved + "/p.csv").size(), size_t(kSteps + 1));  // the header and a row a step
+    ASSERT_EQ(one.regions.size(), size_t(kSteps));
+    ASSERT_EQ(fused.regions.size(), size_t(kSteps));
+    EXPECT_GT(one.regions.back().colMax, one.regions.front().colMax);  // the region grew
+    EXPECT_GT(one.regions.back().rowMax, one.regions.front().rowMax);
+    for (size_t i = 0; i < one.regions.size(); ++i) {
+      const ActiveRegion &a = one.regions[i], &b = fused.regions[i];
+      EXPECT_TRUE(a.colMin == b.colMin && a.colMax == b.colMax && a.rowMin == b.rowMin && a.rowMax == b.rowMax)
+          << "after step " << i + 1;
+    }
+  }
 }
 
 TEST_F(BatchRunTest, ATakenMovieNameIsReportedWithTheNameUsedInstead) {
