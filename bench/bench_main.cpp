@@ -237,10 +237,16 @@ void benchBorderRatio(int rounds, const int counts[3]) {
       }
       ramp.push_back(t[kBorderRamp]), layer.push_back(t[kBorderPml]), ratio.push_back(t[kBorderPml] / t[kBorderRamp]);
     }
-    std::printf("matched layer / ramp, %d threads: %.3f (%.3f-%.3f; step %.4f s with the ramp, %.4f s with the layer)"
-                "\n",
+    // Other work on the machine only ever slows a step: the fastest quarter of each kind's steps shows what is left.
+    auto fastestQuarter = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[(v.size() - 1) / 4];
+    };
+    std::printf("matched layer / ramp, %d threads: %.3f (%.3f-%.3f; step %.4f s with the ramp, %.4f s with the layer;"
+                " fastest quarter %.3f)\n",
                 counts[k], median(ratio), *std::min_element(ratio.begin(), ratio.end()),
-                *std::max_element(ratio.begin(), ratio.end()), median(ramp), median(layer));
+                *std::max_element(ratio.begin(), ratio.end()), median(ramp), median(layer),
+                fastestQuarter(layer) / fastestQuarter(ramp));
   }
   startWorkers(0);
   applyAbsorbingBorder(kBorderRamp, 1.0f);
@@ -332,6 +338,11 @@ int main(int argc, char** argv) {
   // "kelp_bench N run" times kelp-run on four_corners alone.
   if (argc > 2 && std::string(argv[2]) == "run") {
     benchFusedRun(rounds, cores, oneBandStep);
+    return 0;
+  }
+  // "kelp_bench N border" times the full-grid step with each kind of border alone, taking turns.
+  if (argc > 2 && std::string(argv[2]) == "border") {
+    benchBorderRatio(rounds, counts);
     return 0;
   }
   // "kelp_bench N layer" times the matched layer's own step alone.

@@ -650,6 +650,17 @@ void stepSidePiece(const Piece& p) {
     converted.convert(r, a - 2, std::min(b, kInnerColMin) + 2);
     converted.convert(r, std::max(a, kInnerColMax + 1) - 2, b + 2);
   };
+  // The piece's first rows are asked for at once; the loops ask for each
+  // later one kSideAhead rows before it.
+  for (int r = p.r0; r < std::min(p.r1, p.r0 + kSideAhead); ++r)
+    for (int side = 0; side < 2; ++side) {
+      const int c0 = side == 0 ? a : std::max(a, kInnerColMax + 1), c1 = side == 0 ? std::min(b, kInnerColMin) : b;
+      if (c0 >= c1) continue;
+      RowPlanes q{};
+      aheadOfSideRow(q, r, side, b);
+      for (int i = 0; i < q.aheads; ++i)
+        for (int c = c0; c < c1 + 15; c += 16) __builtin_prefetch(q.ahead[i] + c);
+    }
   for (int r = p.r0 - 2; r < p.r0 + 2; ++r) convert(r);
   for (int r = p.r0; r < p.r1; ++r) {
     RowPlanes q = rowPlanes(r);
