@@ -17,8 +17,8 @@ void benchListening(int rounds, double fullStepSeconds);
 // Times passes of 2, 4 and 8 fused steps over the full grid, per step,
 // against oneBand (the sweep as one band) with all threads and with 2.
 void benchFused(int rounds, int allThreads, void (*oneBand)());
-// Times kelp-run on four_corners against oneBand on the run's field, with
-// all threads and with 2.
+// Times kelp-run on four_corners with one step a pass and with fused steps,
+// against oneBand on the run's field, with all threads and with 2.
 void benchFusedRun(int rounds, int allThreads, void (*oneBand)());
 
 // Measures the echo of the ramp and of the matched layer for wavelengths of

@@ -53,8 +53,10 @@ constexpr int kStripColumns = 1024;
 // The narrowest first strip at the last step, and the fewest rows of a band there.
 constexpr int kNarrowestStrip = 64;
 constexpr int kFewestBandRows = 16;
-// Bands per thread, so that a thread slowed by others' work holds up little.
-constexpr int kBandsPerThread = 2;
+// Rows of a band: many bands a thread, so that a thread slowed by others'
+// work holds up little, and the seams' extra reads stay a small share.
+constexpr int kBandRows = 80;
+
 constexpr int kMaxBands = 1024;
 // Rows a step takes in one turn of its strip's wavefront.
 constexpr int kTurnRows = 4;
@@ -117,6 +119,53 @@ struct StepCursor {
   double* slotOf(int r) const { return slot[(r + 12) % kRingRows]; }  // rows are at least -2 here
 };
 
+// The kernels ask the cache for each row 512 cells ahead of the cells they
+// update, so a strip's first cells of a row, which the pass's first step
+// takes from memory, would come late: that step asks for them itself,
+// kPrefetchRows rows ahead, in both planes. (The later steps find their
+// rows in the cache.)
+constexpr int kPrefetchRows = 2;
+constexpr int kPrefetchCells = 512 + 32;
+
+// Asks the cache for the first cells of a strip's row, margins included.
+inline void prefetchRowStart(const float* plane, int row, int c0, int count) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (row < 0 || row >= kGridRows) return;
+  const char* p = reinterpret_cast<const char*>(plane + cellIndex(row, c0 - 2));
+  const char* end = reinterpret_cast<const char*>(plane + cellIndex(row, c0 + std::min(count, kPrefetchCells) + 2));
+  for (p = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t{63}); p < end; p += 64)
+    _mm_prefetch(p, _MM_HINT_T0);
+#else
+  (void)plane, (void)row, (void)c0, (void)count;
+#endif
+}
+
+// Converts cells [c0 + from, c0 + to) of a row to doubles as convertCells
+// does (the conversion is exact, so any way gives the same bits), eight at
+// a time where the processor has AVX2.
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void convertWideAvx2(const float* src, int from, int to, double* out) {
+  int i = from;
+  for (; i + 8 <= to; i += 8) {
+    const __m256 f = _mm256_loadu_ps(src + i);
+    _mm256_storeu_pd(out + i, _mm256_cvtps_pd(_mm256_castps256_ps128(f)));
+    _mm256_storeu_pd(out + i + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(f, 1)));
+  }
+  for (; i < to; ++i) out[i] = src[i];
+}
+const bool haveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+void convertWide(const float* plane, int row, int c0, int from, int to, double* out) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (haveAvx2) {
+    convertWideAvx2(plane + cellIndex(row, c0), from, to, out);
+    return;
+  }
+#endif
+  convertCells(plane, row, c0, from, to, out);
+}
+
 // Sweeps every step of strip j over the rows of a band or a seam, step s as
 // far down as step s - 1 allows, a few rows a turn.
 void sweepStrip(const Rows& rows, int j) {
@@ -151,7 +200,7 @@ void sweepStrip(const Rows& rows, int j) {
       const float* cur = stepPlane[s];
       float* dst = stepPlane[s + 1];
       if (!q.started) {
-        for (int r = q.next - 2; r < q.next + 2; ++r) convertCells(cur, r, q.c0, -2, q.count + 2, q.slotOf(r));
+        for (int r = q.next - 2; r < q.next + 2; ++r) convertWide(cur, r, q.c0, -2, q.count + 2, q.slotOf(r));
         q.started = true;
       }
       const int first = q.next;
@@ -168,6 +217,11 @@ void sweepStrip(const Rows& rows, int j) {
           convertCells(cur, below, q.c0, -2, 0, q.slotOf(below));
           convertCells(cur, below, q.c0, q.count, q.count + 2, q.slotOf(below));
         }
+        if (s == 0)
+          for (int ahead = r + kPrefetchRows; ahead < r + kPrefetchRows + n; ++ahead) {
+            prefetchRowStart(cur, ahead + 2, q.c0, q.count);
+            prefetchRowStart(dst, ahead, q.c0, q.count);
+          }
         updateRows(passKernels, ringRows, r, n, q.c0, q.count, cur, dst);
         q.next += n;
       }
@@ -181,26 +235,34 @@ void sweepRows(const Rows& rows) {
   for (int j = 0; j < stripCount; ++j) sweepStrip(rows, j);
 }
 
+// Sweeps seam b if its two bands are done and no thread has taken it;
+// returns whether it is now taken.
+bool takeSeamIfReady(int b) {
+  if (b <= 0 || b >= bandCount) return true;
+  if (seamClaimed[b].done.load(std::memory_order_relaxed) != 0) return true;
+  if (bandDone[b - 1].done.load(std::memory_order_acquire) == 0 ||
+      bandDone[b].done.load(std::memory_order_acquire) == 0)
+    return false;
+  if (seamClaimed[b].done.exchange(1, std::memory_order_relaxed) == 0) sweepRows(seamRows(b));
+  return true;
+}
+
 // Claims and sweeps bands until none is left, then the seams, each once the
-// bands on both its sides are done; every thread of the pool runs it. Every
-// band is claimed before any seam, so a seam waits only for bands that
-// threads are sweeping, and a thread takes any seam that is ready.
+// bands on both its sides are done; every thread of the pool runs it. A
+// thread that ends a band takes the seams beside it that are ready, while
+// their rows are still in the cache; a thread with no band left takes any
+// seam that is ready, and waits only for bands that threads are sweeping,
+// since every band is claimed before it waits.
 void claimPieces(int, int) {
   for (int b; (b = nextBand.fetch_add(1, std::memory_order_relaxed)) < bandCount;) {
     sweepRows(bandRows(b));
     bandDone[b].done.store(1, std::memory_order_release);
+    takeSeamIfReady(b);
+    takeSeamIfReady(b + 1);
   }
-  // Then any seam whose two bands are done, so that no thread waits while another seam is ready.
   for (;;) {
     bool left = false;
-    for (int b = 1; b < bandCount; ++b) {
-      if (seamClaimed[b].done.load(std::memory_order_relaxed) != 0) continue;
-      left = true;
-      if (bandDone[b - 1].done.load(std::memory_order_acquire) == 0 ||
-          bandDone[b].done.load(std::memory_order_acquire) == 0)
-        continue;
-      if (seamClaimed[b].done.exchange(1, std::memory_order_relaxed) == 0) sweepRows(seamRows(b));
-    }
+    for (int b = 1; b < bandCount; ++b) left |= !takeSeamIfReady(b);
     if (!left) return;
 #if defined(__x86_64__) || defined(__i386__)
     _mm_pause();
@@ -242,12 +304,16 @@ void advanceFieldSteps(int steps, FusedRowHook hook) {
   passKernels = sweepKernels();
   passHook = hook;
   const int threads = workerCount();
-  // Bands: a few per thread, none too low at the last step.
+  // Bands: many per thread, none too low at the last step.
   const int lowest = kFewestBandRows + 2 * kReach * (steps - 1);
-  bandCount = std::clamp(std::min(threads * kBandsPerThread, height / lowest), 1, kMaxBands);
+  bandCount = std::clamp(std::min(height / kBandRows, height / lowest), 1, kMaxBands);
   if (threads == 1) bandCount = 1;
   bandEdge.assign(bandCount + 1, 0);
-  for (int b = 0; b <= bandCount; ++b) bandEdge[b] = g.rowMin + static_cast<int>(static_cast<long>(height) * b / bandCount);
+  // Inner edges on even rows, so that every band and seam, moving two rows a
+  // step, pairs its rows within the tile rows and needs no single-row kernel.
+  for (int b = 0; b <= bandCount; ++b) bandEdge[b] = (g.rowMin + static_cast<int>(static_cast<long>(height) * b / bandCount)) & ~1;
+  bandEdge[0] = g.rowMin;
+  bandEdge[bandCount] = g.rowMax + 1;
   // Strips of at most the widest, on multiples of the skew, the first not too narrow at the last step.
   const int widest = fusedStripLimit > 0 ? fusedStripLimit : kStripColumns;
   const int narrowest = kNarrowestStrip + kSkew * (steps - 1);

@@ -32,6 +32,7 @@
 #include "platform/folders.h"
 #include "platform/platform.h"
 #include "render/view.h"
+#include "run/fused_steps.h"
 #include "run/run_options.h"
 #include "run/provenance.h"
 #include "run/replay.h"
@@ -49,6 +50,7 @@ namespace kelp {
 
 volatile std::sig_atomic_t runStopSignal = 0;
 double lastRunStepSeconds = 0.0;
+
 
 namespace {
 
@@ -285,6 +287,39 @@ std::string runStep(BatchRun& run) {
   return "";
 }
 
+// Runs the next steps in one pass of the sweep where they can be fused, up
+// to the run's end and its next capture, and gives their outputs as runStep
+// would step by step; returns the steps done, 0 when none could be fused.
+long runFusedSteps(BatchRun& run, std::string& problem) {
+  const RunOptions& o = run.options;
+  if (!o.movie.empty()) return 0;
+  long steps = o.steps - run.stepsDone;
+  if (o.captureEvery > 0) steps = std::min(steps, loop.autoCaptureInterval + loop.lastCaptureStep - loop.stepCount);
+  std::vector<FusedStepReads> reads;
+  const int done = advanceStepsFused(int(std::min(steps, long(kMaxFusedSteps))), run.probes, reads);
+  if (done == 0) return 0;
+  const long lastCount = loop.stepCount;
+  const float lastTime = loop.simTime;
+  for (const FusedStepReads& step : reads) {
+    loop.stepCount = step.stepCount, loop.simTime = step.simTime;
+    if (!o.probeOut.empty()) {
+      appendPendingFile(run.csv, probeCsvRowOf(step.values));
+      if (run.csv.failed) problem = "--probe-out " + o.probeOut + ": the file could not be written";
+    }
+    if (run.recording) recordProbeValues(step.where, step.values, run.record);
+  }
+  loop.stepCount = lastCount, loop.simTime = lastTime;
+  if (problem.empty() && o.captureEvery > 0 && loop.stepCount >= loop.autoCaptureInterval + loop.lastCaptureStep) {
+    const CaptureFormat format = o.capturePng ? CaptureFormat::kPng : CaptureFormat::kBmp;
+    captureView(format);
+    const std::string name = captureFileName(loop.stepCount, captureLetter, format);
+    if (!fileExists(name)) problem = "the capture " + name + " could not be written";
+    else run.captures.push_back(name);
+  }
+  growRegion();  // the region is the whole grid: this changes nothing, as after every step
+  return done;
+}
+
 // Text of a number of seconds as "1h02m", "8m32s" or "12s".
 std::string durationText(double seconds) {
   const long s = seconds < 0 ? 0 : long(seconds + 0.5);
@@ -317,8 +352,13 @@ std::string runSteps(BatchRun& run) {
   sweep.rowsPerPoll = kGridRows;
   sweep.rowPollCounter = 0;
   while (run.stepsDone < run.options.steps && runStopSignal == 0 && problem.empty()) {
-    problem = runStep(run);
-    ++run.stepsDone;
+    const long fused = runFusedSteps(run, problem);
+    if (fused > 0) {
+      run.stepsDone += fused;
+    } else {
+      problem = runStep(run);
+      ++run.stepsDone;
+    }
     const Clock::time_point now = Clock::now();
     run.seconds = std::chrono::duration<double>(now - start).count();
     lastRunStepSeconds = run.seconds;

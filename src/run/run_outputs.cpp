@@ -90,19 +90,36 @@ std::string probeCsvHeader(const std::vector<ProbeCell>& cells) {
   return line + "\n";
 }
 
-// One CSV line read from the newest plane.
-std::string probeCsvRow(const std::vector<ProbeCell>& cells) {
-  const float* plane = newestPlane();
-  char text[48];
-  std::snprintf(text, sizeof text, "%ld,%.9g", loop.stepCount, double(loop.simTime));
-  std::string line = text;
+// The cell of every probe now.
+void probeCellsNow(const std::vector<ProbeCell>& cells, std::vector<std::pair<int, int>>& where) {
+  where.clear();
   for (const ProbeCell& c : cells) {
     int col = c.col, row = c.row;
     if (c.observer) observerCell(col, row);
-    std::snprintf(text, sizeof text, ",%.9g", csvFieldValue(plane[cellIndex(row, col)]));
+    where.emplace_back(col, row);
+  }
+}
+
+// One CSV line of the probes' values.
+std::string probeCsvRowOf(const std::vector<float>& values) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%ld,%.9g", loop.stepCount, double(loop.simTime));
+  std::string line = text;
+  for (float v : values) {
+    std::snprintf(text, sizeof text, ",%.9g", csvFieldValue(v));
     line += text;
   }
   return line + "\n";
+}
+
+// One CSV line read from the newest plane.
+std::string probeCsvRow(const std::vector<ProbeCell>& cells) {
+  const float* plane = newestPlane();
+  std::vector<std::pair<int, int>> where;
+  probeCellsNow(cells, where);
+  std::vector<float> values;
+  for (const auto& [col, row] : where) values.push_back(plane[cellIndex(row, col)]);
+  return probeCsvRowOf(values);
 }
 
 // The preamble of a version 1.0 .npy file for little-endian float32 rows x columns.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run/run_options.h"
@@ -53,6 +54,10 @@ std::string probeCellsFor(const std::vector<ProbePoint>& points, std::vector<Pro
 std::string probeCsvHeader(const std::vector<ProbeCell>& cells);
 // One CSV line: the step, the simulated time and the newest field at every probe.
 std::string probeCsvRow(const std::vector<ProbeCell>& cells);
+// The column and row every probe reads now: an observer probe's follow the observer.
+void probeCellsNow(const std::vector<ProbeCell>& cells, std::vector<std::pair<int, int>>& where);
+// One CSV line of the probes' field values, at the current step and time.
+std::string probeCsvRowOf(const std::vector<float>& values);
 // The bytes of a .npy file's preamble for a float32 array of rows x columns.
 std::string npyPreamble(int rows, int columns);
 // Writes the newest field plane, every row and column, as a .npy array.

@@ -43,19 +43,24 @@ std::string numberText(double v, int digits = 4) {
 
 // Keeps the newest value of every probe cell, a cell at rest as 0 as the CSV gives it.
 void recordProbes(const std::vector<ProbeCell>& cells, ProbeRecord& record) {
-  const bool first = record.values.size() != cells.size();
+  const float* plane = newestPlane();
+  std::vector<std::pair<int, int>> where;
+  probeCellsNow(cells, where);
+  std::vector<float> values;
+  for (const auto& [col, row] : where) values.push_back(plane[cellIndex(row, col)]);
+  recordProbeValues(where, values, record);
+}
+
+// Keeps given field values of the probes, read at the given cells.
+void recordProbeValues(const std::vector<std::pair<int, int>>& where, const std::vector<float>& values,
+                       ProbeRecord& record) {
+  const bool first = record.values.size() != values.size();
   if (first) {
-    record.values.assign(cells.size(), {});
-    record.startCells.clear();
+    record.values.assign(values.size(), {});
+    record.startCells = where;
     record.firstStep = loop.stepCount;
   }
-  const float* plane = newestPlane();
-  for (size_t i = 0; i < cells.size(); ++i) {
-    int col = cells[i].col, row = cells[i].row;
-    if (cells[i].observer) observerCell(col, row);
-    if (first) record.startCells.emplace_back(col, row);
-    record.values[i].push_back(float(csvFieldValue(plane[cellIndex(row, col)])));
-  }
+  for (size_t i = 0; i < values.size(); ++i) record.values[i].push_back(float(csvFieldValue(values[i])));
 }
 
 // Measures every probe.

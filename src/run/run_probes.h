@@ -41,6 +41,9 @@ struct PairMeasure {
 
 // Keeps the newest value of every probe cell, as the CSV row reads it.
 void recordProbes(const std::vector<ProbeCell>& cells, ProbeRecord& record);
+// Keeps the probes' field values read at the given cells (column, row), as recordProbes does.
+void recordProbeValues(const std::vector<std::pair<int, int>>& where, const std::vector<float>& values,
+                       ProbeRecord& record);
 // Measures every probe and every consecutive pair.
 std::vector<ProbeMeasure> measureProbes(const std::vector<ProbeCell>& cells, const ProbeRecord& record,
                                         double arrivalLevel);

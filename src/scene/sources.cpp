@@ -26,6 +26,7 @@ float srcIncrement = 0;
 float srcOffset = 0;
 int srcPolarity = 0;
 float triggerState[kSlotCount][kSubSources];
+SourceWriteLog* sourceWriteLog = nullptr;
 
 constexpr float kTwoPi = 6.28318530717959f;
 
@@ -69,6 +70,10 @@ static bool triggerCellInside() { return 2 < srcX && srcX < 10237 && 2 < srcY &&
 // above the floor, so that the state reads as fired and not as silent.
 void testTrigger(float& state, float level) {
   if (state != kFieldFloor || !triggerCellInside()) return;
+  if (sourceWriteLog) {
+    sourceWriteLog->fieldLooked = true;
+    return;
+  }
   float v = destinationPlane()[cellIndex(static_cast<int>(srcY), static_cast<int>(srcX))];
   if (!(std::fabs(v) >= level)) return;
   static const float kJustFired = std::nextafter(kFieldFloor, 1.0f);
@@ -168,8 +173,13 @@ void depositPatch(int cx, int cy, float a, float b) {
         recordBounds(px, py);
         continue;
       }
+      const float added = depositKernel[dy + 2][dx + 2] * a;
+      if (sourceWriteLog) {
+        sourceWriteLog->writes.push_back(SourceWrite{cellIndex(py, px), hard ? forced : added, hard});
+        continue;
+      }
       float& cell = plane[cellIndex(py, px)];
-      const float next = hard ? forced : cell + depositKernel[dy + 2][dx + 2] * a;
+      const float next = hard ? forced : cell + added;
       if (std::isfinite(next)) cell = next;
     }
   }

@@ -4,6 +4,10 @@
 // In bounds mode the same code only records the cells it would write.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
 #include "scene/object_types.h"
 #include "scene/objects.h"
 
@@ -18,6 +22,29 @@ extern float srcIncrement;        // change of the drive value over one time ste
 extern float srcOffset;           // 0 = soft source, else hard
 extern int srcPolarity;           // 0 both, 1 positive only, 2 negative only
 extern float triggerState[kSlotCount][kSubSources];  // [slot][j]: 1e-26 armed, >1e-26 triggered at, <0 resting, 0 silent
+
+// One write of a source into its plane: the cell set to value (hard) or
+// changed by adding value (soft), kept only where the result is finite.
+struct SourceWrite {
+  size_t cell;
+  float value;
+  bool hard;
+};
+// While set, the sources note their writes here, in the order they make
+// them, instead of making them, and a trigger that would look at the field
+// marks fieldLooked and stays as it is; the runner's fused steps compute a
+// few steps' writes ahead this way.
+struct SourceWriteLog {
+  std::vector<SourceWrite> writes;
+  bool fieldLooked = false;
+};
+extern SourceWriteLog* sourceWriteLog;
+// Makes one noted write into a plane, as the source would have made it.
+inline void applySourceWrite(float* plane, const SourceWrite& w) {
+  float& cell = plane[w.cell];
+  const float next = w.hard ? w.value : cell + w.value;
+  if (std::isfinite(next)) cell = next;
+}
 
 // The signal a source's drive evaluates at drive time tau.
 enum class SignalKind { Sine, AmplitudeModulated, FrequencyModulated };

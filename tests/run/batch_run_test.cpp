@@ -36,6 +36,7 @@
 #include "files/project_settings.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "run/fused_steps.h"
 #include "run/provenance.h"
 #include "scene/medium.h"
 #include "scene/objects.h"
@@ -54,14 +55,19 @@ class BatchRunTest : public ::testing::Test {
   testing::TempFolder folder{std::string("batch_") +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   std::filesystem::path savedCwd;
+  int keptStepsPerPass = 0, keptFuseFromThreads = 0;
 
   void SetUp() override {
     freshProgram();
+    keptStepsPerPass = runStepsPerPass, keptFuseFromThreads = runFuseFromThreads;
+    runStepsPerPass = kMaxFusedSteps;  // fused where the runner can
+    runFuseFromThreads = 1;            // the runs here have two or three threads
     savedCwd = std::filesystem::current_path();
     std::filesystem::current_path(folder.path);
     failNthWrite(0);
   }
   void TearDown() override {
+    runStepsPerPass = keptStepsPerPass, runFuseFromThreads = keptFuseFromThreads;
     failNthWrite(0);
     std::filesystem::current_path(savedCwd);
     startWorkers(0);
@@ -114,8 +120,8 @@ double meanPeriod(const std::vector<std::string>& csv, size_t column, long fromS
 
 TEST_F(BatchRunTest, RunMatchesTheWindowLoopBitForBit) {
   // The window: started, the load command picks the scene from its list,
-  // then the loop runs with no input at all. kelp-run sweeps a step as one
-  // band, the window in bands of 256 rows between polls.
+  // then the loop runs with no input at all. four_corners runs several
+  // steps to a pass in kelp-run from its first steps on.
   const std::vector<std::string> listed = listedNames("datas/saves/*.sv1", 9);
   const struct {
     std::string scene;
@@ -140,7 +146,11 @@ TEST_F(BatchRunTest, RunMatchesTheWindowLoopBitForBit) {
     const auto window = fieldHashes();
     const ActiveRegion windowRegion = activeRegion;
 
+    const long passes = runFusedPasses;
     ASSERT_EQ(run({scene, "--steps", std::to_string(steps)}), 0);
+    if (scene == "four_corners") {
+      EXPECT_GT(runFusedPasses, passes);
+    }
     EXPECT_EQ(loop.stepCount, steps);
     EXPECT_EQ(fieldHashes(), window);
     EXPECT_EQ(activeRegion.colMin, windowRegion.colMin);
@@ -316,6 +326,48 @@ TEST_F(BatchRunTest, AutomaticCapturesLandOnTheStepsOfTheWindows) {
   loop.lastCaptureStep = 0;  // kelp-run is a process of its own
   ASSERT_EQ(run({"intro", "--steps", "3", "--capture-every", "2", "--out", "batch"}), 0);
   EXPECT_EQ(filesEndingIn("batch", ".BMP"), window);
+}
+
+// The bytes of a file.
+std::string bytesOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(BatchRunTest, StepsFusedToAPassGiveTheOutputsOfOneStepAPass) {
+  // Probes on a source's patch, where its writes land between the fused
+  // steps, on the wave's way and on the grid's outer frame, which the sweep
+  // never reaches; captures cut the passes; the region grows for the first
+  // steps, then covers the grid; a hard source (an offset) among them.
+  struct Outputs {
+    std::pair<uint64_t, uint64_t> field;
+    std::string csv, capture;
+    ActiveRegion region;
+  };
+  auto runWith = [&](int perPass, const std::string& out) {
+    runStepsPerPass = perPass;
+    const long passes = runFusedPasses;
+    // As a new process: the planes zero (the grid's outer two rows and columns too, which no reset writes), parity 0.
+    std::fill_n(fieldA, kPlaneCells, 0.0f);
+    std::fill_n(fieldB, kPlaneCells, 0.0f);
+    sweep.parity = 0;
+    loop.lastCaptureStep = 0;
+    EXPECT_EQ(run({"four_corners", "--steps", "61", "--set", "2.Offset=0.25", "--probe", "-4820,-3284", "--probe",
+                   "4821,-3284", "--probe", "-4770,-3250", "--probe", "-5119,-3583", "--probe-out", "p.csv",
+                   "--capture-every", "29", "--out", out}),
+              0);
+    runStepsPerPass = kMaxFusedSteps;
+    EXPECT_EQ(runFusedPasses > passes, perPass > 1);
+    return Outputs{fieldHashes(), bytesOf(out + "/p.csv"), bytesOf(out + "/" + filesEndingIn(out, ".BMP").at(1)),
+                   activeRegion};
+  };
+  const Outputs one = runWith(1, "one"), fused = runWith(kMaxFusedSteps, "fused");
+  EXPECT_EQ(fused.field, one.field);
+  EXPECT_EQ(fused.csv, one.csv);
+  EXPECT_EQ(fused.capture, one.capture);
+  EXPECT_EQ(fused.region.colMin, one.region.colMin);
+  EXPECT_EQ(fused.region.rowMax, one.region.rowMax);
+  EXPECT_EQ(linesOf("fused/p.csv").size(), 62u);  // the header and a row a step
 }
 
 TEST_F(BatchRunTest, ATakenMovieNameIsReportedWithTheNameUsedInstead) {
