@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -236,18 +237,33 @@ void benchBorderRatio(int rounds, const int counts[3]) {
       }
       ramp.push_back(t[kBorderRamp]), layer.push_back(t[kBorderPml]), ratio.push_back(t[kBorderPml] / t[kBorderRamp]);
     }
-    std::printf("matched layer / ramp, %d threads: %.3f (%.3f-%.3f; step %.4f s with the ramp, %.4f s with the layer)"
-                "\n",
+    // Other work on the machine only ever slows a step: the fastest quarter of each kind's steps shows what is left.
+    auto fastestQuarter = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[(v.size() - 1) / 4];
+    };
+    std::printf("matched layer / ramp, %d threads: %.3f (%.3f-%.3f; step %.4f s with the ramp, %.4f s with the layer;"
+                " fastest quarter %.3f)\n",
                 counts[k], median(ratio), *std::min_element(ratio.begin(), ratio.end()),
-                *std::max_element(ratio.begin(), ratio.end()), median(ramp), median(layer));
+                *std::max_element(ratio.begin(), ratio.end()), median(ramp), median(layer),
+                fastestQuarter(layer) / fastestQuarter(ramp));
   }
   startWorkers(0);
   applyAbsorbingBorder(kBorderRamp, 1.0f);
 }
 
+// The processor time this process has used, in seconds: unlike the clock on
+// the wall it does not count the time other work on the machine takes the core.
+double processorTime() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // Times the matched layer's own step alone, over the frame's cells of the
 // top and bottom strips and of the sides, with each thread count, and prints
-// nanoseconds per cell per thread ("kelp_bench N layer").
+// nanoseconds per cell per thread ("kelp_bench N layer"); with one thread
+// also by the processor time, which a busy machine disturbs less.
 void benchLayer(int rounds, const int counts[3]) {
   applyAbsorbingBorder(kBorderPml, 1.0f);
   const int c0 = activeRegion.colMin, n = ((activeRegion.colMax - c0) / 4 + 1) * 4;
@@ -260,24 +276,27 @@ void benchLayer(int rounds, const int counts[3]) {
       {"top and bottom strips", activeRegion.rowMin, kInnerRowMin, kInnerRowMax + 1, activeRegion.rowMax + 1},
       {"sides", kInnerRowMin, kInnerRowMax + 1, 0, 0}};
   std::printf("\nthe matched layer's own step, ns per cell per thread (median of %d rounds)\n", rounds);
-  std::printf("%-8s %24s %12s\n", "threads", parts[0].name, parts[1].name);
+  std::printf("%-8s %24s %12s %18s %12s\n", "threads", parts[0].name, parts[1].name, "(processor time:", "sides)");
   for (int k = 0; k < 3; ++k) {
     startWorkers(counts[k]);
     std::printf("%-8d", counts[k]);
+    double processorNs[2] = {0, 0};
     for (const Part& part : parts) {
       const long rows = (part.row1 - part.row0) + (part.row3 - part.row2);
       const long cells = part.row2 < part.row3 ? rows * n : rows * (n - (kInnerColMax + 1 - kInnerColMin));
-      std::vector<double> t;
+      std::vector<double> t, cpu;
       for (int round = 0; round < rounds + 1; ++round) {
         sweep.parity ^= 1;
-        const double t0 = now();
+        const double t0 = now(), p0 = processorTime();
         sweepLayer(currentPlane(), destinationPlane(), part.row0, part.row1 - part.row0, c0, n);
         if (part.row2 < part.row3)
           sweepLayer(currentPlane(), destinationPlane(), part.row2, part.row3 - part.row2, c0, n);
-        if (round > 0) t.push_back(now() - t0);
+        if (round > 0) t.push_back(now() - t0), cpu.push_back(processorTime() - p0);
       }
       std::printf(" %24.2f", median(t) * 1e9 * counts[k] / static_cast<double>(cells));
+      processorNs[&part - parts] = median(cpu) * 1e9 / static_cast<double>(cells);
     }
+    if (counts[k] == 1) std::printf(" %18.2f %12.2f", processorNs[0], processorNs[1]);
     std::printf("\n");
   }
   startWorkers(0);
@@ -319,6 +338,11 @@ int main(int argc, char** argv) {
   // "kelp_bench N run" times kelp-run on four_corners alone.
   if (argc > 2 && std::string(argv[2]) == "run") {
     benchFusedRun(rounds, cores, oneBandStep);
+    return 0;
+  }
+  // "kelp_bench N border" times the full-grid step with each kind of border alone, taking turns.
+  if (argc > 2 && std::string(argv[2]) == "border") {
+    benchBorderRatio(rounds, counts);
     return 0;
   }
   // "kelp_bench N layer" times the matched layer's own step alone.

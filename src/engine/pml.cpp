@@ -379,6 +379,12 @@ KELP_LAYER_AVX512 void stepCellsAvx512(const RowPlanes& rows, const AxisX& axx, 
   if (c < b) cells8<X, Y, P, true>(q, ax, ay, k, c, static_cast<__mmask8>((1u << (b - c)) - 1));
 }
 
+// Converts columns [a, b) of a row of the current plane to double.
+KELP_LAYER_AVX512 void convertRowAvx512(const float* in, double* out, int a, int b) {
+#pragma GCC ivdep
+  for (int c = a; c < b; ++c) out[c] = in[c];
+}
+
 template <bool X, bool Y, bool P>
 KELP_LAYER_AVX2 void stepCellsAvx2(const RowPlanes& q, const AxisX& ax, const AxisY& ay, int a, int b) {
   stepCellsBody<X, Y, P>(q, ax, ay, a, b);
@@ -556,11 +562,11 @@ class ConvertedRows {
   ConvertedRows() : use_(layerIsa() == kIsaAvx512) {}
   // Converts columns [a, b) of row r into its ring row.
   void convert(int r, int a, int b) {
-    if (!use_) return;
-    const float* in = layerCur + cellIndex(r, 0);
-    double* out = slot(r);
-#pragma GCC ivdep
-    for (int c = a; c < b; ++c) out[c] = in[c];
+#if defined(__x86_64__) || defined(__i386__)
+    if (use_) convertRowAvx512(layerCur + cellIndex(r, 0), slot(r), a, b);
+#else
+    (void)r, (void)a, (void)b;
+#endif
   }
   // Points the loops at rows r − 2 .. r + 2.
   void aim(RowPlanes& q, int r) {
@@ -644,6 +650,17 @@ void stepSidePiece(const Piece& p) {
     converted.convert(r, a - 2, std::min(b, kInnerColMin) + 2);
     converted.convert(r, std::max(a, kInnerColMax + 1) - 2, b + 2);
   };
+  // The piece's first rows are asked for at once; the loops ask for each
+  // later one kSideAhead rows before it.
+  for (int r = p.r0; r < std::min(p.r1, p.r0 + kSideAhead); ++r)
+    for (int side = 0; side < 2; ++side) {
+      const int c0 = side == 0 ? a : std::max(a, kInnerColMax + 1), c1 = side == 0 ? std::min(b, kInnerColMin) : b;
+      if (c0 >= c1) continue;
+      RowPlanes q{};
+      aheadOfSideRow(q, r, side, b);
+      for (int i = 0; i < q.aheads; ++i)
+        for (int c = c0; c < c1 + 15; c += 16) __builtin_prefetch(q.ahead[i] + c);
+    }
   for (int r = p.r0 - 2; r < p.r0 + 2; ++r) convert(r);
   for (int r = p.r0; r < p.r1; ++r) {
     RowPlanes q = rowPlanes(r);

@@ -16,6 +16,8 @@ int sweepFastPath = 1;       // 0 or 1
 long tilesSummarised = 0;    // count
 uint8_t tilePlainFlag[kTileGridRows][kTileGridCols];
 float tileIndex[kTileGridRows][kTileGridCols];
+uint8_t tileInnerPlainFlag[kTileGridRows][kTileGridCols];
+float tileInnerIndex[kTileGridRows][kTileGridCols];
 
 static uint8_t tileStale[kTileGridRows][kTileGridCols];
 static bool anyStale = false;
@@ -30,6 +32,7 @@ void markMapsChanged(int rowMin, int rowMax, int colMin, int colMax) {
     for (int tc = colMin / kTileCols; tc <= colMax / kTileCols; ++tc) {
       tileStale[tr][tc] = 1;
       tilePlainFlag[tr][tc] = 0;
+      tileInnerPlainFlag[tr][tc] = 0;
     }
   anyStale = true;
 }
@@ -40,21 +43,34 @@ void markAllMapsChanged() { markMapsChanged(0, kGridRows - 1, 0, kGridCols - 1);
 // Whether any tile waits to be summarised.
 bool mapsStale() { return anyStale; }
 
-// Summarises one tile: plain when every D is exactly 1 and every K equals the first.
+// Whether every cell of rows [r0, r1) by columns [c0, c1) has D exactly 1
+// and the K of the first; that K is stored in k.
+static bool cellsPlain(int r0, int r1, int c0, int c1, float& k) {
+  k = indexMap[cellIndex(r0, c0)];
+  for (int r = r0; r < r1; ++r) {
+    const size_t i0 = cellIndex(r, 0);
+    bool rowPlain = true;
+    for (int c = c0; c < c1; ++c) rowPlain &= (dampingMap[i0 + c] == 1.0f) & (indexMap[i0 + c] == k);
+    if (!rowPlain) return false;
+  }
+  return true;
+}
+
+// Summarises one tile, over all its cells and over those inside the frame.
 static void summariseTile(int t) {
   const int tr = t / kTileGridCols, tc = t % kTileGridCols;
-  const size_t first = cellIndex(tr * kTileRows, tc * kTileCols);
-  const float k0 = indexMap[first];
-  bool plain = true;
-  for (int r = 0; r < kTileRows && plain; ++r) {
-    const size_t i0 = cellIndex(tr * kTileRows + r, tc * kTileCols);
-    bool rowPlain = true;
-    for (int c = 0; c < kTileCols; ++c) rowPlain &= (dampingMap[i0 + c] == 1.0f) & (indexMap[i0 + c] == k0);
-    plain = rowPlain;
-  }
+  const int r0 = tr * kTileRows, r1 = r0 + kTileRows, c0 = tc * kTileCols, c1 = c0 + kTileCols;
   // Bit-equal K matters, not numeric equality: -0 and +0 give the same products here.
-  tileIndex[tr][tc] = k0;
+  float k;
+  const bool plain = cellsPlain(r0, r1, c0, c1, k);
+  tileIndex[tr][tc] = k;
   tilePlainFlag[tr][tc] = plain ? 1 : 0;
+  const int ir0 = std::max(r0, kInnerRowMin), ir1 = std::min(r1, kInnerRowMax + 1);
+  const int ic0 = std::max(c0, kInnerColMin), ic1 = std::min(c1, kInnerColMax + 1);
+  const bool cut = ir0 < ir1 && ic0 < ic1 && (ir0 != r0 || ir1 != r1 || ic0 != c0 || ic1 != c1);
+  const bool innerPlain = cut ? cellsPlain(ir0, ir1, ic0, ic1, k) : plain;
+  tileInnerIndex[tr][tc] = k;
+  tileInnerPlainFlag[tr][tc] = innerPlain ? 1 : 0;
 }
 
 // Summarises the listed tiles [begin, end).

@@ -10,6 +10,7 @@
 #include "../support.h"
 #include "core/defaults.h"
 #include "engine/field.h"
+#include "engine/pml.h"
 #include "engine/region.h"
 #include "scene/attenuation.h"
 #include "scene/medium.h"
@@ -138,6 +139,51 @@ TEST(FastPath, OnlyChangedTilesAreSummarisedAgain) {
   EXPECT_TRUE(tilePlain(1000 / kTileRows, 1000 / kTileCols, k));
   EXPECT_EQ(k, scene.reactionBase);
   EXPECT_FALSE(tilePlain(0, 0, k));
+}
+
+TEST(FastPath, TilesAcrossTheFrameEdgeArePlainInsideWithTheMatchedLayerOnly) {
+  // Waves in the tiles that hold both the frozen ring and cells inside the
+  // frame, a patch of another medium laid into their inner cells and taken
+  // away again, and the border switched to the ramp and back: the result is
+  // that of the full update, with each kind of border.
+  auto run = [](int fastPath, int kind) {
+    freshProgram();
+    resetDampingMap();
+    applyAbsorbingBorder(kind, 1.0f);
+    sweepFastPath = fastPath;
+    packet(400, 150);
+    packet(600, 10090);
+    activeRegion = ActiveRegion{kRegionColLow, kRegionColHigh, kRegionRowLow, 800};
+    auto steps = [](int n) {
+      for (int s = 0; s < n; ++s) {
+        sweep.parity ^= 1;
+        advanceField();
+      }
+    };
+    steps(20);
+    float k;
+    // With the layer the kernels sweep only the inner cells of those tiles, which are plain.
+    EXPECT_EQ(tilePlain(400 / kTileRows, 0, k), kind == kBorderPml);
+    EXPECT_EQ(tilePlain(600 / kTileRows, kTileGridCols - 1, k), kind == kBorderPml);
+    const float kept = indexMap[cellIndex(400, 200)];
+    for (int r = 380; r < 420; ++r)
+      for (int c = 200; c < 240; ++c) indexMap[cellIndex(r, c)] = 1.0f / 60;
+    markMapsChanged(380, 419, 200, 239);
+    steps(20);
+    EXPECT_FALSE(tilePlain(400 / kTileRows, 0, k));
+    for (int r = 380; r < 420; ++r)
+      for (int c = 200; c < 240; ++c) indexMap[cellIndex(r, c)] = kept;
+    markMapsChanged(380, 419, 200, 239);
+    steps(20);
+    applyAbsorbingBorder(kind == kBorderPml ? kBorderRamp : kBorderPml, 1.0f);
+    steps(20);
+    applyAbsorbingBorder(kind, 1.0f);
+    steps(20);
+    sweepFastPath = 1;
+    applyAbsorbingBorder(kBorderRamp, 1.0f);
+    return hashPlane(fieldA, 0, 810, 0, 10239) ^ (hashPlane(fieldB, 0, 810, 0, 10239) * 3);
+  };
+  for (int kind : {kBorderPml, kBorderRamp}) EXPECT_EQ(run(1, kind), run(0, kind)) << borderKindName(kind);
 }
 
 }  // namespace
