@@ -26,6 +26,7 @@ int runFuseFromThreads = 2;
 long runFusedPasses = 0;
 long runFusedStepsDone = 0;
 std::vector<ActiveRegion>* runRegionTrace = nullptr;
+bool runGrowthInPass = true;
 
 namespace {
 
@@ -325,7 +326,7 @@ int advanceStepsFused(int steps, const std::vector<ProbeCell>& probes, std::vect
   const int startParity = sweep.parity;
   // Where the cells around the region are quiet, the pass follows the
   // region's growth step by step; else it stops short of any growth.
-  const bool growInPass = regionMayGrowInPass();
+  const bool growInPass = runGrowthInPass && regionMayGrowInPass();
   if (!growInPass) {
     steps = stepsGrowthStill(steps);
     if (steps < 2) return 0;

@@ -26,6 +26,9 @@ extern int runFuseFromThreads;
 // steps they made (for the tests and the benchmark).
 extern long runFusedPasses;
 extern long runFusedStepsDone;
+// Whether a pass may follow the region's growth inside it (true; the tests
+// turn it off to try the passes that stop short of any growth).
+extern bool runGrowthInPass;
 // When set, the runner adds the region as it stands after every step's
 // growth, fused or not (for the tests).
 extern std::vector<ActiveRegion>* runRegionTrace;

@@ -374,6 +374,21 @@ TEST_F(BatchRunTest, StepsFusedToAPassGiveTheOutputsOfOneStepAPass) {
                      regions};
     };
     const Outputs one = runWith(1, "one" + moved), fused = runWith(kMaxFusedSteps, "fused" + moved);
+    // The passes that stop short of any growth, as where the cells around the region are not at the floor
+    // (tried on the small region only, which is quick).
+    if (moved == "edge") {
+      runGrowthInPass = false;
+      const Outputs shortOfGrowth = runWith(kMaxFusedSteps, "short" + moved);
+      runGrowthInPass = true;
+      EXPECT_EQ(shortOfGrowth.field, one.field);
+      EXPECT_EQ(shortOfGrowth.csv, one.csv);
+      ASSERT_EQ(shortOfGrowth.regions.size(), size_t(kSteps));
+      for (size_t i = 0; i < one.regions.size(); ++i) {
+        const ActiveRegion &a = one.regions[i], &b = shortOfGrowth.regions[i];
+        EXPECT_TRUE(a.colMin == b.colMin && a.colMax == b.colMax && a.rowMin == b.rowMin && a.rowMax == b.rowMax)
+            << "stopping short of growth, after step " << i + 1;
+      }
+    }
     EXPECT_EQ(fused.field, one.field);
     EXPECT_EQ(fused.csv, one.csv);
     EXPECT_EQ(fused.capture, one.capture);
