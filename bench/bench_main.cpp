@@ -83,7 +83,7 @@ void streamRows(int begin, int end) {
   const float* cur = currentPlane();
   float* dst = destinationPlane();
   const float zero = benchZero;
-  const int c0 = activeRegion.colMin, n = ((activeRegion.colMax - c0) / 4 + 1) * 4;
+  const int c0 = activeRegion.colMin, n = sweptColumns(activeRegion);
   for (int r = begin; r < end; ++r) {
     size_t i0 = cellIndex(r, c0);
     for (int c = 0; c < n; ++c) {
@@ -266,7 +266,7 @@ double processorTime() {
 // also by the processor time, which a busy machine disturbs less.
 void benchLayer(int rounds, const int counts[3]) {
   applyAbsorbingBorder(kBorderPml, 1.0f);
-  const int c0 = activeRegion.colMin, n = ((activeRegion.colMax - c0) / 4 + 1) * 4;
+  const int c0 = activeRegion.colMin, n = sweptColumns(activeRegion);
   // Rows [row0, row1) and, when given, [row2, row3) as well.
   struct Part {
     const char* name;

@@ -271,12 +271,10 @@ void advanceField() {
       }
     }
     // The poll is the only thing that changes the columns, so they hold for the band.
-    int colMin = activeRegion.colMin;
-    int colMax = activeRegion.colMax;
     bandCur = currentPlane();
     bandDst = destinationPlane();
-    bandCol0 = colMin;
-    bandCount = colMax >= colMin ? ((colMax - colMin) / 4 + 1) * 4 : 0;
+    bandCol0 = activeRegion.colMin;
+    bandCount = sweptColumns(activeRegion);
     if (mapsStale()) refreshStaleTiles();
     if (borderKind == kBorderPml) sweepBandWithLayer(row, rows);
     else sweepBand(row, rows);

@@ -294,7 +294,7 @@ void advanceFieldSteps(int steps, FusedRowHook hook) {
   for (int s = 0; s <= steps; ++s) stepPlane[s] = ((startParity ^ 1 ^ s) & 1) == 0 ? fieldA : fieldB;
   sweep.parity = startParity ^ (steps & 1);
   const ActiveRegion& g = activeRegion;
-  const int count = g.colMax >= g.colMin ? ((g.colMax - g.colMin) / 4 + 1) * 4 : 0;
+  const int count = sweptColumns(g);
   const int height = g.rowMax - g.rowMin + 1;
   if (count == 0 || height <= 0) return;
   if (mapsStale()) refreshStaleTiles();

@@ -51,21 +51,9 @@ static bool columnBeyond(int c, int r0, int r1) {
 
 // One growth pass of the region.
 void growRegion() {
-  ActiveRegion& g = activeRegion;
-  const int a0 = g.colMin + 32, a1 = g.colMax - 32;
-  const int b0 = g.rowMin + 32, b1 = g.rowMax - 32;
-  if (a0 <= a1) {
-    if (rowBeyond(b0, a0, a1)) g.rowMin = b0 - 64;
-    if (rowBeyond(b1, a0, a1)) g.rowMax = b1 + 64;
-  }
-  if (b0 <= b1) {
-    if (columnBeyond(a0, b0, b1)) g.colMin = a0 - 64;
-    if (columnBeyond(a1, b0, b1)) g.colMax = a1 + 64;
-  }
-  g.colMin = std::max(g.colMin, kRegionColLow);
-  g.colMax = std::min(g.colMax, kRegionColHigh);
-  g.rowMin = std::max(g.rowMin, kRegionRowLow);
-  g.rowMax = std::min(g.rowMax, kRegionRowHigh);
+  growRegionWhere(activeRegion, [](int side, int line, int from, int to) {
+    return side < 2 ? rowBeyond(line, from, to) : columnBeyond(line, from, to);
+  });
 }
 
 // Widens the region where a source writes close to or past a side: the

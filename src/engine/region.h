@@ -38,6 +38,34 @@ extern SourceBounds sourceBounds;
 extern int boundsMode;       // 1 while the sources only record the cells they would write
 extern FillArea fillArea;
 
+// Columns the sweep covers from the region's first: the region's, in whole
+// blocks of four (0 when it has none).
+inline int sweptColumns(const ActiveRegion& g) {
+  return g.colMax >= g.colMin ? ((g.colMax - g.colMin) / 4 + 1) * 4 : 0;
+}
+
+// The growth rule: each side whose line, 32 cells inside it, holds field
+// off the floor moves out by 32 cells, within the grid. off(side, line,
+// from, to) tells it of a side (0 top, 1 bottom: row line, columns
+// [from, to]; 2 left, 3 right: column line, rows [from, to]).
+template <class Off>
+void growRegionWhere(ActiveRegion& g, Off off) {
+  const int a0 = g.colMin + 32, a1 = g.colMax - 32;
+  const int b0 = g.rowMin + 32, b1 = g.rowMax - 32;
+  if (a0 <= a1) {
+    if (off(0, b0, a0, a1)) g.rowMin = b0 - 64;
+    if (off(1, b1, a0, a1)) g.rowMax = b1 + 64;
+  }
+  if (b0 <= b1) {
+    if (off(2, a0, b0, b1)) g.colMin = a0 - 64;
+    if (off(3, a1, b0, b1)) g.colMax = a1 + 64;
+  }
+  g.colMin = g.colMin > kRegionColLow ? g.colMin : kRegionColLow;
+  g.colMax = g.colMax < kRegionColHigh ? g.colMax : kRegionColHigh;
+  g.rowMin = g.rowMin > kRegionRowLow ? g.rowMin : kRegionRowLow;
+  g.rowMax = g.rowMax < kRegionRowHigh ? g.rowMax : kRegionRowHigh;
+}
+
 // Widens each side of the region where the field 32 cells inside it has left the floor.
 void growRegion();
 

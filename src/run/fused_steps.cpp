@@ -161,6 +161,15 @@ void lookForField(int begin, int end) {
   }
 }
 
+// Runs the looks added, the threads sharing their rows (the columns' looks
+// read a few cells of thousands of rows, each from memory).
+void runFloorLooks() {
+  int first = kGridRows, last = -1;
+  for (int i = 0; i < floorLookCount; ++i)
+    first = std::min(first, floorLooks[i].r0), last = std::max(last, floorLooks[i].r1);
+  if (first <= last) runOnWorkers(lookForField, first, last + 1);
+}
+
 // Adds a look (see FloorLook).
 void addFloorLook(bool horizontal, int line, int reach, int r0, int r1, int c0, int c1) {
   FloorLook& l = floorLooks[floorLookCount++];
@@ -190,27 +199,25 @@ int stepsGrowthStill(int steps) {
     if (g.colMin != kRegionColLow) addFloorLook(false, a0, d, b0 - d, b1 + d, a0 - d, a0 + d);
     if (g.colMax != kRegionColHigh) addFloorLook(false, a1, d, b0 - d, b1 + d, a1 - d, a1 + d);
   }
+  runFloorLooks();
   int nearest = d + 1;
-  if (floorLookCount > 0) {
-    int first = kGridRows, last = -1;
-    for (int i = 0; i < floorLookCount; ++i)
-      first = std::min(first, floorLooks[i].r0), last = std::max(last, floorLooks[i].r1);
-    // The columns' looks read a few cells of thousands of rows, each from memory: the threads share them.
-    if (first <= last) runOnWorkers(lookForField, first, last + 1);
-    for (int i = 0; i < floorLookCount; ++i) nearest = std::min(nearest, floorLooks[i].nearest.load());
-  }
+  for (int i = 0; i < floorLookCount; ++i) nearest = std::min(nearest, floorLooks[i].nearest.load());
   // The field off the floor nearest cells away reaches the line after (nearest + 1) / 2 steps.
   return std::min(steps, (nearest - 1) / 2);
+}
+
+// Region g with every side moved out as a growth moves it (a side at the grid's edge stays).
+ActiveRegion movedOut(const ActiveRegion& g) {
+  return ActiveRegion{std::max(g.colMin - 32, kRegionColLow), std::min(g.colMax + 32, kRegionColHigh),
+                      std::max(g.rowMin - 32, kRegionRowLow), std::min(g.rowMax + 32, kRegionRowHigh)};
 }
 
 // Sets the growth lines of region g.
 void setGrowthLines(const ActiveRegion& g) {
   const int a0 = g.colMin + 32, a1 = g.colMax - 32, b0 = g.rowMin + 32, b1 = g.rowMax - 32;
-  // Where each line's ends go when the side there moves out as growRegion moves it.
-  const int a0out = g.colMin != kRegionColLow ? std::max(g.colMin - 32, kRegionColLow) + 32 : a0;
-  const int a1out = g.colMax != kRegionColHigh ? std::min(g.colMax + 32, kRegionColHigh) - 32 : a1;
-  const int b0out = g.rowMin != kRegionRowLow ? std::max(g.rowMin - 32, kRegionRowLow) + 32 : b0;
-  const int b1out = g.rowMax != kRegionRowHigh ? std::min(g.rowMax + 32, kRegionRowHigh) - 32 : b1;
+  // Where each line's ends go when the side there moves out.
+  const ActiveRegion out = movedOut(g);
+  const int a0out = out.colMin + 32, a1out = out.colMax - 32, b0out = out.rowMin + 32, b1out = out.rowMax - 32;
   growthLines[0] = GrowthLine{true, b0, a0out, a0, a1, a1out};
   growthLines[1] = GrowthLine{true, b1, a0out, a0, a1, a1out};
   growthLines[2] = GrowthLine{false, a0, b0out, b0, b1, b1out};
@@ -240,10 +247,8 @@ bool regionMayGrowInPass() {
   quietAround = false;
   if (g.colMax - g.colMin < 64 || g.rowMax - g.rowMin < 64) return false;  // lines ahead of each other: step by step
   // The region as it would be with every side that can move moved out, and two cells more.
-  const int c0 = (g.colMin != kRegionColLow ? std::max(g.colMin - 32, kRegionColLow) : g.colMin) - 2;
-  const int c1 = (g.colMax != kRegionColHigh ? std::min(g.colMax + 32, kRegionColHigh) : g.colMax) + 2;
-  const int r0 = (g.rowMin != kRegionRowLow ? std::max(g.rowMin - 32, kRegionRowLow) : g.rowMin) - 2;
-  const int r1 = (g.rowMax != kRegionRowHigh ? std::min(g.rowMax + 32, kRegionRowHigh) : g.rowMax) + 2;
+  const ActiveRegion out = movedOut(g);
+  const int c0 = out.colMin - 2, c1 = out.colMax + 2, r0 = out.rowMin - 2, r1 = out.rowMax + 2;
   // Rectangles looked at as columns c0..c1 at distance < width + 1 from their first column.
   floorLookCount = 0;
   auto look = [](int ra, int rb, int ca, int cb) { addFloorLook(false, ca, cb - ca + 1, ra, rb, ca, cb); };
@@ -251,14 +256,9 @@ bool regionMayGrowInPass() {
   if (g.rowMax != kRegionRowHigh) look(g.rowMax - 2, r1, c0, c1);
   if (g.colMin != kRegionColLow) look(r0, r1, c0, g.colMin + 2);
   if (g.colMax != kRegionColHigh) look(r0, r1, g.colMax - 2, c1);
+  runFloorLooks();
   quietAround = true;
-  if (floorLookCount > 0) {
-    int first = kGridRows, last = -1;
-    for (int i = 0; i < floorLookCount; ++i)
-      first = std::min(first, floorLooks[i].r0), last = std::max(last, floorLooks[i].r1);
-    runOnWorkers(lookForField, first, last + 1);
-    for (int i = 0; i < floorLookCount; ++i) quietAround &= floorLooks[i].nearest.load() > floorLooks[i].reach;
-  }
+  for (int i = 0; i < floorLookCount; ++i) quietAround &= floorLooks[i].nearest.load() > floorLooks[i].reach;
   return quietAround;
 }
 
@@ -269,29 +269,19 @@ bool regionMayGrowInPass() {
 // further out, which the field, two cells a step, does not reach in eight.
 ActiveRegion grownInPass(ActiveRegion g, const int (*parts)[4], int steps) {
   const ActiveRegion start = g;
+  auto sideOf = [](const ActiveRegion& r, int i) {
+    return i == 0 ? r.rowMin : i == 1 ? r.rowMax : i == 2 ? r.colMin : r.colMax;
+  };
   for (int s = 0; s < steps; ++s) {
     if (runRegionTrace && s > 0) runRegionTrace->push_back(g);
-    const int a0 = g.colMin + 32, a1 = g.colMax - 32, b0 = g.rowMin + 32, b1 = g.rowMax - 32;
-    // Whether line i holds a cell off the floor along its cells [from, to] now.
-    auto off = [&](int i, int from, int to) {
+    const ActiveRegion before = g;
+    // Whether line i, on a side not yet moved, holds a cell off the floor along its cells [from, to] now.
+    growRegionWhere(g, [&](int i, int, int from, int to) {
+      if (!lineWatched[i] || sideOf(before, i) != sideOf(start, i)) return false;
       const GrowthLine& l = growthLines[i];
       const int p = parts[s][i];
       return (p & kCorePart) != 0 || ((p & kLowPart) != 0 && from < l.core0) || ((p & kHighPart) != 0 && to > l.core1);
-    };
-    ActiveRegion n = g;
-    if (a0 <= a1) {
-      if (lineWatched[0] && g.rowMin == start.rowMin && off(0, a0, a1)) n.rowMin = b0 - 64;
-      if (lineWatched[1] && g.rowMax == start.rowMax && off(1, a0, a1)) n.rowMax = b1 + 64;
-    }
-    if (b0 <= b1) {
-      if (lineWatched[2] && g.colMin == start.colMin && off(2, b0, b1)) n.colMin = a0 - 64;
-      if (lineWatched[3] && g.colMax == start.colMax && off(3, b0, b1)) n.colMax = a1 + 64;
-    }
-    n.colMin = std::max(n.colMin, kRegionColLow);
-    n.colMax = std::min(n.colMax, kRegionColHigh);
-    n.rowMin = std::max(n.rowMin, kRegionRowLow);
-    n.rowMax = std::min(n.rowMax, kRegionRowHigh);
-    g = n;
+    });
   }
   if (runRegionTrace && steps > 0) runRegionTrace->push_back(g);
   return g;
@@ -305,6 +295,10 @@ bool nearGrowthLine(const SourceWrite& w, int d) {
   return (g.rowMin != kRegionRowLow && near(r, g.rowMin + 32)) || (g.rowMax != kRegionRowHigh && near(r, g.rowMax - 32)) ||
          (g.colMin != kRegionColLow && near(c, g.colMin + 32)) || (g.colMax != kRegionColHigh && near(c, g.colMax - 32));
 }
+
+// Whether step i of a pass that starts at parity startParity writes plane A
+// (the planes take turns: the step reads the one it does not write).
+bool stepWritesA(int startParity, int i) { return ((startParity ^ i) & 1) == 0; }
 
 // Counts the step and moves time and drift on, as the main loop's step does first.
 void startStep() {
@@ -332,7 +326,7 @@ int advanceStepsFused(int steps, const std::vector<ProbeCell>& probes, std::vect
     if (steps < 2) return 0;
   }
   reads.assign(static_cast<size_t>(steps), FusedStepReads{});
-  const int sweptEnd = g.colMin + ((g.colMax - g.colMin) / 4 + 1) * 4;  // the swept columns end, in blocks of four
+  const int colEnd = g.colMin + sweptColumns(g);
   SourceWriteLog log;
   int fused = 0;
   for (; fused < steps; ++fused) {
@@ -348,7 +342,7 @@ int advanceStepsFused(int steps, const std::vector<ProbeCell>& probes, std::vect
       near |= nearGrowthLine(w, 2 * steps + 2);
       // A later step's writes are made as the pass hands on their cells, so they must lie where it sweeps.
       const int r = static_cast<int>(w.cell / kGridCols), c = static_cast<int>(w.cell % kGridCols);
-      near |= fused > 0 && !(g.rowMin <= r && r <= g.rowMax && g.colMin <= c && c < sweptEnd);
+      near |= fused > 0 && !(g.rowMin <= r && r <= g.rowMax && g.colMin <= c && c < colEnd);
     }
     if (log.fieldLooked || near || g.colMin != start.colMin || g.colMax != start.colMax || g.rowMin != start.rowMin ||
         g.rowMax != start.rowMax) {
@@ -368,7 +362,7 @@ int advanceStepsFused(int steps, const std::vector<ProbeCell>& probes, std::vect
   }
   if (fused == 0) return 0;  // the first step's trigger looks at the field, or its source moves the region
   // The first step's writes go into the plane the first step reads, as it stands.
-  float* firstPlane = (startParity ^ 1) == 0 ? fieldA : fieldB;
+  float* firstPlane = stepWritesA(startParity, 0) ? fieldB : fieldA;
   for (const SourceWrite& w : stepWrites[0]) applySourceWrite(firstPlane, w);
   reads.resize(static_cast<size_t>(fused));
   if (fused == 1) {  // the next step cannot be worked out ahead: this one is swept alone
@@ -377,13 +371,11 @@ int advanceStepsFused(int steps, const std::vector<ProbeCell>& probes, std::vect
     for (const auto& [col, row] : reads[0].where) reads[0].values.push_back(plane[cellIndex(row, col)]);
     return 1;
   }
-  // The swept columns: the region's, in whole blocks of four.
-  const int colEnd = g.colMin + ((g.colMax - g.colMin) / 4 + 1) * 4;
   for (int i = 0; i < fused; ++i) {
     stepProbes[i].clear();
     reads[i].values.assign(reads[i].where.size(), 0.0f);
     // Cells the sweep does not reach hold what their plane held before the pass.
-    const float* plane = ((startParity ^ 1 ^ (i + 1)) & 1) == 0 ? fieldA : fieldB;
+    const float* plane = stepWritesA(startParity, i) ? fieldA : fieldB;
     for (size_t p = 0; p < reads[i].where.size(); ++p) {
       const auto [col, row] = reads[i].where[p];
       if (g.rowMin <= row && row <= g.rowMax && g.colMin <= col && col < colEnd)
@@ -402,8 +394,7 @@ int advanceStepsFused(int steps, const std::vector<ProbeCell>& probes, std::vect
   }
   // What plane A holds on the lines before the pass, as the growth after a first step that writes plane B reads it.
   int before[4] = {};
-  const bool firstWritesA = ((startParity ^ 1 ^ 1) & 1) == 0;
-  if (growInPass && !firstWritesA)
+  if (growInPass && !stepWritesA(startParity, 0))
     for (int i = 0; i < 4; ++i)
       if (lineWatched[i]) before[i] = partsOff(growthLines[i], fieldA, growthLines[i].lo, growthLines[i].hi);
   watchingGrowth = growInPass;
@@ -413,10 +404,10 @@ int advanceStepsFused(int steps, const std::vector<ProbeCell>& probes, std::vect
     // After a step that writes plane B, plane A holds what it held after the step before.
     int parts[kMaxFusedSteps][4];
     for (int i = 0; i < fused; ++i)
-      for (int l = 0; l < 4; ++l) {
-        const bool writesA = ((startParity ^ 1 ^ (i + 1)) & 1) == 0;
-        parts[i][l] = writesA ? lineParts[i][l].load(std::memory_order_relaxed) : i == 0 ? before[l] : parts[i - 1][l];
-      }
+      for (int l = 0; l < 4; ++l)
+        parts[i][l] = stepWritesA(startParity, i) ? lineParts[i][l].load(std::memory_order_relaxed)
+                      : i == 0                    ? before[l]
+                                                  : parts[i - 1][l];
     // The growth after the last step is the runner's own, from the planes as they are.
     activeRegion = grownInPass(start, parts, fused - 1);
   } else if (runRegionTrace) {
